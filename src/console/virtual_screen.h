@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+
+namespace tabulith {
+
+// The model of the 80 x 25 console: its cells, its cursor and the six output
+// operations with their exact wrap, scroll and backspace rules. It also
+// remembers which cells were written since the last call to clearDirty(), so
+// a terminal backend can send only what changed.
+class VirtualScreen {
+ public:
+  static constexpr int columns = Console::columns;
+  static constexpr int rows = Console::rows;
+  static constexpr int cellCount = columns * rows;
+  static constexpr uint8_t blank = ' ';
+
+  VirtualScreen();
+
+  void moveCursor(int column, int row);
+  void writeText(const Text& text);
+  void writeChar(uint8_t ch);
+  void writeNumber(int32_t value);
+  void endLine();
+  void clearToLineEnd();
+
+  int cursorColumn() const { return cursorColumn_; }
+  int cursorRow() const { return cursorRow_; }
+  uint8_t cell(int column, int row) const { return cells_[index(column, row)]; }
+  // Row `row` as its 80 code page 437 bytes.
+  std::string rowText(int row) const;
+
+  // Cells written since the last clearDirty(), by index (row - 1) * 80 + column - 1.
+  const std::bitset<cellCount>& dirty() const { return dirty_; }
+  void clearDirty() { dirty_.reset(); }
+  void markAllDirty() { dirty_.set(); }
+
+ private:
+  static int index(int column, int row) { return (row - 1) * columns + (column - 1); }
+  void put(uint8_t ch);
+  void nextRow();
+
+  std::array<uint8_t, cellCount> cells_;
+  std::bitset<cellCount> dirty_;
+  int cursorColumn_ = 1;
+  int cursorRow_ = 1;
+};
+
+}  // namespace tabulith

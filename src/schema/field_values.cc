@@ -1,0 +1,143 @@
+#include "schema/field_values.h"
+
+#include "schema/value_names.h"
+#include "target/reference.h"
+
+namespace tabulith {
+
+namespace {
+
+constexpr int32_t noRecord = 255;
+constexpr int houseCount = 6;
+constexpr int structureFlagCount = 19;
+constexpr int valueWidth = 19;
+
+template <size_t N>
+Text nameOf(const std::array<Text, N>& names, int32_t value) {
+  return value < static_cast<int32_t>(N) ? names[value] : invalidTypeText;
+}
+
+Text recordName(TargetFile& target, int32_t section, int32_t number) {
+  if (number == noRecord) return noneText;
+  return fieldRefText(target, section, number, 1);
+}
+
+}  // namespace
+
+Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,
+                      int32_t field) {
+  switch (activeFields[field].type) {
+    case SingleByte:
+      return intToText(readFieldByte(target, section, entry, field));
+    case DoubleByte:
+      return intToText(readFieldWord(target, section, entry, field));
+    case StringReference:
+      return fieldRefText(target, section, entry, field);
+    case Ownership:
+      return ownershipText(target, section, entry, field);
+    case SidebarCommand:
+      return sidebarCommandText(target, section, entry, field);
+    case MovementType:
+      return movementTypeText(target, section, entry, field);
+    case WeaponType:
+    case ConstructionOption:
+      return unitFieldText(target, section, entry, field);
+    case BuildGrid:
+      return buildGridText(target, section, entry, field);
+    case Prerequisites:
+      return prerequisitesText(target, 4, section, entry, field);
+    default:
+      return Text();
+  }
+}
+
+int32_t readFieldByte(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return target.readByteAt(fieldFileOffset(section, entry, field));
+}
+
+int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  int32_t offset = fieldFileOffset(section, entry, field);
+  int32_t value = target.readByteAt(offset + 1) * 256 + target.readByteAt(offset);
+  return value > 32767 ? value - 65536 : value;
+}
+
+Text sidebarCommandText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return nameOf(sidebarCommandNames, readFieldByte(target, section, entry, field));
+}
+
+Text movementTypeText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return nameOf(movementTypeNames, readFieldByte(target, section, entry, field));
+}
+
+Text buildGridText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return nameOf(buildGridNames, readFieldByte(target, section, entry, field));
+}
+
+Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }
+
+Text structureName(TargetFile& target, int32_t number) { return recordName(target, structuresSection, number); }
+
+Text unitFieldText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return unitName(target, readFieldByte(target, section, entry, field));
+}
+
+BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
+  BitFlags flags;
+  int32_t offset = fieldFileOffset(section, entry, field);
+  for (int32_t j = 0; j < byteCount; ++j) {
+    uint8_t byte = target.readByteAt(offset + j);
+    for (int k = 0; k < 8; ++k) {
+      if (byte & (1u << k)) flags.set(static_cast<size_t>(j * 8 + k));
+    }
+  }
+  return flags;
+}
+
+void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t entry,
+                   int32_t field) {
+  int32_t offset = fieldFileOffset(section, entry, field);
+  for (int32_t j = 0; j < byteCount; ++j) {
+    uint8_t byte = 0;
+    for (int k = 0; k < 8; ++k) {
+      if (flags.test(static_cast<size_t>(j * 8 + k))) byte = static_cast<uint8_t>(byte | (1u << k));
+    }
+    target.writeByteAt(offset + j, byte);
+  }
+}
+
+BitFlags readOwnerFlags(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return readBitfield(target, 1, section, entry, field);
+}
+
+void writeOwnerFlags(TargetFile& target, BitFlags flags, int32_t section, int32_t entry, int32_t field) {
+  writeBitfield(target, 1, flags, section, entry, field);
+}
+
+Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  BitFlags flags = readOwnerFlags(target, section, entry, field);
+  Text text;
+  for (int h = 0; h < houseCount; ++h) {
+    if (!flags.test(static_cast<size_t>(h))) continue;
+    text += houseNames[h].prefix(2);
+    text.append(',');
+  }
+  if (text.empty()) return noFlagsText;
+  text.dropLast();
+  return text;
+}
+
+Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
+  BitFlags flags = readBitfield(target, byteCount, section, entry, field);
+  Text text;
+  for (int s = 0; s < structureFlagCount; ++s) {
+    if (!flags.test(static_cast<size_t>(s))) continue;
+    text += structureName(target, s).prefix(3);
+    text.append(',');
+  }
+  text.dropLast();
+  if (text.length() > valueWidth) text = text.prefix(16) + "...";
+  // Empty also when every named structure has an empty name.
+  return text.empty() ? noFlagsText : text;
+}
+
+}  // namespace tabulith

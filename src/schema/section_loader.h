@@ -1,0 +1,21 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/text.h"
+#include "schema/section_catalog.h"
+#include "target/target_file.h"
+
+namespace tabulith {
+
+inline constexpr int entryNameSlots = 31;
+using EntryNames = std::array<Text, entryNameSlots>;
+
+// Makes `section` the loaded one: copies its catalog into `activeFields` and
+// reads the name of each of its records (the text its "Name code ref."
+// points to) into `entryNames`. Slots past the section's last record keep
+// what they held.
+void loadSectionContents(TargetFile& target, int32_t section, FieldCatalog& activeFields, EntryNames& entryNames);
+
+}  // namespace tabulith

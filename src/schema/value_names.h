@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+
+#include "console/text.h"
+
+namespace tabulith {
+
+inline constexpr int typeHelpWidth = 35;
+
+// The two help lines of each field type, indexed by its code 1 to 10
+// (slot 0 unused). Each line is exactly 35 characters.
+struct TypeHelpLines {
+  Text first;
+  Text second;
+};
+extern const std::array<TypeHelpLines, 11> TypeHelp;
+// A second help line of 35 blanks counts as no line.
+extern const Text blankHelpLine;
+
+inline constexpr std::array<Text, 6> houseNames = {
+    "Harkonnen", "Atreides", "Ordos", "Fremen", "Sardaukar", "Mercenary"};
+inline constexpr std::array<Text, 6> movementTypeNames = {
+    "Foot", "Tracked", "Harvester", "Wheeled", "Flying", "Slither"};
+inline constexpr std::array<Text, 7> buildGridNames = {"1x1", "2x1", "1x2", "2x2", "2x3", "3x2", "3x3"};
+inline constexpr std::array<Text, 14> sidebarCommandNames = {
+    "Attack", "Move", "Retreat", "Guard", "Area Guard", "Harvest", "Return",
+    "Stop",   "Ambush", "Sabotage", "Die", "Hunt", "Deploy", "Destruct"};
+
+inline constexpr Text invalidTypeText = "<Invalid type>";
+inline constexpr Text noneText = "None";
+inline constexpr Text noFlagsText = "(none)";
+
+}  // namespace tabulith

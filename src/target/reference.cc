@@ -1,0 +1,69 @@
+#include "target/reference.h"
+
+#include "schema/section_catalog.h"
+
+namespace tabulith {
+
+namespace {
+
+uint32_t storedValue(Reference ref) {
+  return (uint32_t{ref.b[0]} << 24) | (uint32_t{ref.b[1]} << 16) | (uint32_t{ref.b[2]} << 8) | ref.b[3];
+}
+
+bool isNull(Reference ref) { return ref == nullReference; }
+
+}  // namespace
+
+int32_t refToOffset(Reference ref) {
+  return static_cast<int32_t>(storedValue(ref) - storedValue(referenceBase));
+}
+
+Reference offsetToRef(int32_t offset) {
+  if (offset == 0) return nullReference;
+  uint32_t s = static_cast<uint32_t>(offset) + 0xEC8500u;
+  return Reference{{0x32, static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)}};
+}
+
+int32_t checkedRefOffset(TargetFile& target, Reference ref) {
+  int32_t offset = isNull(ref) ? 0 : refToOffset(ref);
+  if (offset < 0) return -1;
+  return target.targetSize() >= offset ? offset : -1;
+}
+
+Text refText(TargetFile& target, Reference ref) {
+  int32_t offset = refToOffset(ref);
+  if (isNull(ref)) return "<no reference>";
+  if (offset > 0) return target.readZString(offset);
+  return "<invalid ref>";
+}
+
+Text hexByte(uint8_t value) {
+  constexpr char digits[] = "0123456789ABCDEF";
+  Text text;
+  text.append(static_cast<uint8_t>(digits[value >> 4]));
+  text.append(static_cast<uint8_t>(digits[value & 0x0F]));
+  return text;
+}
+
+Text refHex(Reference ref) {
+  Text text;
+  for (uint8_t byte : ref.b) {
+    text += hexByte(byte);
+    text.append(' ');
+  }
+  return text;
+}
+
+int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(section, entry, field)));
+}
+
+Text fieldRefText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return refText(target, target.readRefAt(fieldFileOffset(section, entry, field)));
+}
+
+Text fieldRefHex(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return refHex(target.readRefAt(fieldFileOffset(section, entry, field)));
+}
+
+}  // namespace tabulith

@@ -1,0 +1,94 @@
+#include "target/target_file.h"
+
+#include <cstring>
+#include <limits>
+
+namespace tabulith {
+
+namespace {
+constexpr int zStringLimit = 18;
+}
+
+std::string FileFailure::report() const {
+  std::string text = "tabulith: ";
+  text += operation;
+  text += " failed";
+  if (offset >= 0) text += " at offset " + std::to_string(offset);
+  text += " of ";
+  text += targetFileName.str();
+  text += ": ";
+  text += std::strerror(error);
+  return text;
+}
+
+bool TargetFile::openTarget(Console& console, FileOpener& opener, const Text& name) {
+  file_ = opener.open(name);
+  if (file_) return true;
+  console.writeText(Text("Error opening \"") + name + "\".");
+  console.endLine();
+  return false;
+}
+
+void TargetFile::closeTarget() {
+  if (!file_) return;
+  std::unique_ptr<FileIo> file = std::move(file_);
+  if (int error = file->close()) throw FileFailure{"close", -1, error};
+}
+
+void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
+  size_t got = 0;
+  if (int error = file_->readAt(offset, buffer, count, got)) throw FileFailure{"read", offset, error};
+  // Past the end of the file there is nothing: those bytes read as 0.
+  std::memset(buffer + got, 0, count - got);
+}
+
+void TargetFile::write(int64_t offset, const uint8_t* bytes, size_t count) {
+  if (int error = file_->writeAt(offset, bytes, count)) throw FileFailure{"write", offset, error};
+  if (int error = file_->sync()) throw FileFailure{"flush", offset, error};
+}
+
+uint8_t TargetFile::readByteAt(int32_t offset) {
+  uint8_t byte = 0;
+  read(offset, &byte, 1);
+  return byte;
+}
+
+void TargetFile::writeByteAt(int32_t offset, uint8_t value) { write(offset, &value, 1); }
+
+void TargetFile::writeWordAt(int32_t offset, int32_t value) {
+  uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
+  uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+  write(offset, bytes, 2);
+}
+
+Reference TargetFile::readRefAt(int32_t offset) {
+  uint8_t bytes[4];
+  read(offset, bytes, 4);
+  return Reference{{bytes[3], bytes[2], bytes[1], bytes[0]}};
+}
+
+void TargetFile::writeRefAt(Reference value, int32_t offset) {
+  uint8_t bytes[4] = {value.b[3], value.b[2], value.b[1], value.b[0]};
+  write(offset, bytes, 4);
+}
+
+Text TargetFile::readZString(int32_t offset) {
+  uint8_t bytes[zStringLimit];
+  read(offset, bytes, zStringLimit);
+  Text text;
+  for (uint8_t byte : bytes) {
+    if (byte == 0) break;
+    text.append(byte);
+  }
+  return text;
+}
+
+int32_t TargetFile::targetSize() {
+  int64_t bytes = 0;
+  if (int error = file_->size(bytes)) throw FileFailure{"size query", -1, error};
+  // Offsets are 32-bit; a larger file is still edited, its tail just out of reach.
+  return bytes > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                     : static_cast<int32_t>(bytes);
+}
+
+}  // namespace tabulith

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/text.h"
+#include "target/file_io.h"
+
+namespace tabulith {
+
+inline constexpr Text targetFileName = "DUNE2.EXE";
+inline constexpr int32_t signatureOffset = 228274;
+inline constexpr Text signatureText = "DUNE2.EXE";
+
+// A stored reference as four bytes, b[0] the most significant. In the file
+// it is little-endian: b[3] at the field's offset, b[0] three bytes later.
+struct Reference {
+  std::array<uint8_t, 4> b{};
+  friend bool operator==(const Reference&, const Reference&) = default;
+};
+
+// Thrown by TargetFile when an operation on the open file fails. It ends
+// the program: there is no retry and no rollback.
+struct FileFailure {
+  const char* operation;  // "read", "write", "flush", "size query", "close"
+  int64_t offset;         // -1 when the operation has none
+  int error;              // errno
+  std::string report() const;
+};
+
+// The one open handle on the game executable. Every read goes to the file
+// when it is made and every write is on stable storage when it returns;
+// nothing is cached between calls. A read at or past the end of the file
+// yields 0 bytes there.
+class TargetFile {
+ public:
+  // Opens `name` through `opener`. On failure writes the line
+  // Error opening "<name>". at the console cursor and returns false.
+  bool openTarget(Console& console, FileOpener& opener, const Text& name);
+  void closeTarget();
+  bool isOpen() const { return file_ != nullptr; }
+
+  uint8_t readByteAt(int32_t offset);
+  void writeByteAt(int32_t offset, uint8_t value);
+  // The low 16 bits of `value`, two's complement, low byte first.
+  void writeWordAt(int32_t offset, int32_t value);
+  Reference readRefAt(int32_t offset);
+  // All four bytes in one write, so a failure cannot leave half a reference.
+  void writeRefAt(Reference value, int32_t offset);
+  // The zero-terminated text at `offset`, cut to its first 18 characters.
+  Text readZString(int32_t offset);
+  int32_t targetSize();
+
+ private:
+  void read(int64_t offset, uint8_t* buffer, size_t count);
+  void write(int64_t offset, const uint8_t* bytes, size_t count);
+
+  std::unique_ptr<FileIo> file_;
+};
+
+}  // namespace tabulith
