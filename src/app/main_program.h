@@ -1,0 +1,32 @@
+#pragma once
+
+#include <ostream>
+
+#include "console/console.h"
+#include "screen/run_state.h"
+#include "target/file_io.h"
+
+namespace tabulith {
+
+inline constexpr Text programTitle = "Tabulith";
+inline constexpr Text programVersion = "v1.1";
+// Fits columns 66 to 79 of the header bar.
+inline constexpr Text creditText = "table editor";
+
+// Exit statuses of a run.
+inline constexpr int exitQuit = 0;          // the user pressed Esc
+inline constexpr int exitStartFailure = 1;  // DUNE2.EXE missing, locked, read-only or not version 1.07
+inline constexpr int exitFileFailure = 2;   // a file operation failed while editing
+
+void drawHeaderBar(RunState& state);
+// Clears the screen, sets up the four list states, loads the Units section
+// and draws the three lists.
+void buildInitialScreen(RunState& state);
+
+// The whole program on `console`: opens DUNE2.EXE through `opener`, checks
+// that it is version 1.07 and runs the key loop until Esc. The console is
+// finished on every way out; after a failed file operation the report goes
+// to `errors` once the console is given back. Returns the exit status.
+int runProgram(Console& console, FileOpener& opener, std::ostream& errors);
+
+}  // namespace tabulith

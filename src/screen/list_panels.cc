@@ -1,0 +1,185 @@
+#include "screen/list_panels.h"
+
+#include <algorithm>
+#include <array>
+
+#include "editors/choice_lists.h"
+#include "schema/field_values.h"
+#include "screen/screen_layout.h"
+
+namespace tabulith {
+
+namespace {
+
+constexpr int listTextBlank = 19;
+constexpr int optionValueWidth = 20;
+constexpr int optionNameOffset = 2;    // from x1 of the option panel
+constexpr int optionValueOffset = 27;  // from x1 of the option panel
+
+int32_t visibleLast(const ListState& list) { return std::min(list.lastIndex, list.windowLast); }
+
+int column(int32_t value) { return static_cast<int>(value); }
+
+}  // namespace
+
+void moveDown(RunState& state, int32_t n) {
+  ListState& list = state.currentList();
+  int32_t& c = list.cursorRow;
+  int32_t& t = list.topIndex;
+  const int32_t w = list.windowLast;
+  const int32_t l = list.lastIndex;
+  if (n <= 0) return;
+  if (c + n < w) {
+    c += n;
+    return;
+  }
+  n -= w - c;
+  c = w;
+  if (n == 0 || w >= l) return;
+  t += n;
+  if (t > l - w) t = l - w;
+}
+
+void moveUp(RunState& state, int32_t n) {
+  ListState& list = state.currentList();
+  int32_t& c = list.cursorRow;
+  int32_t& t = list.topIndex;
+  if (n <= 0) return;
+  if (c - n > 0) {
+    c -= n;
+    return;
+  }
+  n -= c;
+  c = 0;
+  if (n == 0) return;
+  t -= n;
+  if (t < 0) t = 0;
+}
+
+namespace {
+
+void afterMove(RunState& state) {
+  drawPanelContents(state, state.currentPanel);
+  drawAllCursorMarkers(state);
+  if (state.currentPanel == SectionPanel) {
+    loadSection(state);
+    resetDependentLists(state);
+  }
+  if (state.currentPanel == EntryPanel) drawOptionValues(state);
+}
+
+}  // namespace
+
+void handleMoveDown(RunState& state, int32_t n) {
+  moveDown(state, n);
+  afterMove(state);
+}
+
+void handleMoveUp(RunState& state, int32_t n) {
+  moveUp(state, n);
+  afterMove(state);
+}
+
+void switchToNextPanel(RunState& state) {
+  state.currentPanel = state.currentPanel == OptionPanel ? SectionPanel : static_cast<PanelId>(state.currentPanel + 1);
+  redrawAll(state);
+}
+
+void switchToPreviousPanel(RunState& state) {
+  state.currentPanel = state.currentPanel == SectionPanel ? OptionPanel : static_cast<PanelId>(state.currentPanel - 1);
+  redrawAll(state);
+}
+
+void loadSection(RunState& state) {
+  int32_t section = state.selectedSection();
+  const SectionDef& def = sectionTable[section];
+  state.list(OptionPanel).lastIndex = def.lastField;
+  state.list(EntryPanel).lastIndex = def.lastEntry;
+  loadSectionContents(state.target, section, state.activeFields, state.entryNames);
+}
+
+void drawPanelContents(RunState& state, int32_t panel) {
+  switch (panel) {
+    case SectionPanel:
+      drawSectionList(state);
+      break;
+    case EntryPanel:
+      drawEntryList(state);
+      break;
+    case OptionPanel:
+      drawOptionList(state);
+      break;
+    case EditPanel:
+      drawChoiceList(state);
+      break;
+    default:
+      break;
+  }
+}
+
+void drawSectionList(RunState& state) {
+  const ListState& list = state.list(SectionPanel);
+  const PanelRect& rect = panelRects[SectionPanel];
+  for (int32_t i = 0; i <= visibleLast(list); ++i) {
+    state.console.moveCursor(column(rect.x1 + 2), column(rect.y1 + i));
+    state.console.writeText(sectionTable[list.topIndex + i].title);
+  }
+  parkCursor(state);
+}
+
+void drawEntryList(RunState& state) {
+  const ListState& list = state.list(EntryPanel);
+  const PanelRect& rect = panelRects[EntryPanel];
+  static constexpr Text blanks = Text().paddedTo(listTextBlank);
+  for (int32_t i = 0; i <= visibleLast(list); ++i) {
+    state.console.moveCursor(column(rect.x1 + 2), column(rect.y1 + i));
+    state.console.writeText(blanks);
+    state.console.moveCursor(column(rect.x1 + 2), column(rect.y1 + i));
+    state.console.writeText(state.entryNames[list.topIndex + i]);
+  }
+  parkCursor(state);
+}
+
+void drawOptionList(RunState& state) {
+  const ListState& list = state.list(OptionPanel);
+  const PanelRect& rect = panelRects[OptionPanel];
+  for (int32_t i = 0; i <= visibleLast(list); ++i) {
+    state.console.moveCursor(column(rect.x1 + optionNameOffset), column(rect.y1 + i));
+    state.console.writeText(state.activeFields[list.topIndex + i].name);
+  }
+  drawOptionValues(state);
+}
+
+void drawOptionValues(RunState& state) {
+  const ListState& list = state.list(OptionPanel);
+  const PanelRect& rect = panelRects[OptionPanel];
+  const int32_t k = visibleLast(list);
+  const int32_t section = state.selectedSection();
+  const int32_t entry = state.selectedEntry();
+  // Every value is read before the first is drawn: a failed read leaves the
+  // column as it was.
+  std::array<Text, 20> values;
+  for (int32_t i = 0; i <= k; ++i) {
+    values[i] = formatFieldValue(state.target, state.activeFields, section, entry, list.topIndex + i)
+                    .prefix(optionValueWidth);
+  }
+  static constexpr Text blanks = Text().paddedTo(listTextBlank);
+  for (int32_t i = 0; i <= k; ++i) {
+    state.console.moveCursor(column(rect.x1 + optionValueOffset), column(rect.y1 + i));
+    state.console.writeText(blanks);
+    state.console.moveCursor(column(rect.x1 + optionValueOffset), column(rect.y1 + i));
+    state.console.writeText(values[i]);
+  }
+  parkCursor(state);
+}
+
+void resetDependentLists(RunState& state) {
+  for (PanelId panel : {EntryPanel, OptionPanel}) {
+    state.list(panel).topIndex = 0;
+    state.list(panel).cursorRow = 0;
+    drawCursorMarkers(state, panel);
+  }
+  for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) drawPanelContents(state, panel);
+}
+
+}  // namespace tabulith
