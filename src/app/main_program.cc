@@ -80,6 +80,12 @@ void buildInitialScreen(RunState& state) {
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors) {
   TargetFile target;
   RunState state(console, target);
+  return runSession(state, opener, errors);
+}
+
+int runSession(RunState& state, FileOpener& opener, std::ostream& errors) {
+  Console& console = state.console;
+  TargetFile& target = state.target;
   int status = exitStartFailure;
   try {
     console.moveCursor(1, 2);

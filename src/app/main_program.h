@@ -28,5 +28,8 @@ void buildInitialScreen(RunState& state);
 // finished on every way out; after a failed file operation the report goes
 // to `errors` once the console is given back. Returns the exit status.
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors);
+// The same on a state the caller holds (and may watch between keys); its
+// target file must not be open yet.
+int runSession(RunState& state, FileOpener& opener, std::ostream& errors);
 
 }  // namespace tabulith
