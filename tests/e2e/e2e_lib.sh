@@ -125,8 +125,9 @@ expect_same_bytes() {  # EXPECTED FILE WHAT
 
 # ---------------------------------------------------------------- the pane
 
-# Starts the program in a fresh 80 x 25 pane, its current directory $GAME.
-start_program() {
+# Starts the program in a fresh pane of COLUMNS x ROWS (80 x 25 unless
+# given), its current directory $GAME.
+start_program() {  # [COLUMNS ROWS]
   cat >"$WORK/run.sh" <<'EOF'
 # Runs tabulith ($3) in directory $1 and records into directory $2: the
 # terminal modes before (stty.before) and after (stty.after), the program's
@@ -140,7 +141,7 @@ stty -g >"$2/stty.after"
 mv "$2/status.tmp" "$2/status"
 exec sleep 60
 EOF
-  tmux_ new-session -d -s "$SESSION" -x 80 -y 25 \
+  tmux_ new-session -d -s "$SESSION" -x "${1:-80}" -y "${2:-25}" \
     "sh '$WORK/run.sh' '$GAME' '$WORK' '$TABULITH'" \; set-option -g status off ||
     fail "tmux could not start a session"
   wait_file pid

@@ -9,6 +9,8 @@
 #              inverted
 #   movement   "Movement type" (a single choice): the next line, Enter -> the
 #              first byte becomes the line's index, the second stays
+#   cancel     "Movement type": the next line, then Esc -> the list closes
+#              and nothing is written
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -135,6 +137,23 @@ movement)
     fail "the option list does not show ${movementNames[$new]}"
   patch_bytes "$EXPECTED" "$offset" "$(printf '%02X' "$new")"
   expect_written "the movement type was not stored as $new in the first byte alone"
+  ;;
+
+cancel)
+  offset=$((unitsBase + movementAt))
+  old=$(file_le "$TARGET" "$offset" 1)
+  ((old < 5)) || fail "the demo's movement type $old is the last or has no name"
+  goto_field 31 "Movement type"
+  press Enter
+  wait_screen "the movement list on ${movementNames[$old]}" cell_is 17 $((12 + old)) "["
+  press Down
+  wait_screen "the movement list cursor on ${movementNames[$old + 1]}" cell_is 17 $((12 + old + 1)) "["
+  press Escape
+  wait_screen "the edit panel closed" edit_closed
+  program_ended && fail "Esc in the list ended the program"
+  [[ "$(cells "$FIELD_ROW" 59 78)" == "${movementNames[$old]} "* ]] ||
+    fail "the option list does not show ${movementNames[$old]} any more"
+  expect_same_bytes "$ORIGINAL" "$TARGET" "Esc in the list wrote the field"
   ;;
 
 *)

@@ -5,6 +5,7 @@
 #                  lines of the invalid-file message, a key ends it, status 1
 #   no_terminal    standard input not a terminal: a message on standard error,
 #                  a non-zero status and nothing drawn
+#   small_terminal a 79 x 24 terminal: the same, on the terminal itself
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -44,6 +45,18 @@ no_terminal)
   [ -s "$WORK/stderr" ] || fail "nothing on standard error"
   grep -q "terminal" "$WORK/stderr" || fail "standard error does not speak of the terminal: $(cat "$WORK/stderr")"
   [ ! -s "$WORK/stdout" ] || fail "something was drawn: $(od -c "$WORK/stdout" | head -n 3)"
+  expect_same_bytes "$ORIGINAL" "$TARGET" "the file was changed"
+  ;;
+
+small_terminal)
+  make_demo
+  start_program 79 24
+  wait_file status
+  grab
+  [ "$(cat "$WORK/status")" != 0 ] || fail "exit status 0 on a 79 x 24 terminal"
+  screen_has "80" || fail "no message naming the 80 columns needed"
+  if screen_has "Tabulith"; then fail "the program drew its screen"; fi
+  cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "the terminal modes were changed"
   expect_same_bytes "$ORIGINAL" "$TARGET" "the file was changed"
   ;;
 
