@@ -39,6 +39,9 @@ class DemoTarget {
   // The byte at `offset` as it now stands.
   uint8_t byteAt(int32_t offset) const { return bytes_.at(static_cast<size_t>(offset)); }
 
+  // The name writeTo writes: `directory`/DUNE2.EXE ("DUNE2.EXE" for "").
+  static std::string targetPath(const std::string& directory);
+
   // Writes the image as `directory`/DUNE2.EXE. An existing file is left
   // untouched unless `overwrite` is set; false with the reason in `error`.
   bool writeTo(const std::string& directory, bool overwrite, std::string& error) const;

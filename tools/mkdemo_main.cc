@@ -1,0 +1,85 @@
+// tabulith-mkdemo: writes a made-up DUNE2.EXE that tabulith accepts as
+// version 1.07, so the editor can be tried without the game. An existing
+// DUNE2.EXE is never replaced unless --force is given: it may be the user's
+// real game file.
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "demo_target.h"
+
+namespace {
+
+constexpr int exitWritten = 0;
+constexpr int exitNotWritten = 1;
+constexpr int exitUsage = 2;
+
+void printUsage(std::ostream& out) {
+  out << "Usage: tabulith-mkdemo [--force] [DIRECTORY]\n"
+         "Writes a demo DUNE2.EXE with made-up unit and structure tables into\n"
+         "DIRECTORY (the current directory by default), for trying tabulith\n"
+         "without the game.\n"
+         "\n"
+         "  --force   replace an existing DUNE2.EXE (it may be your real game file)\n"
+         "  --help    show this text\n";
+}
+
+// The absolute name of what was written, for the message; the name as given
+// when the directory cannot be resolved.
+std::string shownPath(const std::string& directory) {
+  char resolved[PATH_MAX];
+  if (::realpath(directory.c_str(), resolved) == nullptr) return tabulith::DemoTarget::targetPath(directory);
+  return tabulith::DemoTarget::targetPath(resolved);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool force = false;
+  bool optionsEnded = false;
+  std::string directory;
+  bool haveDirectory = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!optionsEnded && arg == "--help") {
+      printUsage(std::cout);
+      return exitWritten;
+    }
+    if (!optionsEnded && arg == "--force") {
+      force = true;
+    } else if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      std::cerr << "tabulith-mkdemo: unknown option " << arg << "\n";
+      printUsage(std::cerr);
+      return exitUsage;
+    } else if (haveDirectory) {
+      std::cerr << "tabulith-mkdemo: only one directory may be given\n";
+      printUsage(std::cerr);
+      return exitUsage;
+    } else {
+      directory = argv[i];
+      haveDirectory = true;
+    }
+  }
+  if (!haveDirectory) directory = ".";
+
+  const tabulith::DemoTarget demo;
+  std::string error;
+  if (!demo.writeTo(directory, force, error)) {
+    std::cerr << "tabulith-mkdemo: " << error << "\n";
+    struct stat st {};
+    if (!force && ::lstat(tabulith::DemoTarget::targetPath(directory).c_str(), &st) == 0) {
+      std::cerr << "tabulith-mkdemo: nothing was written. If that file is only an earlier demo file,\n"
+                   "run again with --force to replace it; a real game file would be lost.\n";
+    }
+    return exitNotWritten;
+  }
+  std::cout << "Wrote the demo file " << shownPath(directory) << "\n";
+  return exitWritten;
+}
