@@ -1,0 +1,279 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tabulith {
+namespace {
+
+using namespace std::string_literals;
+using Codes = std::vector<uint8_t>;
+
+Codes drain(KeyDecoder& decoder) {
+  Codes codes;
+  while (decoder.hasKey()) codes.push_back(decoder.nextKey());
+  return codes;
+}
+
+// Everything `bytes` decodes to, taking the keys out only at the end.
+Codes decodeWhole(const std::string& bytes) {
+  KeyDecoder decoder;
+  for (char c : bytes) decoder.feed(static_cast<uint8_t>(c));
+  return drain(decoder);
+}
+
+// The same, taking every key out as soon as it is there.
+Codes decodeByteByByte(const std::string& bytes) {
+  KeyDecoder decoder;
+  Codes codes;
+  for (char c : bytes) {
+    decoder.feed(static_cast<uint8_t>(c));
+    Codes now = drain(decoder);
+    codes.insert(codes.end(), now.begin(), now.end());
+  }
+  return codes;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  Codes codes;
+};
+
+// Sequences as terminals send them, with the PC codes they stand for.
+const std::vector<Case> cases = {
+    // Characters and control codes.
+    {"letter", "a", {'a'}},
+    {"space", " ", {32}},
+    {"tilde", "~", {'~'}},
+    {"tab", "\t", {9}},
+    {"Ctrl-C", "\003", {3}},
+    {"DEL is Backspace", "\177", {8}},
+    {"Ctrl-H is Backspace", "\010", {8}},
+    {"CR is Enter", "\r", {13}},
+    {"LF is Enter", "\n", {13}},
+    {"NUL is Ctrl-@", "\0"s, {0, 3}},
+    {"typed ahead", "ab\033[Acd", {'a', 'b', 0, 72, 'c', 'd'}},
+
+    // xterm, CSI and SS3, with and without modifiers.
+    {"xterm Up", "\033[A", {0, 72}},
+    {"xterm Down", "\033[B", {0, 80}},
+    {"xterm Right", "\033[C", {0, 77}},
+    {"xterm Left", "\033[D", {0, 75}},
+    {"xterm Home", "\033[H", {0, 71}},
+    {"xterm End", "\033[F", {0, 79}},
+    {"xterm application Up", "\033OA", {0, 72}},
+    {"xterm application Left", "\033OD", {0, 75}},
+    {"xterm application Home", "\033OH", {0, 71}},
+    {"xterm application End", "\033OF", {0, 79}},
+    {"xterm Ctrl-Up", "\033[1;5A", {0, 72}},
+    {"xterm Shift-Left", "\033[1;2D", {0, 75}},
+    {"xterm Alt-Down", "\033[1;3B", {0, 80}},
+    {"xterm Ctrl-End", "\033[1;5F", {0, 79}},
+    {"xterm Insert", "\033[2~", {0, 82}},
+    {"xterm Delete", "\033[3~", {0, 83}},
+    {"xterm PgUp", "\033[5~", {0, 73}},
+    {"xterm PgDn", "\033[6~", {0, 81}},
+    {"xterm Shift-PgUp", "\033[5;2~", {0, 73}},
+    {"xterm Ctrl-Delete", "\033[3;5~", {0, 83}},
+    {"xterm F1", "\033OP", {0, 59}},
+    {"xterm F2", "\033OQ", {0, 60}},
+    {"xterm F3", "\033OR", {0, 61}},
+    {"xterm F4", "\033OS", {0, 62}},
+    {"xterm Shift-F1", "\033[1;2P", {0, 59}},
+    {"xterm Ctrl-F4", "\033[1;5S", {0, 62}},
+    {"xterm F5", "\033[15~", {0, 63}},
+    {"xterm F6", "\033[17~", {0, 64}},
+    {"xterm F7", "\033[18~", {0, 65}},
+    {"xterm F8", "\033[19~", {0, 66}},
+    {"xterm F9", "\033[20~", {0, 67}},
+    {"xterm F10", "\033[21~", {0, 68}},
+    {"xterm F11", "\033[23~", {0, 133}},
+    {"xterm F12", "\033[24~", {0, 134}},
+    {"xterm Ctrl-F12", "\033[24;5~", {0, 134}},
+    {"Shift-Tab", "\033[Z", {0, 15}},
+
+    // The Linux console.
+    {"Linux F1", "\033[[A", {0, 59}},
+    {"Linux F3", "\033[[C", {0, 61}},
+    {"Linux F5", "\033[[E", {0, 63}},
+    {"Linux Home", "\033[1~", {0, 71}},
+    {"Linux End", "\033[4~", {0, 79}},
+    {"CSI P is F1", "\033[P", {0, 59}},
+    {"CSI S is F4", "\033[S", {0, 62}},
+
+    // rxvt and urxvt.
+    {"rxvt Home", "\033[7~", {0, 71}},
+    {"rxvt End", "\033[8~", {0, 79}},
+    {"rxvt Shift-Insert", "\033[2$", {0, 82}},
+    {"rxvt Shift-End", "\033[8$", {0, 79}},
+    {"rxvt Ctrl-PgUp", "\033[5^", {0, 73}},
+    {"rxvt Ctrl-Shift-PgDn", "\033[6@", {0, 81}},
+    {"rxvt Shift-Up", "\033[a", {0, 72}},
+    {"rxvt Shift-Down", "\033[b", {0, 80}},
+    {"rxvt Shift-Right", "\033[c", {0, 77}},
+    {"rxvt Shift-Left", "\033[d", {0, 75}},
+    {"rxvt Ctrl-Up", "\033Oa", {0, 72}},
+    {"rxvt Ctrl-Left", "\033Od", {0, 75}},
+    {"rxvt F1", "\033[11~", {0, 59}},
+    {"rxvt F4", "\033[14~", {0, 62}},
+    {"rxvt Ctrl-F1", "\033[11^", {0, 59}},
+    {"rxvt Shift-F11", "\033[23$", {0, 133}},
+
+    // Application keypad.
+    {"keypad Enter", "\033OM", {13}},
+    {"keypad 0", "\033Op", {'0'}},
+    {"keypad 5", "\033Ou", {'5'}},
+    {"keypad 9", "\033Oy", {'9'}},
+    {"keypad plus", "\033Ok", {'+'}},
+    {"keypad minus", "\033Om", {'-'}},
+    {"keypad times", "\033Oj", {'*'}},
+    {"keypad divide", "\033Oo", {'/'}},
+    {"keypad point", "\033On", {'.'}},
+
+    // Alt with letters and digits.
+    {"Alt-Q", "\033q", {0, 16}},
+    {"Alt-P capital", "\033P", {0, 25}},
+    {"Alt-A", "\033a", {0, 30}},
+    {"Alt-L capital", "\033L", {0, 38}},
+    {"Alt-Z", "\033z", {0, 44}},
+    {"Alt-M", "\033m", {0, 50}},
+    {"Alt-1", "\0331", {0, 120}},
+    {"Alt-9", "\0339", {0, 128}},
+    {"Alt-0", "\0330", {0, 129}},
+    {"Alt-o lower case", "\033o", {0, 24}},
+    {"Alt with other byte", "\033!b", {'b'}},
+    {"Alt-Enter", "\033\rb", {'b'}},
+
+    // ESC ESC: the first one is Esc, the second starts a sequence.
+    {"Esc then Up", "\033\033[A", {27, 0, 72}},
+    {"Esc then Alt-X", "\033\033x", {27, 0, 45}},
+    {"three ESC then letter", "\033\033\033k", {27, 27, 0, 37}},
+
+    // Unknown sequences vanish whole; the next key still comes through.
+    {"bracketed paste start", "\033[200~x", {'x'}},
+    {"unknown number", "\033[99~w", {'w'}},
+    {"modifyOtherKeys", "\033[27;5;9~a", {'a'}},
+    {"device attributes report", "\033[?1;2cq", {'q'}},
+    {"SGR mouse report", "\033[<0;10;5Mz", {'z'}},
+    {"keypad 5 as CSI E", "\033[1;5Ex", {'x'}},
+    {"Linux keypad 5", "\033[Gx", {'x'}},
+    {"SS3 keypad 5", "\033OEk", {'k'}},
+    {"CSI with intermediate", "\033[1 qr", {'r'}},
+    {"Linux form unknown", "\033[[Zy", {'y'}},
+    {"no number before tilde", "\033[~v", {'v'}},
+    {"overlong CSI", "\033[" + std::string(40, '1') + "~x", {'x'}},
+    {"overlong CSI with letter final", "\033[" + std::string(40, ';') + "Ay", {'y'}},
+    {"ESC restarts a CSI", "\033[5\033[A", {0, 72}},
+    {"control code ends a CSI", "\033[1;\003", {3}},
+
+    // UTF-8 characters become their code page 437 codes.
+    {"e acute", "\u00e9", {130}},
+    {"light shade", "\u2591", {176}},
+    {"double corner", "\u2554", {201}},
+    {"y diaeresis", "\u00ff", {152}},
+    {"smiling face", "\u263a", {1}},
+    {"house", "\u2302", {127}},
+    {"no-break space", "\u00a0", {255}},
+    {"euro sign has no code", "\u20ac", {}},
+    {"check mark has no code", "\u2713x", {'x'}},
+    {"four-byte character has no code", "\U0001F600y", {'y'}},
+    {"characters in a row", "\u00e9\u00e8a", {130, 138, 'a'}},
+
+    // Invalid UTF-8 is dropped and takes nothing valid with it.
+    {"lead byte then letter", "\xc3" "a", {'a'}},
+    {"cut character then Up", "\xe2\x96" "\033[A", {0, 72}},
+    {"cut character then character", "\xe2\xc3\xa9", {130}},
+    {"byte FF", "\xff" "b", {'b'}},
+    {"stray continuation", "\x80" "c", {'c'}},
+    {"overlong slash", "\xc0\xaf" "d", {'d'}},
+    {"overlong three-byte", "\xe0\x80\x80" "f", {'f'}},
+    {"surrogate", "\xed\xa0\x80" "e", {'e'}},
+    {"beyond U+10FFFF", "\xf4\x90\x80\x80" "g", {'g'}},
+    {"C1 control as UTF-8", "\xc2\x9b" "h", {'h'}},
+    {"Alt with a UTF-8 character", "\033\xc3\xa9" "i", {'i'}},
+};
+
+TEST(KeyDecoderTest, DecodesTerminalSequences) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(decodeWhole(c.bytes), c.codes);
+    EXPECT_EQ(decodeByteByByte(c.bytes), c.codes);
+  }
+}
+
+TEST(KeyDecoderTest, CompleteSequencesNeedNoWait) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyDecoder decoder;
+    for (char ch : c.bytes) decoder.feed(static_cast<uint8_t>(ch));
+    EXPECT_FALSE(decoder.incomplete());
+  }
+}
+
+TEST(KeyDecoderTest, LoneEscArrivesOnlyAfterTimeout) {
+  KeyDecoder decoder;
+  decoder.feed(27);
+  EXPECT_TRUE(decoder.incomplete());
+  EXPECT_FALSE(decoder.hasKey());
+  decoder.timeout();
+  EXPECT_FALSE(decoder.incomplete());
+  EXPECT_EQ(drain(decoder), Codes{27});
+
+  // A second Esc pressed before the first timed out.
+  decoder.feed(27);
+  decoder.feed(27);
+  EXPECT_EQ(drain(decoder), Codes{27});
+  EXPECT_TRUE(decoder.incomplete());
+  decoder.timeout();
+  EXPECT_EQ(drain(decoder), Codes{27});
+
+  // Nothing pending: a timeout gives nothing.
+  decoder.timeout();
+  EXPECT_FALSE(decoder.hasKey());
+}
+
+TEST(KeyDecoderTest, TimeoutDropsSequencesCutShort) {
+  struct Cut {
+    const char* what;
+    std::string before;  // fed before the timeout
+    std::string after;   // fed after it
+    Codes codes;
+  };
+  const std::vector<Cut> cuts = {
+      // The letter after a dropped CSI is a letter, not the end of the CSI.
+      {"CSI introducer", "\033[", "A", {'A'}},
+      {"CSI with parameters", "\033[1;5", "B", {'B'}},
+      {"Linux function prefix", "\033[[", "C", {'C'}},
+      {"SS3 with parameters", "\033O5", "P", {'P'}},
+      // ESC O alone is the Alt key with a capital O.
+      {"ESC O", "\033O", "", {0, 24}},
+      {"cut UTF-8", "\xc3", "\xa9" "x", {'x'}},
+      {"Esc before letter", "\033", "j", {27, 'j'}},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    KeyDecoder decoder;
+    for (char c : cut.before) decoder.feed(static_cast<uint8_t>(c));
+    EXPECT_TRUE(decoder.incomplete());
+    decoder.timeout();
+    EXPECT_FALSE(decoder.incomplete());
+    for (char c : cut.after) decoder.feed(static_cast<uint8_t>(c));
+    EXPECT_EQ(drain(decoder), cut.codes);
+  }
+}
+
+TEST(KeyDecoderTest, KeepsKeysTypedAheadInOrder) {
+  std::string burst;
+  Codes expected;
+  for (int i = 0; i < 500; ++i) {
+    burst += "\033[6~x\r";
+    expected.insert(expected.end(), {0, 81, 'x', 13});
+  }
+  EXPECT_EQ(decodeWhole(burst), expected);
+}
+
+}  // namespace
+}  // namespace tabulith
