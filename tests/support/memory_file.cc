@@ -1,0 +1,137 @@
+#include "support/memory_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "console/scripted_console.h"
+
+namespace tabulith {
+
+namespace {
+
+// A FileIo that only forwards, so the MemoryFile outlives the handle.
+class ForwardingFile : public FileIo {
+ public:
+  explicit ForwardingFile(FileIo& file) : file_(file) {}
+  int readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) override {
+    return file_.readAt(offset, buffer, count, got);
+  }
+  int writeAt(int64_t offset, const uint8_t* bytes, size_t count) override {
+    return file_.writeAt(offset, bytes, count);
+  }
+  int size(int64_t& bytes) override { return file_.size(bytes); }
+  int sync() override { return file_.sync(); }
+  int close() override { return file_.close(); }
+
+ private:
+  FileIo& file_;
+};
+
+}  // namespace
+
+const char* opName(MemoryFile::Op op) {
+  switch (op) {
+    case MemoryFile::Op::read:
+      return "read";
+    case MemoryFile::Op::write:
+      return "write";
+    case MemoryFile::Op::size:
+      return "size";
+    case MemoryFile::Op::sync:
+      return "sync";
+    case MemoryFile::Op::close:
+      return "close";
+  }
+  return "?";
+}
+
+int MemoryFile::arrive(Call call) {
+  int number = callCount() + 1;
+  int error = closed_ ? EBADF : 0;
+  auto byNumber = std::find_if(failAtNumber_.begin(), failAtNumber_.end(),
+                               [&](const auto& plan) { return plan.first == number; });
+  if (byNumber != failAtNumber_.end()) {
+    error = byNumber->second;
+    failAtNumber_.erase(byNumber);
+  }
+  auto byKind = std::find_if(failNextOfKind_.begin(), failNextOfKind_.end(),
+                             [&](const auto& plan) { return plan.first == call.op; });
+  if (byKind != failNextOfKind_.end()) {
+    if (error == 0) error = byKind->second;
+    failNextOfKind_.erase(byKind);
+  }
+  for (const auto& plan : failAlwaysOfKind_) {
+    if (plan.first == call.op && error == 0) error = plan.second;
+  }
+  call.result = error;
+  calls_.push_back(std::move(call));
+  return error;
+}
+
+int MemoryFile::readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) {
+  got = 0;
+  if (int error = arrive({Op::read, offset, count, {}})) return error;
+  if (offset < 0) return calls_.back().result = EINVAL;
+  if (offset >= static_cast<int64_t>(bytes_.size())) return 0;
+  got = std::min(count, bytes_.size() - static_cast<size_t>(offset));
+  std::memcpy(buffer, bytes_.data() + offset, got);
+  return 0;
+}
+
+int MemoryFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
+  if (int error = arrive({Op::write, offset, count, std::vector<uint8_t>(bytes, bytes + count)})) return error;
+  if (offset < 0) return calls_.back().result = EINVAL;
+  size_t end = static_cast<size_t>(offset) + count;
+  if (end > bytes_.size()) bytes_.resize(end, 0);
+  std::copy(bytes, bytes + count, bytes_.begin() + offset);
+  return 0;
+}
+
+int MemoryFile::size(int64_t& bytes) {
+  if (int error = arrive({Op::size, 0, 0, {}})) return error;
+  bytes = static_cast<int64_t>(bytes_.size());
+  return 0;
+}
+
+int MemoryFile::sync() { return arrive({Op::sync, 0, 0, {}}); }
+
+int MemoryFile::close() {
+  int error = arrive({Op::close, 0, 0, {}});
+  // Like a descriptor, the file is gone after close() whatever it reported.
+  closed_ = true;
+  return error;
+}
+
+void MemoryFile::failAt(int callNumber, int error) { failAtNumber_.emplace_back(callNumber, error); }
+
+void MemoryFile::failNext(Op op, int error) { failNextOfKind_.emplace_back(op, error); }
+
+void MemoryFile::failAlways(Op op, int error) {
+  std::erase_if(failAlwaysOfKind_, [&](const auto& plan) { return plan.first == op; });
+  if (error != 0) failAlwaysOfKind_.emplace_back(op, error);
+}
+
+int MemoryFile::count(Op op) const {
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.op == op; }));
+}
+
+void MemoryFile::clearCalls() {
+  callsBefore_ += static_cast<int>(calls_.size());
+  calls_.clear();
+}
+
+std::unique_ptr<FileIo> MemoryFileOpener::open(const Text& name) {
+  names_.push_back(name);
+  if (refused_) return nullptr;
+  return std::make_unique<ForwardingFile>(file_);
+}
+
+void openOnMemory(TargetFile& target, MemoryFile& file) {
+  ScriptedConsole console;
+  MemoryFileOpener opener(file);
+  if (!target.openTarget(console, opener, targetFileName)) throw std::logic_error("memory open refused");
+}
+
+}  // namespace tabulith
