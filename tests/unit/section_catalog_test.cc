@@ -1,0 +1,190 @@
+#include "schema/section_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "schema/section_loader.h"
+#include "support/memory_demo.h"
+#include "target/reference.h"
+
+namespace tabulith {
+namespace {
+
+TEST(SectionCatalogTest, FieldFileOffsets) {
+  struct Case {
+    int32_t section, entry, field;
+    int32_t offset;
+  };
+  const Case cases[] = {
+      {unitsSection, 0, 0, 195760},
+      {unitsSection, 0, 1, 195762},
+      {unitsSection, 0, 21, 195805},   // "Unknown 022" begins at the odd record offset 45
+      {unitsSection, 1, 0, 195850},
+      {unitsSection, 26, 45, 198188},  // last field of the last unit: ends at 198189
+      {unitsSection, 27, 1, 198192},   // past the table: the formula still applies
+      {unitsSection, 254, 1, 218622},
+      {structuresSection, 0, 0, 193930},
+      {structuresSection, 0, 12, 193958},
+      {structuresSection, 1, 0, 194026},
+      {structuresSection, 18, 53, 195752},  // last field of the last structure: ends at 195753
+      {structuresSection, 19, 0, 195754},   // six bytes short of the Units table
+      {structuresSection, 254, 1, 218316},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fieldFileOffset(c.section, c.entry, c.field), c.offset)
+        << "section " << c.section << " entry " << c.entry << " field " << c.field;
+  }
+}
+
+TEST(SectionCatalogTest, SizesOfTypesAndRecords) {
+  struct Case {
+    FieldType type;
+    int32_t bytes;
+  };
+  const Case cases[] = {{SingleByte, 1},     {DoubleByte, 2},  {StringReference, 4},   {Ownership, 1},
+                        {SidebarCommand, 2}, {MovementType, 2}, {WeaponType, 2},       {BuildGrid, 2},
+                        {ConstructionOption, 2}, {Prerequisites, 4}};
+  for (const Case& c : cases) EXPECT_EQ(fieldSize(c.type), c.bytes) << "type " << c.type;
+
+  EXPECT_EQ(recordSize(unitsSection), 90);
+  EXPECT_EQ(recordSize(structuresSection), 96);
+  EXPECT_EQ(leadingFieldsSize(unitsSection, 46), 90);
+  EXPECT_EQ(leadingFieldsSize(structuresSection, 54), 96);
+  for (int32_t section : {unitsSection, structuresSection}) {
+    EXPECT_EQ(leadingFieldsSize(section, 0), 0);
+    EXPECT_EQ(leadingFieldsSize(section, -5), 0);
+    // The empty slots add nothing.
+    EXPECT_EQ(leadingFieldsSize(section, catalogSlots), recordSize(section));
+  }
+}
+
+TEST(SectionCatalogTest, SectionTable) {
+  EXPECT_EQ(lastSection, 1);
+  const SectionDef& units = sectionTable[unitsSection];
+  const SectionDef& structures = sectionTable[structuresSection];
+  EXPECT_EQ(units.title.str(), "Units       ");
+  EXPECT_EQ(structures.title.str(), "Structures  ");
+  EXPECT_EQ(units.lastEntry, 26);
+  EXPECT_EQ(structures.lastEntry, 18);
+  EXPECT_EQ(units.baseOffset, 195760);
+  EXPECT_EQ(structures.baseOffset, 193930);
+  EXPECT_EQ(units.lastField, 45);
+  EXPECT_EQ(structures.lastField, 53);
+}
+
+TEST(SectionCatalogTest, SlotsUpToLastFieldAreFieldsWithTwentyCharacterNames) {
+  for (int32_t section : {unitsSection, structuresSection}) {
+    const SectionDef& def = sectionTable[section];
+    for (int32_t slot = 0; slot < catalogSlots; ++slot) {
+      const FieldDef& field = def.fields[slot];
+      SCOPED_TRACE("section " + std::to_string(section) + " slot " + std::to_string(slot));
+      if (slot <= def.lastField) {
+        EXPECT_GE(field.type, SingleByte);
+        EXPECT_LE(field.type, Prerequisites);
+        EXPECT_EQ(field.name.length(), fieldNameWidth);
+        EXPECT_NE(field.name[0], ' ');
+      } else {
+        EXPECT_EQ(field.type, EmptySlot);
+        EXPECT_TRUE(field.name.empty());
+      }
+    }
+  }
+}
+
+// Spot checks spread over both catalogs: a slot left out, doubled or swapped
+// moves the names, types or offsets of every later slot.
+TEST(SectionCatalogTest, SlotsHoldTheirNamesTypesAndRecordOffsets) {
+  struct Case {
+    int32_t section, slot;
+    const char* name;
+    FieldType type;
+    int32_t recordOffset;
+  };
+  const Case cases[] = {
+      {unitsSection, 0, "Short name ID", DoubleByte, 0},
+      {unitsSection, 1, "Name code ref.", StringReference, 2},
+      {unitsSection, 12, "Prerequisites", Prerequisites, 28},
+      {unitsSection, 15, "Sidebar command #1", SidebarCommand, 34},
+      {unitsSection, 20, "Unknown 021", SingleByte, 44},
+      {unitsSection, 21, "Unknown 022", DoubleByte, 45},
+      {unitsSection, 23, "Owner", Ownership, 49},
+      {unitsSection, 31, "Movement type", MovementType, 60},
+      {unitsSection, 40, "Weapon rate of fire", DoubleByte, 78},
+      {unitsSection, 44, "Weapon type", WeaponType, 86},
+      {unitsSection, 45, "Unknown 046", DoubleByte, 88},
+      {structuresSection, 3, "WSA file code ref.", StringReference, 8},
+      {structuresSection, 13, "Build order", SingleByte, 32},
+      {structuresSection, 23, "Unknown 026", SingleByte, 42},
+      {structuresSection, 24, "Structure ID", DoubleByte, 43},
+      {structuresSection, 26, "Unknown 027", DoubleByte, 47},
+      {structuresSection, 27, "Owner", Ownership, 49},
+      {structuresSection, 28, "Is repair facility?", DoubleByte, 50},
+      {structuresSection, 32, "Foundation size", BuildGrid, 58},
+      {structuresSection, 37, "Unknown 040", DoubleByte, 66},
+      {structuresSection, 43, "Constr. option #1", ConstructionOption, 74},
+      {structuresSection, 50, "Constr. option #8", ConstructionOption, 88},
+      {structuresSection, 53, "3rd upgrade techlvl", DoubleByte, 94},
+  };
+  for (const Case& c : cases) {
+    const FieldDef& field = sectionTable[c.section].fields[c.slot];
+    SCOPED_TRACE("section " + std::to_string(c.section) + " slot " + std::to_string(c.slot));
+    EXPECT_EQ(field.name.str(), Text(c.name).paddedTo(fieldNameWidth).str());
+    EXPECT_EQ(field.type, c.type);
+    EXPECT_EQ(leadingFieldsSize(c.section, c.slot), c.recordOffset);
+  }
+}
+
+TEST(SectionCatalogTest, SixBuildingGraphicsSlots) {
+  const std::string name = Text("(building graphics)").paddedTo(fieldNameWidth).str();
+  std::vector<int32_t> slots;
+  for (int32_t slot = 0; slot < catalogSlots; ++slot) {
+    const FieldDef& field = sectionTable[structuresSection].fields[slot];
+    if (field.name.str() == name) {
+      slots.push_back(slot);
+      EXPECT_EQ(field.type, SingleByte) << "slot " << slot;
+    }
+  }
+  EXPECT_EQ(slots, (std::vector<int32_t>{35, 36, 38, 39, 41, 42}));
+}
+
+TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
+  MemoryDemo image;
+  for (int32_t i = 0; i <= 27; ++i) image.nameRecord(unitsSection, i, "Unit " + std::to_string(i));
+  for (int32_t i = 0; i <= 19; ++i) image.nameRecord(structuresSection, i, "Structure " + std::to_string(i));
+  image.demo.setFieldRef(unitsSection, 5, 1, nullReference);
+  image.demo.setFieldRef(structuresSection, 2, 1, referenceBase);
+  image.open();
+
+  FieldCatalog activeFields{};
+  EntryNames entryNames;
+  entryNames.fill("stale");
+
+  loadSectionContents(image.target, unitsSection, activeFields, entryNames);
+  for (int32_t slot = 0; slot < catalogSlots; ++slot) {
+    EXPECT_EQ(activeFields[slot].type, sectionTable[unitsSection].fields[slot].type) << slot;
+    EXPECT_TRUE(activeFields[slot].name == sectionTable[unitsSection].fields[slot].name) << slot;
+  }
+  for (int32_t i = 0; i <= 26; ++i) {
+    EXPECT_EQ(entryNames[i].str(), i == 5 ? "<no reference>" : "Unit " + std::to_string(i)) << i;
+  }
+  for (int32_t i = 27; i < entryNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
+
+  loadSectionContents(image.target, structuresSection, activeFields, entryNames);
+  EXPECT_EQ(activeFields[53].name.str(), "3rd upgrade techlvl ");
+  EXPECT_EQ(activeFields[53].type, DoubleByte);
+  for (int32_t slot = 54; slot < catalogSlots; ++slot) {
+    EXPECT_EQ(activeFields[slot].type, EmptySlot) << slot;
+    EXPECT_TRUE(activeFields[slot].name.empty()) << slot;
+  }
+  for (int32_t i = 0; i <= 18; ++i) {
+    EXPECT_EQ(entryNames[i].str(), i == 2 ? "<invalid ref>" : "Structure " + std::to_string(i)) << i;
+  }
+  // Slots past the last structure keep what the Units load left there.
+  for (int32_t i = 19; i <= 26; ++i) EXPECT_EQ(entryNames[i].str(), "Unit " + std::to_string(i)) << i;
+  for (int32_t i = 27; i < entryNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
+  EXPECT_EQ(image.file.writes(), 0);
+}
+
+}  // namespace
+}  // namespace tabulith
