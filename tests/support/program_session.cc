@@ -31,6 +31,10 @@ KeyScript repeated(int count, const KeyScript& keys) {
   return script;
 }
 
+KeyScript selectField(int32_t section, int32_t entry, int32_t field) {
+  return {repeated(section, {Down}), Right, repeated(entry, {Down}), Right, repeated(field, {Down})};
+}
+
 ProgramSession::ProgramSession(const DemoTarget& image) : ProgramSession(NoTarget{}) { writeTarget(image.bytes()); }
 
 ProgramSession::ProgramSession(NoTarget) {

@@ -51,6 +51,7 @@ class KeyScript {
     Piece(ScanKey key) : codes_{0, key.code} {}               // NOLINT
     Piece(const char* typed) : Piece(std::string_view(typed)) {}  // NOLINT
     Piece(std::string_view typed) : codes_(typed.begin(), typed.end()) {}  // NOLINT
+    Piece(const std::string& typed) : Piece(std::string_view(typed)) {}     // NOLINT
     Piece(const KeyScript& keys) : codes_(keys.codes()) {}    // NOLINT: scripts nest
 
     const std::vector<uint8_t>& codes() const { return codes_; }
@@ -72,8 +73,15 @@ class KeyScript {
   std::vector<uint8_t> codes_;
 };
 
-// `keys` `count` times over.
+// `keys` `count` times over. A single one-code key needs its type spelled,
+// repeated(3, KeyScript{Backspace}): with {Backspace} the call would also
+// match Text's repeated(ch, count).
 KeyScript repeated(int count, const KeyScript& keys);
+
+// From the start-up screen: the keys that put the list cursors on field
+// `field` of record `entry` of `section` (each moved down from the top) and
+// leave the option list with the keyboard. Enter then opens the field.
+KeyScript selectField(int32_t section, int32_t entry, int32_t field);
 
 // One whole run of the program on a virtual screen: a temporary directory
 // with a DUNE2.EXE, a ScriptedConsole fed from a KeyScript and the text the
