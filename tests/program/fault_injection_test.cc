@@ -1,0 +1,232 @@
+// One editing session (browse, a number, a reference, flags, single
+// choices, quit) run once without faults to log its file calls, then once
+// for every call with that call failing. Each faulted run must stop at the
+// failing call, end with exit status 2 and a report naming the operation
+// after the console was given back, and leave the file holding exactly the
+// writes made before the failure.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main_program.h"
+#include "console/scripted_console.h"
+#include "demo_target.h"
+#include "schema/section_catalog.h"
+#include "support/memory_file.h"
+#include "support/program_session.h"
+
+namespace tabulith {
+namespace {
+
+// The session's fields, as (section, entry, field).
+constexpr int32_t editedUnit = 2;
+constexpr int32_t hitPoints = 6;         // DoubleByte
+constexpr int32_t wsaFileRef = 3;        // StringReference
+constexpr int32_t prerequisites = 12;    // Prerequisites
+constexpr int32_t owner = 23;            // Ownership
+constexpr int32_t movementType = 31;     // MovementType
+constexpr int32_t upgradesNeeded = 14;   // SingleByte
+constexpr int32_t firstConstrOption = 43;  // ConstructionOption, Structures
+
+KeyScript editingSession() {
+  return {
+      Right, repeated(editedUnit, {Down}), Right,                          // the record's fields
+      repeated(hitPoints, {Down}), Enter, repeated(6, KeyScript{Backspace}), "1234", Enter,
+      repeated(hitPoints - wsaFileRef, {Up}), Enter, repeated(7, KeyScript{Backspace}),
+      "228274", Enter, Enter,                                              // the signature text, confirmed
+      repeated(upgradesNeeded - wsaFileRef, {Down}), Enter, repeated(3, KeyScript{Backspace}), "-7", Enter,
+      repeated(upgradesNeeded - prerequisites, {Up}), Enter, Space, Down, Space, Space, Enter,
+      repeated(owner - prerequisites, {Down}), Enter, Down, Down, Space, Enter,
+      repeated(movementType - owner, {Down}), Enter, Up, Enter,
+      Left, Left, Down, Right, Right,                                      // Structures, its option list
+      PgDn, PgDn, repeated(firstConstrOption - 38, {Down}), Enter, Down, Down, Down, Space,
+      Esc,
+  };
+}
+
+// A stream buffer that notes how often the console had been finished when
+// the first character of the report arrived.
+class ReportWatch : public std::stringbuf {
+ public:
+  explicit ReportWatch(const ScriptedConsole& console) : console_(console) {}
+  int finishesBeforeReport() const { return finishesAtFirstOutput_; }
+
+ protected:
+  std::streamsize xsputn(const char* chars, std::streamsize count) override {
+    note();
+    return std::stringbuf::xsputn(chars, count);
+  }
+  int_type overflow(int_type ch) override {
+    note();
+    return std::stringbuf::overflow(ch);
+  }
+
+ private:
+  void note() {
+    if (finishesAtFirstOutput_ < 0) finishesAtFirstOutput_ = console_.finishCount();
+  }
+  const ScriptedConsole& console_;
+  int finishesAtFirstOutput_ = -1;
+};
+
+struct SessionOutcome {
+  int status = -1;
+  std::string errors;
+  int finishesBeforeReport = -1;
+  int finishes = 0;
+  MemoryFile file;  // the bytes stored and the calls made
+};
+
+// Runs the session on a copy of `image`, the call numbered `failingCall`
+// (0: none) failing with `error`.
+SessionOutcome runSessionOn(const std::vector<uint8_t>& image, int failingCall, int error) {
+  SessionOutcome outcome;
+  outcome.file = MemoryFile(image);
+  if (failingCall > 0) outcome.file.failAt(failingCall, error);
+  MemoryFileOpener opener(outcome.file);
+  ScriptedConsole console;
+  const KeyScript keys = editingSession();
+  for (uint8_t code : keys.codes()) console.addKey(code);
+  ReportWatch watch(console);
+  std::ostream errors(&watch);
+  outcome.status = runProgram(console, opener, errors);
+  outcome.errors = watch.str();
+  outcome.finishesBeforeReport = watch.finishesBeforeReport();
+  outcome.finishes = console.finishCount();
+  return outcome;
+}
+
+// The name the report gives each kind of call.
+std::string reportedOperation(MemoryFile::Op op) {
+  switch (op) {
+    case MemoryFile::Op::read:
+      return "read";
+    case MemoryFile::Op::write:
+      return "write";
+    case MemoryFile::Op::sync:
+      return "flush";
+    case MemoryFile::Op::size:
+      return "size query";
+    case MemoryFile::Op::close:
+      return "close";
+  }
+  return "?";
+}
+
+int errorFor(MemoryFile::Op op) { return op == MemoryFile::Op::write ? ENOSPC : EIO; }
+
+bool sameCall(const MemoryFile::Call& a, const MemoryFile::Call& b) {
+  return a.op == b.op && a.offset == b.offset && a.count == b.count && a.written == b.written;
+}
+
+// Puts what a write call carried into `image`; other calls change nothing.
+void replay(std::vector<uint8_t>& image, const MemoryFile::Call& call) {
+  if (call.op == MemoryFile::Op::write) std::copy(call.written.begin(), call.written.end(), image.begin() + call.offset);
+}
+
+class FaultInjection : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    image_ = new std::vector<uint8_t>(DemoTarget().bytes());
+    clean_ = new SessionOutcome(runSessionOn(*image_, 0, 0));
+  }
+  static void TearDownTestSuite() {
+    delete clean_;
+    delete image_;
+  }
+
+  static std::vector<uint8_t>* image_;
+  static SessionOutcome* clean_;
+};
+
+std::vector<uint8_t>* FaultInjection::image_ = nullptr;
+SessionOutcome* FaultInjection::clean_ = nullptr;
+
+TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
+  const SessionOutcome& run = *clean_;
+  EXPECT_EQ(run.status, exitQuit);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.finishes, 1);
+  const std::vector<MemoryFile::Call>& calls = run.file.calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().op, MemoryFile::Op::close);
+  // Every field the script edits was written, the reference in one write of
+  // its four bytes.
+  struct Edit {
+    int32_t section, entry, field;
+    size_t bytes;
+  };
+  const Edit edits[] = {
+      {unitsSection, editedUnit, hitPoints, 2},         {unitsSection, editedUnit, wsaFileRef, 4},
+      {unitsSection, editedUnit, upgradesNeeded, 1},    {unitsSection, editedUnit, prerequisites, 1},
+      {unitsSection, editedUnit, owner, 1},             {unitsSection, editedUnit, movementType, 1},
+      {structuresSection, 0, firstConstrOption, 1},
+  };
+  for (const Edit& edit : edits) {
+    const int64_t at = fieldFileOffset(edit.section, edit.entry, edit.field);
+    bool written = false;
+    for (const MemoryFile::Call& call : calls) {
+      if (call.op == MemoryFile::Op::write && call.offset == at) {
+        written = true;
+        EXPECT_EQ(call.count, edit.bytes) << "write at " << at;
+      }
+    }
+    EXPECT_TRUE(written) << "field " << edit.field << " of section " << edit.section << " was not written";
+  }
+  std::vector<uint8_t> replayed = *image_;
+  for (const MemoryFile::Call& call : calls) replay(replayed, call);
+  EXPECT_EQ(replayed, run.file.bytes());
+}
+
+TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
+  const std::vector<MemoryFile::Call>& cleanCalls = clean_->file.calls();
+  const int32_t refAt = fieldFileOffset(unitsSection, editedUnit, wsaFileRef);
+  const std::vector<uint8_t> oldRef(image_->begin() + refAt, image_->begin() + refAt + 4);
+  const std::vector<uint8_t> newRef(clean_->file.bytes().begin() + refAt, clean_->file.bytes().begin() + refAt + 4);
+  ASSERT_NE(oldRef, newRef);
+
+  // The image as the writes of the calls before the failing one leave it.
+  std::vector<uint8_t> expected = *image_;
+  for (int n = 1; n <= static_cast<int>(cleanCalls.size()); ++n) {
+    if (n > 1) replay(expected, cleanCalls[static_cast<size_t>(n - 2)]);
+    const MemoryFile::Call& failing = cleanCalls[static_cast<size_t>(n - 1)];
+    const int error = errorFor(failing.op);
+    SCOPED_TRACE("call " + std::to_string(n) + " (" + opName(failing.op) + " at " + std::to_string(failing.offset) +
+                 ") fails");
+    const SessionOutcome run = runSessionOn(*image_, n, error);
+
+    EXPECT_EQ(run.status, exitFileFailure);
+    EXPECT_EQ(run.finishes, 1);
+    EXPECT_EQ(run.finishesBeforeReport, 1) << "the report came before the console was finished";
+    const std::string operation = reportedOperation(failing.op);
+    EXPECT_EQ(run.errors.rfind("tabulith: " + operation + " failed", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(std::strerror(error)), std::string::npos) << run.errors;
+    if (failing.op == MemoryFile::Op::read || failing.op == MemoryFile::Op::write) {
+      EXPECT_NE(run.errors.find(" at offset " + std::to_string(failing.offset) + " "), std::string::npos)
+          << run.errors;
+    }
+
+    // The same calls as without the fault up to the failing one, and none after it.
+    const std::vector<MemoryFile::Call>& calls = run.file.calls();
+    ASSERT_EQ(calls.size(), static_cast<size_t>(n)) << "calls went on after the failure";
+    for (size_t i = 0; i < calls.size(); ++i) {
+      ASSERT_TRUE(sameCall(calls[i], cleanCalls[i])) << "call " << i + 1;
+    }
+    EXPECT_EQ(calls.back().result, error);
+
+    const std::vector<uint8_t>& stored = run.file.bytes();
+    const std::vector<uint8_t> ref(stored.begin() + refAt, stored.begin() + refAt + 4);
+    EXPECT_TRUE(ref == oldRef || ref == newRef) << "reference half written";
+    EXPECT_TRUE(expected == stored) << "file differs from the writes before the failure";
+    if (::testing::Test::HasFailure()) break;  // one failing call explains the rest
+  }
+}
+
+}  // namespace
+}  // namespace tabulith
