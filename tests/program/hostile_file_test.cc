@@ -112,7 +112,7 @@ Snapshots runInParts(ProgramSession& session, const std::vector<KeyScript>& part
 
 struct HostileName {
   const char* label;
-  std::string bytes;  // at most 18, the longest name shown
+  std::string bytes;  // shown up to its 18th byte
 };
 
 const std::vector<HostileName>& hostileNames() {
@@ -124,6 +124,7 @@ const std::vector<HostileName>& hostileNames() {
       {"C1 controls 128 to 145", range(128, 145)},
       {"C1 controls 146 to 159, then 160 to 163", range(146, 163)},
       {"bytes 238 to 255", range(238, 255)},
+      {"controls 1 to 40, longer than a name", range(1, 40)},
   };
   return names;
 }
@@ -146,17 +147,16 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
     });
     ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
     ASSERT_EQ(run.screens.size(), 4u);
-    const size_t length = name.bytes.size();
-    EXPECT_EQ(cellsOf(run.screens[0], firstEntryRow, entryColumn, entryColumn + 18), padded(name.bytes, 19));
-    EXPECT_EQ(cellsOf(run.screens[0], 5, valueColumn, valueColumn + 18), padded(name.bytes, 19));
-    EXPECT_EQ(cellsOf(run.screens[1], sectionLineRow, labelColumn, labelColumn + 11 + static_cast<int>(length)),
-              "Section   : " + name.bytes);
+    const std::string shown = name.bytes.substr(0, 18);
+    const int length = static_cast<int>(shown.size());
+    EXPECT_EQ(cellsOf(run.screens[0], firstEntryRow, entryColumn, entryColumn + 18), padded(shown, 19));
+    EXPECT_EQ(cellsOf(run.screens[0], 5, valueColumn, valueColumn + 18), padded(shown, 19));
+    EXPECT_EQ(cellsOf(run.screens[1], sectionLineRow, labelColumn, labelColumn + 11 + length), "Section   : " + shown);
     // A line reaching the right marker's column loses its last character to it.
-    const std::string flagLine = ("* " + asciiUpper(name.bytes)).substr(0, 19);
+    const std::string flagLine = ("* " + asciiUpper(shown)).substr(0, 19);
     EXPECT_EQ(cellsOf(run.screens[2], choiceRow, choiceColumn, choiceColumn - 1 + static_cast<int>(flagLine.size())),
               flagLine);
-    EXPECT_EQ(cellsOf(run.screens[3], choiceRow + 1, choiceColumn, choiceColumn - 1 + static_cast<int>(length)),
-              asciiUpper(name.bytes));
+    EXPECT_EQ(cellsOf(run.screens[3], choiceRow + 1, choiceColumn, choiceColumn - 1 + length), asciiUpper(shown));
     EXPECT_EQ(session.fileBytes(), session.original());
   }
 }

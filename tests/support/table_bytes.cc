@@ -13,13 +13,6 @@ bool inTable(int64_t offset) {
 
 }  // namespace
 
-bool insideTables(int64_t offset, size_t count) {
-  if (count == 0) return inTable(offset);
-  const int64_t last = offset + static_cast<int64_t>(count) - 1;
-  return (offset >= structuresTableStart && last < structuresTableEnd) ||
-         (offset >= unitsTableStart && last < unitsTableEnd);
-}
-
 int32_t firstChangeOutsideTables(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
   const size_t common = std::min(before.size(), after.size());
   for (size_t i = 0; i < common; ++i) {

@@ -20,9 +20,6 @@ inline constexpr int32_t unitsTableEnd = 198190;
 // the signature's nine letters.
 inline constexpr int32_t minimalTargetSize = signatureOffset + 10;
 
-// Whether the `count` bytes from `offset` lie inside one of the tables.
-bool insideTables(int64_t offset, size_t count);
-
 // The first offset outside both tables where the two images differ, or
 // where only one of them has a byte; -1 when there is none.
 int32_t firstChangeOutsideTables(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after);
