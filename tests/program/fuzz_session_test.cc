@@ -3,7 +3,8 @@
 // generator can keep Esc away from the list panels (where it would end the
 // run) until the planned end. Whenever the program waits for a key, the
 // list positions, the parked cursor, the frames, the file calls since the
-// last wait and the file size are checked.
+// last wait, the file size and the entry line of the number editors are
+// checked.
 //
 // TABULITH_FUZZ_SEED and TABULITH_FUZZ_KEYS override the seed and the total
 // number of keys (scripts/fuzz-long runs a million keys or more).
@@ -24,6 +25,7 @@
 #include "app/main_program.h"
 #include "console/scripted_console.h"
 #include "demo_target.h"
+#include "editors/number_entry.h"
 #include "schema/section_catalog.h"
 #include "screen/run_state.h"
 #include "screen/screen_layout.h"
@@ -162,6 +164,10 @@ std::vector<uint8_t> randomImage(std::mt19937_64& rng) {
     }
   }
   return target.bytes();
+}
+
+std::string cellsOf(const VirtualScreen& screen, int row, int first, int last) {
+  return screen.rowText(row).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
 }
 
 bool isListType(FieldType type) { return type >= Ownership && type <= Prerequisites; }
@@ -329,24 +335,48 @@ class FuzzSession {
       if (!listIsValid(list)) fail("choice list: " + listText(list));
       expectFrame(screen, EditPanel, doubleTopLeft);
       expectFrame(screen, OptionPanel, singleTopLeft);
+      expectMarkers(screen, EditPanel);
       return;
     }
     for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) {
       expectFrame(screen, panel, panel == state_.currentPanel ? doubleTopLeft : singleTopLeft);
+      expectMarkers(screen, panel);
     }
   }
 
-  // The number entry and its refusal message wait on the entry line; the
-  // reference editor's confirmation waits with the cursor parked.
+  // The number entry waits at the end of its entry line (the number typed,
+  // then underscores), a refused number with the cursor after its message,
+  // the reference editor's confirmation with the cursor parked.
   void checkModalWait(const VirtualScreen& screen) {
-    const PanelRect& rect = panelRects[EditPanel];
-    const bool onEntryLine = screen.cursorRow() == rect.y1 && screen.cursorColumn() >= rect.x1 + 2;
-    const bool parked = screen.cursorRow() == parkRow && screen.cursorColumn() == parkColumn;
-    if (!onEntryLine && !(parked && selectedType() == StringReference)) {
-      fail("editor waits with the cursor at column " + std::to_string(screen.cursorColumn()) + ", row " +
-           std::to_string(screen.cursorRow()));
-    }
     expectFrame(screen, EditPanel, doubleTopLeft);
+    const PanelRect& rect = panelRects[EditPanel];
+    const int column = screen.cursorColumn(), row = screen.cursorRow();
+    const std::string where = " with the cursor at column " + std::to_string(column) + ", row " + std::to_string(row);
+    if (row == parkRow && column == parkColumn) {
+      if (selectedType() != StringReference) fail("number entry waits parked");
+      return;
+    }
+    const std::string message = cellsOf(screen, rect.y1, rect.x1 + 32, rect.x1 + 47);
+    if (message != std::string(16, ' ')) {
+      if (message != tooLargeMessage.str() && message != tooSmallMessage.str()) fail("message \"" + message + "\"");
+      if (row != rect.y1 || column != rect.x1 + 48) fail("refusal waits" + where);
+      return;
+    }
+    const std::string line = cellsOf(screen, rect.y1, rect.x1 + 2, rect.x1 + 19);
+    const size_t typed = line.find_first_not_of("-0123456789");
+    if (typed == std::string::npos || line.find_first_not_of('_', typed) != std::string::npos) {
+      fail("entry line \"" + line + "\"");
+    }
+    if (row != rect.y1 || column != rect.x1 + 2 + static_cast<int>(typed)) fail("number entry waits" + where);
+  }
+
+  // "[" and "]" on the cursor row of a list, in its marker columns.
+  void expectMarkers(const VirtualScreen& screen, int32_t panel) {
+    const PanelRect& rect = panelRects[panel];
+    const int row = rect.y1 + state_.listState[panel].cursorRow;
+    if (screen.cell(rect.x1, row) != '[' || screen.cell(rect.x2, row) != ']') {
+      fail("no cursor markers of panel " + std::to_string(panel) + " on row " + std::to_string(row));
+    }
   }
 
   void expectFrame(const VirtualScreen& screen, int32_t panel, uint8_t corner) {
