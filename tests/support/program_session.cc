@@ -78,6 +78,10 @@ int ProgramSession::run(const KeyScript& keys, FileOpener& opener) {
 }
 
 std::string ProgramSession::cells(int row, int first, int last) const {
+  if (row < 1 || row > VirtualScreen::rows || first < 1 || last > VirtualScreen::columns || first > last) {
+    throw std::out_of_range("no cells " + std::to_string(first) + " to " + std::to_string(last) + " in row " +
+                            std::to_string(row));
+  }
   return screen().rowText(row).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
 }
 

@@ -119,8 +119,9 @@ class ProgramSession {
   ScriptedConsole& console() { return console_; }
   const VirtualScreen& screen() const { return console_.screen(); }
   // Screen row 1 to 25 as its 80 code page 437 bytes.
-  std::string row(int row) const { return screen().rowText(row); }
-  // Columns `first` to `last` of a row, raw bytes.
+  std::string row(int row) const { return cells(row, 1, VirtualScreen::columns); }
+  // Columns `first` to `last` of a row, raw bytes; std::out_of_range for
+  // a cell off the screen.
   std::string cells(int row, int first, int last) const;
   // A row in UTF-8, every byte shown as its code page 437 glyph (box lines
   // as box-drawing characters), for readable expectations and failures.
