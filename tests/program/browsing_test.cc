@@ -1,0 +1,302 @@
+// Whole-program tests of moving around: focus and frames, list movement and
+// scrolling, what is reloaded and redrawn, and the keys that do nothing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_program.h"
+#include "screen/screen_layout.h"
+#include "support/program_session.h"
+
+namespace tabulith {
+namespace {
+
+// The record names of the demo file, by record number.
+const std::vector<std::string> unitNames = {
+    "Sandrunner",   "Dune Skiff",   "Dust Crawler", "Spice Hauler",  "Ridge Walker", "Storm Lancer", "Gravel Tank",
+    "Mirage Scout", "Thumper Rig",  "Basalt Tank",  "Wind Glider",   "Ember Mortar", "Sietch Guard", "Dune Ranger",
+    "Sky Barge",    "Flint Trooper", "Mesa Crusher", "Haze Drone",   "Base Crawler", "Dune Wyrm",    "Ember Shell",
+    "Spark Bolt",   "Dart Rocket",  "Glass Round",  "Sonic Ripple",  "Quartz Charge", "Sky Torpedo"};
+const std::vector<std::string> structureNames = {
+    "Bedrock Pad",  "Wide Bedrock Pad", "Grand Keep",  "Skiff Works", "Tread Works", "Glider Hangar", "Lore Chamber",
+    "Troop Hall",   "Militia Camp",     "Builder Base", "Dew Tower",  "Spice Press", "Spice Vault",   "Watch Dome",
+    "Trade Dock",   "Mend Bay",         "Picket Wall", "Gun Post",    "Missile Post"};
+
+std::string padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// The code page 437 line characters of the two frame styles.
+struct Lines {
+  uint8_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical, teeDown, teeUp;
+};
+constexpr Lines singleLines{218, 191, 192, 217, 196, 179, 194, 193};
+constexpr Lines doubleLines{201, 187, 200, 188, 205, 186, 203, 202};
+
+// The line style of a rectangle's border, "single" or "double", or the
+// first cell that belongs to neither (or mixes both).
+std::string frameStyle(const ProgramSession& session, int left, int top, int right, int bottom) {
+  for (int set = 1; set <= 2; ++set) {
+    const Lines& f = set == 1 ? singleLines : doubleLines;
+    std::string bad;
+    auto expect = [&](int column, int row, uint8_t ch) {
+      if (bad.empty() && session.screen().cell(column, row) != ch) {
+        bad = "(" + std::to_string(column) + "," + std::to_string(row) + ") is " +
+              session.readableCells(row, column, column);
+      }
+    };
+    expect(left, top, f.topLeft);
+    expect(right, top, f.topRight);
+    expect(left, bottom, f.bottomLeft);
+    expect(right, bottom, f.bottomRight);
+    for (int c = left + 1; c < right; ++c) {
+      // The option list's divider tees sit on its top and bottom edges.
+      bool divider = left == 30 && c == 56;
+      expect(c, top, divider ? f.teeDown : f.horizontal);
+      expect(c, bottom, divider ? f.teeUp : f.horizontal);
+    }
+    for (int r = top + 1; r < bottom; ++r) {
+      expect(left, r, f.vertical);
+      expect(right, r, f.vertical);
+      if (left == 30) expect(56, r, f.vertical);
+    }
+    if (bad.empty()) return set == 1 ? "single" : "double";
+    if (set == 2) return bad;
+  }
+  return "";
+}
+
+// "[" and "]" on the panel's cursor row and nowhere else in its marker columns.
+void expectMarkers(const ProgramSession& session, int32_t panel) {
+  const PanelRect& rect = panelRects[panel];
+  const ListState& list = session.state().listState[panel];
+  for (int32_t i = 0; i <= list.windowLast; ++i) {
+    const int row = static_cast<int>(rect.y1 + i);
+    const bool here = i == list.cursorRow;
+    EXPECT_EQ(session.screen().cell(rect.x1, row), here ? '[' : ' ') << "panel " << panel << " row " << row;
+    EXPECT_EQ(session.screen().cell(rect.x2, row), here ? ']' : ' ') << "panel " << panel << " row " << row;
+  }
+}
+
+TEST(Browsing, LeftAndRightMoveTheDoubleFrameAndKeepEveryListsMarkers) {
+  struct Case {
+    KeyScript keys;
+    PanelId focused;
+  };
+  const Case cases[] = {
+      {{}, SectionPanel},
+      {{Right}, EntryPanel},
+      {{Right, Right}, OptionPanel},
+      {{Right, Right, Right}, SectionPanel},
+      {{Left}, OptionPanel},
+      {{Left, Left}, EntryPanel},
+      {{Left, Left, Left}, SectionPanel},
+      // Positions survive the focus changes.
+      {{Right, Down, Down, Right, End, Left}, EntryPanel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys.codes()));
+    ProgramSession session;
+    ASSERT_EQ(session.run(c.keys), ProgramSession::keysRanOut);
+    EXPECT_EQ(session.state().currentPanel, c.focused);
+    EXPECT_EQ(frameStyle(session, 1, 3, 27, 6), c.focused == SectionPanel ? "double" : "single");
+    EXPECT_EQ(frameStyle(session, 1, 8, 27, 24), c.focused == EntryPanel ? "double" : "single");
+    EXPECT_EQ(frameStyle(session, 30, 3, 79, 24), c.focused == OptionPanel ? "double" : "single");
+    for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) expectMarkers(session, panel);
+    EXPECT_EQ(session.cursorColumn(), 1);
+    EXPECT_EQ(session.cursorRow(), 25);
+  }
+}
+
+// What one list looks like after some moves: its cursor row and first item,
+// and texts expected in its rows.
+struct MoveCase {
+  const char* name;
+  KeyScript keys;
+  PanelId panel;
+  int32_t cursorRow;
+  int32_t topIndex;
+  std::vector<std::pair<int, std::string>> rows;  // screen row, the list text there
+};
+
+TEST(Browsing, ListsMoveInsideTheWindowFirstAndScrollByTheRest) {
+  const std::vector<MoveCase> cases = {
+      {"entry Down", {Right, Down}, EntryPanel, 1, 0, {{9, unitNames[0]}, {10, unitNames[1]}}},
+      {"entry PgDn", {Right, PgDn}, EntryPanel, 14, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
+      {"entry PgDn twice", {Right, PgDn, PgDn}, EntryPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
+      {"entry End", {Right, Down, Down, End}, EntryPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
+      {"entry End Home", {Right, End, Home}, EntryPanel, 0, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
+      {"entry Up at the top", {Right, Up}, EntryPanel, 0, 0, {{9, unitNames[0]}}},
+      {"entry Up scrolls by one", {Right, End, repeated(14 + 7, {Up}), Up}, EntryPanel, 0, 4,
+       {{9, unitNames[4]}, {23, unitNames[18]}}},
+      {"entry PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, EntryPanel, 0, 2,
+       {{9, unitNames[2]}}},
+      {"structures End", {Down, Right, End}, EntryPanel, 14, 4,
+       {{9, structureNames[4]}, {23, structureNames[18]}}},
+      {"units options End", {Right, Right, End}, OptionPanel, 19, 26,
+       {{4, "Unknown 027"}, {22, "Weapon type"}, {23, "Unknown 046"}}},
+      {"structures options End", {Down, Right, Right, End}, OptionPanel, 19, 34,
+       {{4, "Unknown 037"}, {23, "3rd upgrade techlvl"}}},
+      {"section PgDn", {PgDn}, SectionPanel, 1, 0, {{4, "Units"}, {5, "Structures"}}},
+      {"section PgUp moves by one", {Down, PgUp}, SectionPanel, 0, 0, {{4, "Units"}, {5, "Structures"}}},
+      {"section Down at the end", {Down, Down}, SectionPanel, 1, 0, {{4, "Units"}, {5, "Structures"}}},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramSession session;
+    ASSERT_EQ(session.run(c.keys), ProgramSession::keysRanOut);
+    const ListState& list = session.state().listState[c.panel];
+    EXPECT_EQ(list.cursorRow, c.cursorRow);
+    EXPECT_EQ(list.topIndex, c.topIndex);
+    expectMarkers(session, c.panel);
+    const int textColumn = c.panel == OptionPanel ? 34 : 5;
+    const size_t width = c.panel == OptionPanel ? 20 : 19;
+    for (const auto& [row, text] : c.rows) {
+      EXPECT_EQ(session.readableCells(row, textColumn, textColumn + static_cast<int>(width) - 1),
+                padded(text, width))
+          << "row " << row;
+    }
+  }
+}
+
+TEST(Browsing, MovingInTheSectionListReloadsItAndResetsTheEntryAndOptionLists) {
+  ProgramSession session;
+  // Down on Structures, the last section, stays there but still reloads.
+  const KeyScript toStructures = {Down, Right, Down, Down, Right, End, Left, Left};
+  ASSERT_EQ(session.run({toStructures, Down}), ProgramSession::keysRanOut);
+  for (PanelId panel : {EntryPanel, OptionPanel}) {
+    EXPECT_EQ(session.state().listState[panel].cursorRow, 0) << "panel " << panel;
+    EXPECT_EQ(session.state().listState[panel].topIndex, 0) << "panel " << panel;
+    expectMarkers(session, panel);
+  }
+  EXPECT_EQ(session.state().selectedSection(), 1);
+  EXPECT_EQ(session.readableCells(9, 5, 23), padded(structureNames[0], 19));
+  EXPECT_EQ(session.readableCells(4, 34, 53), padded("Short name ID", 20));
+  EXPECT_EQ(session.readableCells(5, 59, 78), padded(structureNames[0], 20));
+}
+
+// Switching sections rewrites every visible row: the screen after going to
+// Structures and back is the start-up screen, and Structures after a round
+// trip looks as it did the first time. The longest possible record name
+// and value make any row left unblanked show.
+TEST(Browsing, SwitchingSectionsLeavesNoStaleNamesOrValues) {
+  DemoTarget image;
+  const int32_t longName = 227000;
+  image.setText(longName, "Eighteen Letters!!");
+  image.setFieldRefOffset(structuresSection, 0, 1, longName);
+  image.setFieldRefOffset(structuresSection, 14, 1, longName);
+  image.setFieldWord(structuresSection, 0, 0, -32768);
+
+  ProgramSession start(image), there(image), roundTrip(image), back(image);
+  start.run({});
+  there.run({Down});
+  roundTrip.run({Down, Up, Down});
+  back.run({Down, Up});
+  EXPECT_EQ(there.readableCells(9, 5, 23), "Eighteen Letters!! ");
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(back.readableRow(row), start.readableRow(row)) << "row " << row;
+    EXPECT_EQ(roundTrip.readableRow(row), there.readableRow(row)) << "row " << row;
+  }
+}
+
+TEST(Browsing, ValueColumnFollowsTheEntryCursor) {
+  ProgramSession onSecond, backOnFirst, start;
+  onSecond.run({Right, Down});
+  backOnFirst.run({Right, Down, Up});
+  start.run({Right});
+  const std::vector<std::pair<int, std::string>> second = {
+      {4, "41"}, {5, "Dune Skiff"}, {6, "141"}, {7, "SKIFF.WSA"}, {10, "100"}, {13, "150"}, {16, "Ski"}};
+  for (const auto& [row, text] : second) {
+    EXPECT_EQ(onSecond.readableCells(row, 57, 79), "  " + padded(text, 20) + "│") << "row " << row;
+  }
+  // The field names stay; only the values change.
+  for (int row = 4; row <= 23; ++row) {
+    EXPECT_EQ(onSecond.readableCells(row, 30, 56), start.readableCells(row, 30, 56)) << "row " << row;
+    EXPECT_EQ(backOnFirst.readableRow(row), start.readableRow(row)) << "row " << row;
+  }
+}
+
+TEST(Browsing, CapitalLettersActAsTheCursorKeys) {
+  struct Case {
+    const char* letter;
+    ScanKey key;
+    KeyScript before;  // where the key has a visible effect
+  };
+  const Case cases[] = {
+      {"H", Up, {Right, Down, Down}},   {"P", Down, {Right}},       {"K", Left, {Right}},
+      {"M", Right, {}},                 {"I", PgUp, {Right, End}},  {"Q", PgDn, {Right}},
+      {"G", Home, {Right, Right, End}}, {"O", End, {Right, Right}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    ProgramSession typed, pressed, neither;
+    typed.run({c.before, c.letter});
+    pressed.run({c.before, c.key});
+    neither.run(c.before);
+    EXPECT_NE(pressed.readableScreen(), neither.readableScreen()) << "the key should change the screen";
+    EXPECT_EQ(typed.readableScreen(), pressed.readableScreen());
+    EXPECT_EQ(typed.state().currentPanel, pressed.state().currentPanel);
+    for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) {
+      EXPECT_EQ(typed.state().listState[panel].selected(), pressed.state().listState[panel].selected());
+    }
+  }
+}
+
+// Keys that no rule handles where they are pressed: nothing is drawn, no
+// position changes and the program goes on (a code 255 included).
+TEST(Browsing, KeysWithoutARuleDoNothing) {
+  struct Case {
+    const char* name;
+    KeyScript before;
+    KeyScript key;
+  };
+  const Case cases[] = {
+      {"Enter on the section list", {Down}, {Enter}},
+      {"Space on the section list", {}, {Space}},
+      {"Enter on the entry list", {Right, Down}, {Enter}},
+      {"Space on the entry list", {Right, Down}, {Space}},
+      {"255 on the section list", {}, {255}},
+      {"255 on the entry list", {Right, PgDn}, {255}},
+      {"255 on the option list", {Right, Right, Down}, {255}},
+      {"Backspace", {Right, Right}, {Backspace}},
+      {"F1", {Right}, {F1}},
+      {"a digit", {Right, Right}, {"7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramSession with, without;
+    EXPECT_EQ(with.run({c.before, c.key}), ProgramSession::keysRanOut);
+    without.run(c.before);
+    EXPECT_EQ(with.readableScreen(), without.readableScreen());
+    EXPECT_EQ(with.state().currentPanel, without.state().currentPanel);
+    for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) {
+      EXPECT_EQ(with.state().listState[panel].cursorRow, without.state().listState[panel].cursorRow);
+      EXPECT_EQ(with.state().listState[panel].topIndex, without.state().listState[panel].topIndex);
+    }
+    EXPECT_EQ(with.fileBytes(), with.original());
+  }
+}
+
+TEST(Browsing, CursorRestsAtColumn1OfRow25BetweenKeys) {
+  ProgramSession session;
+  std::vector<std::string> misplaced;
+  int wait = 0;
+  session.console().onKeyWait([&](const VirtualScreen& screen) {
+    ++wait;
+    if (screen.cursorColumn() != 1 || screen.cursorRow() != 25) {
+      misplaced.push_back("wait " + std::to_string(wait) + ": (" + std::to_string(screen.cursorColumn()) + "," +
+                          std::to_string(screen.cursorRow()) + ")");
+    }
+  });
+  const KeyScript keys = {Right, Down, PgDn, End, Home, Up,  Left,  Down, Right, Right, End,
+                          Up,    PgUp, F1,   255, "x",  Left, Enter, Left, Left,  Esc};
+  EXPECT_EQ(session.run(keys), exitQuit);
+  EXPECT_EQ(misplaced, std::vector<std::string>{});
+  EXPECT_EQ(session.fileBytes(), session.original());
+}
+
+}  // namespace
+}  // namespace tabulith
