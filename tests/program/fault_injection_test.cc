@@ -3,9 +3,13 @@
 // for every call with that call failing. Each faulted run must stop at the
 // failing call, end with exit status 2 and a report naming the operation
 // after the console was given back, and leave the file holding exactly the
-// writes made before the failure.
+// writes made before the failure: in memory for every call, on disk for a
+// few.
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +22,8 @@
 #include "console/scripted_console.h"
 #include "demo_target.h"
 #include "schema/section_catalog.h"
+#include "target/posix_file.h"
+#include "support/faulty_file.h"
 #include "support/memory_file.h"
 #include "support/program_session.h"
 
@@ -225,6 +231,46 @@ TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
     EXPECT_TRUE(ref == oldRef || ref == newRef) << "reference half written";
     EXPECT_TRUE(expected == stored) << "file differs from the writes before the failure";
     if (::testing::Test::HasFailure()) break;  // one failing call explains the rest
+  }
+}
+
+// The same on a real file: after a failure the bytes on disk are the image
+// with exactly the writes made before the failing call.
+TEST_F(FaultInjection, OnDiskTheFileHoldsTheWritesMadeBeforeTheFailure) {
+  const std::vector<MemoryFile::Call>& cleanCalls = clean_->file.calls();
+  const int32_t refAt = fieldFileOffset(unitsSection, editedUnit, wsaFileRef);
+  int refWrite = 0, firstWrite = 0;
+  for (size_t i = 0; i < cleanCalls.size(); ++i) {
+    if (cleanCalls[i].op != MemoryFile::Op::write) continue;
+    if (firstWrite == 0) firstWrite = static_cast<int>(i) + 1;
+    if (cleanCalls[i].offset == refAt) refWrite = static_cast<int>(i) + 1;
+  }
+  ASSERT_NE(refWrite, 0);
+  const int last = static_cast<int>(cleanCalls.size());
+  // No failure, the first write, the reference's write and the sync after it, the close.
+  for (int n : {0, firstWrite, refWrite, refWrite + 1, last}) {
+    SCOPED_TRACE("call " + std::to_string(n) + " fails");
+    ProgramSession session;
+    const int directory = ::open(session.directory().path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    PosixFileOpener disk(directory);
+    const MemoryFile::Op op = n > 0 ? cleanCalls[static_cast<size_t>(n - 1)].op : MemoryFile::Op::read;
+    FaultyFileOpener faulty(disk, n, errorFor(op));
+    const int status = session.run(editingSession(), faulty);
+    ::close(directory);
+
+    std::vector<uint8_t> expected = *image_;
+    const int completed = n > 0 ? n - 1 : last;
+    for (int i = 0; i < completed; ++i) replay(expected, cleanCalls[static_cast<size_t>(i)]);
+    EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
+    EXPECT_EQ(faulty.callCount(), n > 0 ? n : last) << "the real file saw other calls";
+    if (n == 0) {
+      EXPECT_EQ(status, exitQuit);
+    } else {
+      EXPECT_EQ(status, exitFileFailure);
+      EXPECT_EQ(session.errorText().rfind("tabulith: " + reportedOperation(op) + " failed", 0), 0u)
+          << session.errorText();
+    }
   }
 }
 

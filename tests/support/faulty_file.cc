@@ -1,0 +1,50 @@
+#include "support/faulty_file.h"
+
+namespace tabulith {
+
+namespace {
+
+// Forwards every call to the wrapped file unless the opener's plan makes it
+// fail; a failed call does not reach the file at all.
+class FaultyFile : public FileIo {
+ public:
+  FaultyFile(std::unique_ptr<FileIo> file, FaultyFileOpener& plan) : file_(std::move(file)), plan_(plan) {}
+
+  int readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) override {
+    got = 0;
+    if (int error = plan_.arrive()) return error;
+    return file_->readAt(offset, buffer, count, got);
+  }
+  int writeAt(int64_t offset, const uint8_t* bytes, size_t count) override {
+    if (int error = plan_.arrive()) return error;
+    return file_->writeAt(offset, bytes, count);
+  }
+  int size(int64_t& bytes) override {
+    if (int error = plan_.arrive()) return error;
+    return file_->size(bytes);
+  }
+  int sync() override {
+    if (int error = plan_.arrive()) return error;
+    return file_->sync();
+  }
+  // A failed close still lets go of the file, as close(2) does.
+  int close() override {
+    int error = plan_.arrive();
+    int closed = file_->close();
+    return error != 0 ? error : closed;
+  }
+
+ private:
+  std::unique_ptr<FileIo> file_;
+  FaultyFileOpener& plan_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileIo> FaultyFileOpener::open(const Text& name) {
+  std::unique_ptr<FileIo> file = inner_.open(name);
+  if (!file) return nullptr;
+  return std::make_unique<FaultyFile>(std::move(file), *this);
+}
+
+}  // namespace tabulith
