@@ -1,0 +1,258 @@
+// tabulith_bench: drives the real terminal console of Tabulith through a
+// pseudo-terminal with a scripted session of key presses and reports the
+// CPU time, terminal bytes and file calls per key, the time to the first
+// frame and the peak memory. Not a test: it fails nothing, and its exit
+// status is 0 unless the harness itself broke.
+//
+//   tabulith_bench [--keys N] [--no-executable]
+//
+// The program runs in this process, on the slave side of the pty, exactly
+// as main() runs it. A forked feeder process writes the demo DUNE2.EXE,
+// builds the key script, reads everything the program sends and types each
+// key into the master side once the program is waiting for it; so none of
+// the feeder's work is counted as the program's. Afterwards the real
+// tabulith executable is run on a fresh pty for its own start-up time and
+// peak memory.
+
+#include <fcntl.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/main_program.h"
+#include "bench_report.h"
+#include "demo_target.h"
+#include "executable_run.h"
+#include "image_comparison.h"
+#include "key_feeder.h"
+#include "key_script.h"
+#include "measured_session.h"
+#include "pseudo_terminal.h"
+#include "screen_replay.h"
+
+#ifndef TABULITH_BINARY
+#define TABULITH_BINARY ""
+#endif
+
+namespace tabulith {
+namespace {
+
+// Keys typed into the real executable: enough rounds for every editor in
+// both tables.
+constexpr size_t executableKeys = 1200;
+
+struct Options {
+  size_t keys = 10000;
+  bool executable = true;
+};
+
+bool parseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--keys" && i + 1 < argc) {
+      long keys = std::strtol(argv[++i], nullptr, 10);
+      if (keys < 1) return false;
+      options.keys = static_cast<size_t>(keys);
+    } else if (arg == "--no-executable") {
+      options.executable = false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string fileSystemName(const std::string& path) {
+  struct statfs fs {};
+  if (::statfs(path.c_str(), &fs) != 0) return "an unknown file system";
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53: return "ext4";
+    case 0x01021994: return "tmpfs";
+    case 0x794C7630: return "overlayfs";
+    case 0x9123683E: return "btrfs";
+    case 0x58465342: return "xfs";
+    default: {
+      char name[40];
+      std::snprintf(name, sizeof name, "file system 0x%lx", static_cast<unsigned long>(fs.f_type));
+      return name;
+    }
+  }
+}
+
+void removeDirectory(const std::string& directory) {
+  for (const char* name : {"DUNE2.EXE", "feeder.rec"}) ::unlink((directory + "/" + name).c_str());
+  ::rmdir(directory.c_str());
+}
+
+std::string recordPath(const std::string& directory) { return directory + "/feeder.rec"; }
+
+// The feeder process: writes the demo file, builds the script, tells its
+// length through `goFd` (0 if the file could not be written) and types it.
+[[noreturn]] void runFeeder(const std::string& directory, size_t minimumKeys, int master, int readyFd, int goFd) {
+  DemoTarget image;
+  std::string why;
+  std::vector<ScriptedKey> keys;
+  if (image.writeTo(directory, true, why)) keys = buildSession(image, minimumKeys);
+  uint32_t count = static_cast<uint32_t>(keys.size());
+  writeAll(goFd, &count, sizeof count);
+  ::close(goFd);
+  if (count == 0) ::_exit(1);
+  FeederRecord record;
+  feedKeys(master, readyFd, static_cast<int>(::getppid()), keys, record);
+  ::_exit(saveRecord(record, recordPath(directory)) ? 0 : 1);
+}
+
+// The monotonic time at which the master side had received `bytes` bytes.
+int64_t arrivalOf(const FeederRecord& record, uint64_t bytes) {
+  for (const OutputChunk& chunk : record.chunks) {
+    if (chunk.totalBytes >= bytes) return chunk.monotonicNs;
+  }
+  return 0;
+}
+
+int runBenchmark(const Options& options) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tabulith-bench-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr) {
+    std::fprintf(stderr, "tabulith_bench: mkdtemp %s: %s\n", pattern.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const std::string directory = name.data();
+
+  PseudoTerminal pty;
+  std::string error;
+  int readyPipe[2] = {-1, -1};
+  int goPipe[2] = {-1, -1};
+  if (!openPseudoTerminal(pty, error) || ::pipe2(readyPipe, O_CLOEXEC) != 0 || ::pipe2(goPipe, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "tabulith_bench: %s\n", error.empty() ? std::strerror(errno) : error.c_str());
+    removeDirectory(directory);
+    return 1;
+  }
+  std::fflush(stdout);
+  pid_t feeder = ::fork();
+  if (feeder < 0) {
+    std::perror("tabulith_bench: fork");
+    removeDirectory(directory);
+    return 1;
+  }
+  if (feeder == 0) {
+    ::close(pty.slave);
+    ::close(readyPipe[1]);
+    ::close(goPipe[0]);
+    runFeeder(directory, options.keys, pty.master, readyPipe[0], goPipe[1]);
+  }
+  ::close(pty.master);
+  ::close(readyPipe[0]);
+  ::close(goPipe[1]);
+
+  uint32_t keyCount = 0;
+  ssize_t got;
+  do {
+    got = ::read(goPipe[0], &keyCount, sizeof keyCount);
+  } while (got < 0 && errno == EINTR);
+  ::close(goPipe[0]);
+  int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (got != sizeof keyCount || keyCount < 2 || directoryFd < 0) {
+    std::fprintf(stderr, "tabulith_bench: the feeder could not write the demo DUNE2.EXE in %s\n", directory.c_str());
+    ::waitpid(feeder, nullptr, 0);
+    removeDirectory(directory);
+    return 1;
+  }
+
+  // The sample table is touched before the program starts, so that its
+  // pages count as the harness's.
+  std::vector<KeySample> samples(keyCount);
+  samples.clear();
+  std::string redrawBuffer;
+  redrawBuffer.reserve(16384);
+  MeasuredSession session;
+  runMeasuredSession(pty.slave, readyPipe[1], directoryFd, samples, redrawBuffer, session);
+
+  // Tell the feeder how many bytes to wait for, then collect what it saw.
+  char over[9] = {sessionOver};
+  for (int i = 0; i < 8; ++i) over[1 + i] = static_cast<char>((session.totalBytes >> (8 * i)) & 0xFF);
+  writeAll(readyPipe[1], over, sizeof over);
+  ::close(readyPipe[1]);
+  ::waitpid(feeder, nullptr, 0);
+  ::close(pty.slave);
+  ::close(directoryFd);
+  FeederRecord record;
+  bool recordLoaded = loadRecord(record, recordPath(directory));
+
+  // The same script again, for the kinds of the keys.
+  DemoTarget image;
+  std::vector<ScriptedKey> keys = buildSession(image, options.keys);
+
+  std::vector<std::string> failures;
+  if (session.harnessFailed) failures.push_back("the measured console failed " + session.error);
+  if (session.status != exitQuit) failures.push_back("the program ended with status " + std::to_string(session.status));
+  if (!recordLoaded) failures.push_back("the feeder left no record");
+  if (!record.error.empty()) failures.push_back("feeder: " + record.error);
+  if (record.keysSent != keyCount) {
+    failures.push_back("the feeder sent " + std::to_string(record.keysSent) + " of " + std::to_string(keyCount) +
+                       " keys");
+  }
+  if (keys.size() != keyCount || samples.size() + 1 != keyCount) {
+    failures.push_back("the program read " + std::to_string(samples.size() + 1) + " keys, the script holds " +
+                       std::to_string(keyCount));
+  }
+  if (record.output.size() != session.totalBytes) {
+    failures.push_back("the master side got " + std::to_string(record.output.size()) + " bytes, the console sent " +
+                       std::to_string(session.totalBytes));
+  }
+
+  BenchResults results(session, samples, keys);
+  results.fileSystem = fileSystemName(directory);
+  results.imageSize = image.bytes().size();
+  results.keysSentAwake = record.keysSentAwake;
+  results.firstFrameArrivedNs = arrivalOf(record, session.firstFrameBytes);
+  ScreenReplay replay;
+  std::string_view output = record.output;
+  size_t firstFrameEnd = std::min<size_t>(session.firstFrameBytes, output.size());
+  replay.feed(output.substr(0, firstFrameEnd));
+  results.firstFrameWhole = replay.knownCells() == VirtualScreen::cellCount && replay.matches(session.firstFrame);
+  replay.feed(output.substr(firstFrameEnd));
+  results.finalScreenMatches = replay.matches(session.finalScreen);
+  results.image = compareWithImage(directory + "/DUNE2.EXE", image);
+
+  results.executableWanted = options.executable;
+  if (options.executable && failures.empty()) {
+    std::string why;
+    if (std::string(TABULITH_BINARY).empty()) {
+      results.executable.error = "built without the path of the tabulith executable";
+    } else if (DemoTarget fresh; fresh.writeTo(directory, true, why)) {
+      results.executable = runExecutable(TABULITH_BINARY, directory, buildSession(fresh, executableKeys));
+    } else {
+      results.executable.error = why;
+    }
+  }
+  removeDirectory(directory);
+
+  if (!failures.empty()) {
+    for (const std::string& failure : failures) std::fprintf(stderr, "tabulith_bench: %s\n", failure.c_str());
+    return 1;
+  }
+  printReport(results);
+  return 0;
+}
+
+}  // namespace
+}  // namespace tabulith
+
+int main(int argc, char** argv) {
+  tabulith::Options options;
+  if (!tabulith::parseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: tabulith_bench [--keys N] [--no-executable]\n");
+    return 2;
+  }
+  return tabulith::runBenchmark(options);
+}

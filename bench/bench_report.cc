@@ -1,0 +1,201 @@
+#include "bench_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tabulith {
+
+namespace {
+
+struct Distribution {
+  double median = 0;
+  double p99 = 0;
+  double max = 0;
+  double mean = 0;
+};
+
+Distribution distribution(std::vector<double> values) {
+  Distribution d;
+  if (values.empty()) return d;
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  d.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  d.p99 = values[static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n))) - 1];
+  d.max = values.back();
+  double sum = 0;
+  for (double v : values) sum += v;
+  d.mean = sum / static_cast<double>(n);
+  return d;
+}
+
+using Measure = double (*)(const KeySample&);
+
+double cpuUs(const KeySample& s) { return s.cpuNs / 1000.0; }
+double bytesSent(const KeySample& s) { return s.bytesSent; }
+double fullRedraw(const KeySample& s) { return s.fullRedrawBytes; }
+double writeCalls(const KeySample& s) { return s.writeCalls; }
+double fileCalls(const KeySample& s) { return s.fileReads + s.fileWrites + s.fileSizeQueries + s.fileSyncs; }
+double fileReads(const KeySample& s) { return s.fileReads; }
+double fileWritesAndSyncs(const KeySample& s) { return s.fileWrites + s.fileSyncs; }
+
+Distribution distributionOf(const std::vector<KeySample>& samples, const std::vector<size_t>& which, Measure measure) {
+  std::vector<double> values;
+  values.reserve(which.size());
+  for (size_t i : which) values.push_back(measure(samples[i]));
+  return distribution(std::move(values));
+}
+
+void printRow(const char* name, const Distribution& d, const char* format) {
+  std::printf("  %-28s", name);
+  for (double v : {d.median, d.p99, d.max, d.mean}) std::printf(format, v);
+  std::printf("\n");
+}
+
+std::string format(const char* pattern, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+void printGoal(bool pass, const char* what, const std::string& result, const std::string& goal) {
+  std::printf("  %s  %-42s %10s   goal %s\n", pass ? "PASS" : "FAIL", what, result.c_str(), goal.c_str());
+}
+
+double kib(size_t bytes) { return static_cast<double>(bytes) / 1024.0; }
+double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
+
+}  // namespace
+
+void printReport(const BenchResults& r) {
+  const MeasuredSession& s = r.session;
+  const std::vector<KeySample>& samples = r.samples;
+  std::vector<size_t> all(samples.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+
+  Distribution cpu = distributionOf(samples, all, cpuUs);
+  uint64_t sentTotal = 0;
+  uint64_t fullTotal = 0;
+  for (const KeySample& sample : samples) {
+    sentTotal += sample.bytesSent;
+    fullTotal += sample.fullRedrawBytes;
+  }
+  double share = fullTotal == 0 ? 0 : static_cast<double>(sentTotal) / static_cast<double>(fullTotal);
+  double firstFrameMs = static_cast<double>(r.firstFrameArrivedNs - s.startNs) / 1e6;
+
+  std::printf("Tabulith benchmark: %zu keys into the real TerminalConsole through a pseudo-terminal (80x25)\n",
+              samples.size() + 1);
+  std::printf("  demo DUNE2.EXE (%zu bytes) on %s; %.1f s; each key sent once the program slept in poll()\n"
+              "  waiting for it (%llu sent without seeing that)\n",
+              r.imageSize, r.fileSystem.c_str(), static_cast<double>(s.endNs - s.startNs) / 1e9,
+              static_cast<unsigned long long>(r.keysSentAwake));
+
+  std::printf("\nPer key (all but the closing Esc)   median      p99      max     mean\n");
+  printRow("CPU time (us)", cpu, " %8.1f");
+  printRow("bytes to the terminal", distributionOf(samples, all, bytesSent), " %8.0f");
+  printRow("bytes of a full redraw", distributionOf(samples, all, fullRedraw), " %8.0f");
+  printRow("write() calls", distributionOf(samples, all, writeCalls), " %8.2f");
+  printRow("file calls (FileIo)", distributionOf(samples, all, fileCalls), " %8.1f");
+  printRow("  reads", distributionOf(samples, all, fileReads), " %8.1f");
+  printRow("  writes and syncs", distributionOf(samples, all, fileWritesAndSyncs), " %8.2f");
+  std::printf("  CPU is CLOCK_THREAD_CPUTIME_ID (user + system) of the program's thread, less 2 x %.2f us\n"
+              "  of clock reading; file calls are the FileIo calls on DUNE2.EXE, each one system call\n"
+              "  (pread, pwrite, fstat or fdatasync); %llu of %llu full-redraw bytes sent in all (%.1f %%)\n",
+              static_cast<double>(s.clockCostNs) / 1000.0, static_cast<unsigned long long>(sentTotal),
+              static_cast<unsigned long long>(fullTotal), share * 100);
+
+  std::printf("\nBy kind of key                keys  CPU med  CPU p99   bytes  redraw  reads  writes\n");
+  for (int k = 0; k < keyKindCount; ++k) {
+    std::vector<size_t> which;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      if (static_cast<int>(r.keys[i].kind) == k) which.push_back(i);
+    }
+    if (which.empty()) continue;
+    Distribution c = distributionOf(samples, which, cpuUs);
+    std::printf("  %-26s %6zu %8.1f %8.1f %7.0f %7.0f %6.1f %7.2f\n", keyKindName(static_cast<KeyKind>(k)),
+                which.size(), c.median, c.p99, distributionOf(samples, which, bytesSent).mean,
+                distributionOf(samples, which, fullRedraw).mean, distributionOf(samples, which, fileReads).mean,
+                distributionOf(samples, which, fileWritesAndSyncs).mean);
+  }
+
+  std::vector<size_t> slowest = all;
+  size_t shown = std::min<size_t>(4, slowest.size());
+  std::partial_sort(slowest.begin(), slowest.begin() + static_cast<std::ptrdiff_t>(shown), slowest.end(),
+                    [&](size_t a, size_t b) { return samples[a].cpuNs > samples[b].cpuNs; });
+  std::printf("  slowest:");
+  for (size_t i = 0; i < shown; ++i) {
+    const KeySample& key = samples[slowest[i]];
+    std::printf(" key %zu (%s) %.0f us%s", slowest[i], keyKindName(r.keys[slowest[i]].kind), cpuUs(key),
+                i + 1 < shown ? "," : "\n");
+  }
+
+  std::printf("\nStart-up\n");
+  std::printf("  first frame on the master side %.2f ms after start: %llu bytes in %llu write(), composed\n"
+              "  at %.2f ms, %.0f us of CPU; it holds the whole initial screen: %s\n",
+              firstFrameMs, static_cast<unsigned long long>(s.firstFrameBytes),
+              static_cast<unsigned long long>(s.firstFrameWrites),
+              static_cast<double>(s.firstFrameReadyNs - s.startNs) / 1e6,
+              static_cast<double>(s.startupCpuNs) / 1000.0, r.firstFrameWhole ? "yes" : "NO");
+  if (r.executable.ran) {
+    std::printf("  real executable: first frame %.2f ms after fork(), exec and dynamic loading included\n",
+                r.executable.firstFrameMs);
+  }
+
+  std::printf("\nMemory\n");
+  std::printf("  benchmark process: peak resident (VmHWM) %ld KiB, ru_maxrss %ld KiB: the program, the\n"
+              "    harness (its sample table %.0f KiB), the libc and libstdc++ pages touched, the stack;\n",
+              s.lifePeakKiB, s.maxResidentKiB, kib(samples.capacity() * sizeof(KeySample)));
+  if (s.peakReset) {
+    std::printf("    %ld KiB resident before the program started, peak %ld KiB while it ran (%+ld KiB)\n",
+                s.residentBeforeKiB, s.sessionPeakKiB, s.sessionPeakKiB - s.residentBeforeKiB);
+  }
+  double heapGrowthKiB = kib(s.heapPeak - s.heapBefore);
+  std::printf("  heap (operator new) while the program ran: high-water %.1f KiB above the %.1f KiB live\n"
+              "    before, %llu allocations; malloc arena (mallinfo2) %.0f KiB obtained, %.0f KiB in use\n",
+              heapGrowthKiB, kib(s.heapBefore), static_cast<unsigned long long>(s.allocations),
+              kib(s.mallocObtained), kib(s.mallocInUse));
+  if (r.executable.ran) {
+    const ExecutableRun& e = r.executable;
+    std::printf("  real executable, %zu keys: peak resident (VmHWM) %ld KiB; CPU %.1f ms in all (wait4),\n"
+                "    %.1f us a key with start-up; exit status %d\n",
+                e.keys, e.peakResidentKiB, e.cpuMs, e.cpuMs * 1000.0 / static_cast<double>(std::max<size_t>(1, e.keys)),
+                e.exitStatus);
+  } else if (r.executableWanted) {
+    std::printf("  real executable: not measured (%s)\n", r.executable.error.c_str());
+  }
+
+  std::printf("\nChecks\n");
+  std::printf("  the bytes sent, replayed as a terminal would, show the program's last screen: %s\n",
+              r.finalScreenMatches ? "yes" : "NO");
+  if (r.image.read) {
+    std::printf("  fields the script meant to leave as they were (references, owners, prerequisites)\n"
+                "    changed: %d%s; bytes of number and choice fields changed: %d\n",
+                r.image.keptFieldsChanged, r.image.keptFieldsChanged == 0 ? "" : " (the keys went astray)",
+                r.image.otherBytesChanged);
+  } else {
+    std::printf("  DUNE2.EXE could not be read back after the session\n");
+  }
+
+  std::printf("\nGoals\n");
+  printGoal(cpu.median < goalMedianCpuUs, "CPU per key, median", format("%.1f us", cpu.median),
+            format("< %.0f us", goalMedianCpuUs));
+  printGoal(share < goalRedrawShare, "bytes sent against full redraws", format("%.1f %%", share * 100),
+            format("< %.0f %%", goalRedrawShare * 100));
+  printGoal(firstFrameMs < goalFirstFrameMs, "first complete frame, in-process", format("%.2f ms", firstFrameMs),
+            format("< %.0f ms", goalFirstFrameMs));
+  if (r.executable.ran) {
+    printGoal(r.executable.firstFrameMs < goalFirstFrameMs, "first complete frame, real executable",
+              format("%.2f ms", r.executable.firstFrameMs), format("< %.0f ms", goalFirstFrameMs));
+    printGoal(static_cast<double>(r.executable.peakResidentKiB) < goalPeakMemoryKiB,
+              "peak memory, real executable (VmHWM)", format("%.2f MiB", mib(r.executable.peakResidentKiB)),
+              format("< %.0f MiB", goalPeakMemoryKiB / 1024));
+  }
+  printGoal(static_cast<double>(s.lifePeakKiB) < goalPeakMemoryKiB, "peak memory, benchmark process (VmHWM)",
+            format("%.2f MiB", mib(s.lifePeakKiB)), format("< %.0f MiB", goalPeakMemoryKiB / 1024));
+  printGoal(heapGrowthKiB < goalPeakMemoryKiB, "peak memory, the program's heap high-water",
+            format("%.1f KiB", heapGrowthKiB), format("< %.0f MiB", goalPeakMemoryKiB / 1024));
+
+  std::printf("\nReproduce: scripts/bench [--keys N] [--no-executable] (Release build in build-bench)\n");
+}
+
+}  // namespace tabulith

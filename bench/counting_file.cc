@@ -1,0 +1,39 @@
+#include "counting_file.h"
+
+namespace tabulith {
+
+int CountingFile::readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) {
+  ++counts_.reads;
+  int error = inner_->readAt(offset, buffer, count, got);
+  counts_.bytesRead += got;
+  return error;
+}
+
+int CountingFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
+  ++counts_.writes;
+  counts_.bytesWritten += count;
+  return inner_->writeAt(offset, bytes, count);
+}
+
+int CountingFile::size(int64_t& bytes) {
+  ++counts_.sizeQueries;
+  return inner_->size(bytes);
+}
+
+int CountingFile::sync() {
+  ++counts_.syncs;
+  return inner_->sync();
+}
+
+int CountingFile::close() {
+  ++counts_.closes;
+  return inner_->close();
+}
+
+std::unique_ptr<FileIo> CountingFileOpener::open(const Text& name) {
+  std::unique_ptr<FileIo> file = inner_.open(name);
+  if (!file) return nullptr;
+  return std::make_unique<CountingFile>(std::move(file), counts_);
+}
+
+}  // namespace tabulith

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <sys/types.h>
+
+namespace tabulith {
+
+// A value in kB from /proc/<pid>/status ("VmRSS", "VmHWM", ...), or -1.
+// Reads into a buffer on the stack, so asking costs no heap memory.
+long procStatusKiB(pid_t pid, const char* key);
+
+// Makes the process's VmHWM (and the ru_maxrss that getrusage reports for
+// it) start again from its present resident set (Linux 4.0 on).
+bool resetPeakResident();
+
+}  // namespace tabulith

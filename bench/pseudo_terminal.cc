@@ -1,0 +1,60 @@
+#include "pseudo_terminal.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tabulith {
+
+bool openPseudoTerminal(PseudoTerminal& pty, std::string& error) {
+  pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty.master < 0 || ::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) {
+    error = std::string("posix_openpt: ") + std::strerror(errno);
+    closePseudoTerminal(pty);
+    return false;
+  }
+  const char* name = ::ptsname(pty.master);
+  if (name != nullptr) pty.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty.slave < 0) {
+    error = std::string("opening the slave side: ") + std::strerror(errno);
+    closePseudoTerminal(pty);
+    return false;
+  }
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  if (::ioctl(pty.slave, TIOCSWINSZ, &size) != 0) {
+    error = std::string("TIOCSWINSZ: ") + std::strerror(errno);
+    closePseudoTerminal(pty);
+    return false;
+  }
+  return true;
+}
+
+void closePseudoTerminal(PseudoTerminal& pty) {
+  if (pty.master >= 0) ::close(pty.master);
+  if (pty.slave >= 0) ::close(pty.slave);
+  pty.master = -1;
+  pty.slave = -1;
+}
+
+bool writeAll(int fd, const void* bytes, size_t count) {
+  const char* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t n = ::write(fd, next, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    next += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace tabulith
