@@ -141,22 +141,25 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
     const Snapshots run = runInParts(session, {
         {Right, Right, Down},                 // option list on "Name code ref."
         {Enter},                              // reference editor
+        {Enter},                              // its preview of the same offset
         {Esc, repeated(11, {Down}), Enter},   // the Prerequisites list
         {Esc, repeated(32, {Down}), Enter},   // the Weapon type list
         {Esc, Esc},
     });
     ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
-    ASSERT_EQ(run.screens.size(), 4u);
+    ASSERT_EQ(run.screens.size(), 5u);
     const std::string shown = name.bytes.substr(0, 18);
     const int length = static_cast<int>(shown.size());
     EXPECT_EQ(cellsOf(run.screens[0], firstEntryRow, entryColumn, entryColumn + 18), padded(shown, 19));
     EXPECT_EQ(cellsOf(run.screens[0], 5, valueColumn, valueColumn + 18), padded(shown, 19));
     EXPECT_EQ(cellsOf(run.screens[1], sectionLineRow, labelColumn, labelColumn + 11 + length), "Section   : " + shown);
+    const std::string preview = "New string: \"" + shown + "\"";
+    EXPECT_EQ(cellsOf(run.screens[2], 15, labelColumn, labelColumn - 1 + static_cast<int>(preview.size())), preview);
     // A line reaching the right marker's column loses its last character to it.
     const std::string flagLine = ("* " + asciiUpper(shown)).substr(0, 19);
-    EXPECT_EQ(cellsOf(run.screens[2], choiceRow, choiceColumn, choiceColumn - 1 + static_cast<int>(flagLine.size())),
+    EXPECT_EQ(cellsOf(run.screens[3], choiceRow, choiceColumn, choiceColumn - 1 + static_cast<int>(flagLine.size())),
               flagLine);
-    EXPECT_EQ(cellsOf(run.screens[3], choiceRow + 1, choiceColumn, choiceColumn - 1 + length), asciiUpper(shown));
+    EXPECT_EQ(cellsOf(run.screens[4], choiceRow + 1, choiceColumn, choiceColumn - 1 + length), asciiUpper(shown));
     EXPECT_EQ(session.fileBytes(), session.original());
   }
 }
