@@ -142,13 +142,11 @@ void printReport(const BenchResults& r) {
   }
 
   std::printf("\nMemory\n");
-  std::printf("  benchmark process: peak resident (VmHWM) %ld KiB, ru_maxrss %ld KiB: the program, the\n"
-              "    harness (its sample table %.0f KiB), the libc and libstdc++ pages touched, the stack;\n",
-              s.lifePeakKiB, s.maxResidentKiB, kib(samples.capacity() * sizeof(KeySample)));
-  if (s.peakReset) {
-    std::printf("    %ld KiB resident before the program started, peak %ld KiB while it ran (%+ld KiB)\n",
-                s.residentBeforeKiB, s.sessionPeakKiB, s.sessionPeakKiB - s.residentBeforeKiB);
-  }
+  std::printf("  benchmark process: ru_maxrss %ld KiB, VmHWM %ld KiB, %+ld KiB on the %ld KiB resident\n"
+              "    before the program started; that is the program, the harness (its sample table %.0f KiB),\n"
+              "    the libc and libstdc++ pages touched and the stack\n",
+              s.maxResidentKiB, s.peakResidentKiB, s.peakResidentKiB - s.residentBeforeKiB, s.residentBeforeKiB,
+              kib(samples.capacity() * sizeof(KeySample)));
   double heapGrowthKiB = kib(s.heapPeak - s.heapBefore);
   std::printf("  heap (operator new) while the program ran: high-water %.1f KiB above the %.1f KiB live\n"
               "    before, %llu allocations; malloc arena (mallinfo2) %.0f KiB obtained, %.0f KiB in use\n",
@@ -190,8 +188,8 @@ void printReport(const BenchResults& r) {
               "peak memory, real executable (VmHWM)", format("%.2f MiB", mib(r.executable.peakResidentKiB)),
               format("< %.0f MiB", goalPeakMemoryKiB / 1024));
   }
-  printGoal(static_cast<double>(s.lifePeakKiB) < goalPeakMemoryKiB, "peak memory, benchmark process (VmHWM)",
-            format("%.2f MiB", mib(s.lifePeakKiB)), format("< %.0f MiB", goalPeakMemoryKiB / 1024));
+  printGoal(static_cast<double>(s.maxResidentKiB) < goalPeakMemoryKiB, "peak memory, benchmark process (ru_maxrss)",
+            format("%.2f MiB", mib(s.maxResidentKiB)), format("< %.0f MiB", goalPeakMemoryKiB / 1024));
   printGoal(heapGrowthKiB < goalPeakMemoryKiB, "peak memory, the program's heap high-water",
             format("%.1f KiB", heapGrowthKiB), format("< %.0f MiB", goalPeakMemoryKiB / 1024));
 

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <iostream>
 
 #include "app/main_program.h"
@@ -19,9 +18,7 @@ void runMeasuredSession(int slave, int readyFd, int directoryFd, std::vector<Key
   PosixFileOpener posix(directoryFd);
   CountingFileOpener opener(posix, session.files);
 
-  session.lifePeakKiB = procStatusKiB(::getpid(), "VmHWM");
   session.residentBeforeKiB = procStatusKiB(::getpid(), "VmRSS");
-  session.peakReset = resetPeakResident();
   resetHeapPeak();
   session.heapBefore = heapCounters().liveBytes;
   uint64_t allocationsBefore = heapCounters().allocations;
@@ -42,8 +39,7 @@ void runMeasuredSession(int slave, int readyFd, int directoryFd, std::vector<Key
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   session.maxResidentKiB = usage.ru_maxrss;
-  session.sessionPeakKiB = procStatusKiB(::getpid(), "VmHWM");
-  session.lifePeakKiB = std::max(session.lifePeakKiB, session.sessionPeakKiB);
+  session.peakResidentKiB = procStatusKiB(::getpid(), "VmHWM");
   session.heapPeak = heapCounters().peakBytes;
   session.allocations = heapCounters().allocations - allocationsBefore;
   struct mallinfo2 info = mallinfo2();

@@ -31,11 +31,10 @@ struct MeasuredSession {
   VirtualScreen finalScreen;
   FileCallCounts files;
 
-  long maxResidentKiB = 0;     // ru_maxrss at the session's end
-  long lifePeakKiB = 0;        // VmHWM: the benchmark process from its start to the session's end
+  // The benchmark process from its start to the session's end, in KiB:
+  long maxResidentKiB = 0;     // getrusage ru_maxrss
+  long peakResidentKiB = 0;    // VmHWM of /proc/self/status
   long residentBeforeKiB = 0;  // VmRSS just before the program started
-  long sessionPeakKiB = 0;     // VmHWM, reset just before the program started
-  bool peakReset = false;
   size_t heapBefore = 0;  // live operator new bytes just before the program started
   size_t heapPeak = 0;    // their high-water mark while it ran
   uint64_t allocations = 0;

@@ -34,12 +34,4 @@ long procStatusKiB(pid_t pid, const char* key) {
   return -1;
 }
 
-bool resetPeakResident() {
-  int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, "5", 1) == 1;
-  ::close(fd);
-  return ok;
-}
-
 }  // namespace tabulith

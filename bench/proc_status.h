@@ -8,8 +8,4 @@ namespace tabulith {
 // Reads into a buffer on the stack, so asking costs no heap memory.
 long procStatusKiB(pid_t pid, const char* key);
 
-// Makes the process's VmHWM (and the ru_maxrss that getrusage reports for
-// it) start again from its present resident set (Linux 4.0 on).
-bool resetPeakResident();
-
 }  // namespace tabulith
