@@ -99,10 +99,11 @@ void printReport(const BenchResults& r) {
   printRow("  reads", distributionOf(samples, all, fileReads), " %8.1f");
   printRow("  writes and syncs", distributionOf(samples, all, fileWritesAndSyncs), " %8.2f");
   std::printf("  CPU is CLOCK_THREAD_CPUTIME_ID (user + system) of the program's thread, less 2 x %.2f us\n"
-              "  of clock reading; file calls are the FileIo calls on DUNE2.EXE, each one system call\n"
-              "  (pread, pwrite, fstat or fdatasync); %llu of %llu full-redraw bytes sent in all (%.1f %%)\n",
-              static_cast<double>(s.clockCostNs) / 1000.0, static_cast<unsigned long long>(sentTotal),
-              static_cast<unsigned long long>(fullTotal), share * 100);
+              "  of clock reading (the closing Esc, with the program's end: %.0f us); file calls are the\n"
+              "  FileIo calls on DUNE2.EXE, each one system call (pread, pwrite, fstat or fdatasync);\n"
+              "  %llu of %llu full-redraw bytes sent in all (%.1f %%)\n",
+              static_cast<double>(s.clockCostNs) / 1000.0, static_cast<double>(s.lastKeyCpuNs) / 1000.0,
+              static_cast<unsigned long long>(sentTotal), static_cast<unsigned long long>(fullTotal), share * 100);
 
   std::printf("\nBy kind of key                keys  CPU med  CPU p99   bytes  redraw  reads  writes\n");
   for (int k = 0; k < keyKindCount; ++k) {

@@ -94,7 +94,7 @@ ExecutableRun runExecutable(const std::string& binary, const std::string& direct
     if (!open || !gotSome) break;
     replay.feed(std::string_view(output).substr(fed));
     fed = output.size();
-    if (replay.knownCells() == 2000 && output.size() >= parkedCursor.size() &&
+    if (replay.knownCells() == VirtualScreen::cellCount && output.size() >= parkedCursor.size() &&
         output.compare(output.size() - parkedCursor.size(), parkedCursor.size(), parkedCursor) == 0) {
       run.firstFrameMs = static_cast<double>(monotonicNs() - start) / 1e6;
       break;

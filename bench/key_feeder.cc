@@ -168,7 +168,8 @@ struct RecordHeader {
 bool saveRecord(const FeederRecord& record, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  RecordHeader header{record.keysSent, record.keysSentAwake, record.chunks.size(), record.output.size(), record.error.size()};
+  RecordHeader header{record.keysSent, record.keysSentAwake, record.chunks.size(), record.output.size(),
+                      record.error.size()};
   bool ok = std::fwrite(&header, sizeof header, 1, file) == 1;
   if (ok && !record.chunks.empty()) {
     ok = std::fwrite(record.chunks.data(), sizeof(OutputChunk), record.chunks.size(), file) == record.chunks.size();

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "console/terminal_output.h"
+#include "key_feeder.h"
 
 namespace tabulith {
 
@@ -77,7 +78,7 @@ void MeasuredConsole::keyEnds() {
   fresh.render(whole, redrawBuffer_);
   pendingFullRedraw_ = narrow<uint32_t>(redrawBuffer_.size());
 
-  const char ready = 'k';
+  const char ready = readyForKey;
   ssize_t sent;
   do {
     sent = ::write(readyFd_, &ready, 1);
@@ -88,7 +89,8 @@ void MeasuredConsole::keyEnds() {
 
 void MeasuredConsole::closeSample(int64_t now) {
   KeySample sample{};
-  sample.cpuNs = narrow<uint32_t>(static_cast<uint64_t>(std::max<int64_t>(0, now - keyStartCpu_ - excludedCpu_ - 2 * clockCostNs_)));
+  int64_t cpu = now - keyStartCpu_ - excludedCpu_ - 2 * clockCostNs_;
+  sample.cpuNs = narrow<uint32_t>(static_cast<uint64_t>(std::max<int64_t>(0, cpu)));
   sample.bytesSent = narrow<uint32_t>(bytesWritten() - bytesAtKeyStart_);
   sample.fullRedrawBytes = pendingFullRedraw_;
   sample.writeCalls = narrow<uint16_t>(writeCalls() - writeCallsAtKeyStart_);
