@@ -137,7 +137,8 @@ constexpr UnitSpec units[] = {
      {cmdMove, cmdReturn, cmdStop, cmdGuard}, 0, flying, 200, 0, 0, 0, noUnit},
     {"Ember Mortar", "MORTAR.WSA", 120, 450, 72, 5, structureBits({treadWorks, watchDome}), greatHouses, fighter, 2,
      tracked, 30, 100, 9, 80, quartzCharge},
-    {"Sietch Guard", "SIETCH.WSA", 180, 0, 96, 8, structureBits({grandKeep}), fremen, {cmdAttack, cmdMove, cmdAmbush, cmdHunt}, 3,
+    {"Sietch Guard", "SIETCH.WSA", 180, 0, 96, 8, structureBits({grandKeep}), fremen,
+     {cmdAttack, cmdMove, cmdAmbush, cmdHunt}, 3,
      foot, 10, 50, 3, 8, sparkBolt},
     {"Dune Ranger", "RANGER.WSA", 110, 100, 50, 3, structureBits({militiaCamp}), fremen | sardaukar | mercenary,
      {cmdAttack, cmdMove, cmdRetreat, cmdHunt}, 2, foot, 8, 50, 3, 6, sparkBolt},
@@ -153,7 +154,8 @@ constexpr UnitSpec units[] = {
      {cmdAttack, cmdMove, cmdAreaGuard, cmdStop}, 4, flying, 150, 50, 5, 40, skyTorpedo},
     {"Base Crawler", "MOBILE.WSA", 150, 900, 80, 4, structureBits({treadWorks, mendBay}), greatHouses | mercenary,
      {cmdDeploy, cmdMove, cmdRetreat, cmdGuard}, 2, tracked, 20, 0, 0, 0, noUnit},
-    {"Dune Wyrm", "WYRM.WSA", 1000, 0, 0, 0, 0, 0, {cmdAmbush, cmdHunt, cmdAttack, cmdStop}, 1, slither, 35, 10, 1, 300,
+    {"Dune Wyrm", "WYRM.WSA", 1000, 0, 0, 0, 0, 0, {cmdAmbush, cmdHunt, cmdAttack, cmdStop}, 1, slither, 35, 10,
+     1, 300,
      sonicRipple},
     {"Ember Shell", nullptr, 1, 0, 0, 0, 0, 0, missile, 0, wheeled, 250, 0, 5, 25, noUnit},
     {"Spark Bolt", nullptr, 1, 0, 0, 0, 0, 0, missile, 0, wheeled, 250, 0, 3, 4, noUnit},
@@ -255,9 +257,9 @@ int32_t slotNamed(int32_t section, const char* name) {
 }
 
 // A small value for the fields nobody has a meaning for: varied, but fixed
-// by the record and the slot.
-int32_t unknownValue(int32_t entry, int32_t slot, int32_t limit) {
-  return ((entry + 3) * (slot + 7) * 13) % limit;
+// by the section, the record and the slot.
+int32_t unknownValue(int32_t section, int32_t entry, int32_t slot, int32_t limit) {
+  return ((entry + 3 + 29 * section) * (slot + 7) * 13) % limit;
 }
 
 // Fills the fields of one record by name, each by the size of its type.
@@ -291,8 +293,9 @@ class RecordWriter {
   void fillUnknowns() {
     const SectionDef& def = sectionTable[section_];
     for (int32_t slot = 0; slot <= def.lastField; ++slot) {
-      if (def.fields[slot].type == SingleByte) setSlot(slot, static_cast<uint32_t>(unknownValue(entry_, slot, 16)));
-      if (def.fields[slot].type == DoubleByte) setSlot(slot, static_cast<uint32_t>(unknownValue(entry_, slot, 200)));
+      const FieldType type = def.fields[slot].type;
+      if (type != SingleByte && type != DoubleByte) continue;
+      setSlot(slot, static_cast<uint32_t>(unknownValue(section_, entry_, slot, type == SingleByte ? 16 : 200)));
     }
   }
 
@@ -462,7 +465,8 @@ void DemoTarget::setFieldByte(int32_t section, int32_t entry, int32_t field, uin
 
 void DemoTarget::setFieldWord(int32_t section, int32_t entry, int32_t field, int32_t value) {
   const uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
-  setBytes(fieldFileOffset(section, entry, field), {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)});
+  setBytes(fieldFileOffset(section, entry, field),
+           {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)});
 }
 
 void DemoTarget::setFieldRef(int32_t section, int32_t entry, int32_t field, Reference ref) {

@@ -88,9 +88,11 @@ class DemoFileTest : public ::testing::Test {
   // and of the signature.
   static bool clearOfFixedData(int32_t offset, int32_t count) {
     const int32_t tablesStart = fieldFileOffset(structuresSection, 0, 0);
-    const int32_t reachEnd = std::max(fieldFileOffset(unitsSection, 255, 0), fieldFileOffset(structuresSection, 255, 0));
+    const int32_t reachEnd =
+        std::max(fieldFileOffset(unitsSection, 255, 0), fieldFileOffset(structuresSection, 255, 0));
     const auto overlaps = [&](int32_t start, int32_t end) { return offset < end && start < offset + count; };
-    return !overlaps(tablesStart, reachEnd) && !overlaps(signatureOffset, signatureOffset + signatureText.length() + 1);
+    return !overlaps(tablesStart, reachEnd) &&
+           !overlaps(signatureOffset, signatureOffset + signatureText.length() + 1);
   }
 
   // A record's reference text: checks that it is a whole, printable text of
@@ -157,7 +159,8 @@ TEST_F(DemoFileTest, EveryValueHasAMeaning) {
     for (int32_t entry = 0; entry <= def.lastEntry; ++entry) {
       for (int32_t field = 0; field <= def.lastField; ++field) {
         const FieldType type = def.fields[field].type;
-        const std::string where = def.fields[field].name.str() + " of " + fieldRefText(target_, section, entry, 1).str();
+        const std::string where =
+            def.fields[field].name.str() + " of " + fieldRefText(target_, section, entry, 1).str();
         const Text shown = formatFieldValue(target_, def.fields, section, entry, field);
         EXPECT_NE(shown, invalidTypeText) << where;
         EXPECT_FALSE(shown.empty()) << where;
@@ -271,9 +274,16 @@ class MkdemoToolTest : public ::testing::Test {
   };
 
   void SetUp() override {
+    // ctest names the tool; failing that, it is built beside the program.
     const char* tool = std::getenv("TABULITH_MKDEMO");
-    if (tool == nullptr || *tool == '\0') GTEST_SKIP() << "TABULITH_MKDEMO is not set (run the tests through ctest)";
-    tool_ = tool;
+    const char* program = std::getenv("TABULITH_BINARY");
+    if (tool != nullptr && *tool != '\0') {
+      tool_ = tool;
+    } else if (program != nullptr && *program != '\0') {
+      tool_ = (std::filesystem::path(program).parent_path() / "tabulith-mkdemo").string();
+    } else {
+      GTEST_SKIP() << "neither TABULITH_MKDEMO nor TABULITH_BINARY is set (run the tests through ctest)";
+    }
   }
 
   // Runs the tool with `args` in the directory `cwd`.
