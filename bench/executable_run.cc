@@ -27,7 +27,7 @@ constexpr int escapeOutputMs = 250;
 constexpr int quietMs = 2;
 constexpr int firstFrameTimeoutMs = 5000;
 
-constexpr std::string_view parkedCursor = "\x1b[25;1H";
+constexpr std::string_view parkedCursor = "\x1b[25H";
 
 // Reads what the master side has within `waitMs`; false once it is closed.
 bool readSome(int master, int waitMs, std::string& into, bool& gotSome) {

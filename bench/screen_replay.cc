@@ -16,7 +16,6 @@ void ScreenReplay::put(char32_t glyph) {
 }
 
 void ScreenReplay::finishSequence(char final) {
-  if (final != 'H') return;
   int numbers[2] = {1, 1};
   int which = 0;
   int value = 0;
@@ -34,8 +33,33 @@ void ScreenReplay::finishSequence(char final) {
     }
   }
   if (which < 2 && digits) numbers[which] = value;
-  row_ = numbers[0];
-  column_ = numbers[1];
+  switch (final) {
+    case 'H':  // CUP
+      row_ = numbers[0];
+      column_ = numbers[1];
+      break;
+    case 'G':  // CHA
+      column_ = numbers[0];
+      break;
+    case 'C':  // CUF
+      column_ += numbers[0];
+      break;
+    case 'D':  // CUB
+      column_ -= numbers[0];
+      break;
+    case 'd':  // VPA
+      row_ = numbers[0];
+      break;
+    case 'X':  // ECH: blanks, the cursor stays
+      for (int c = column_; c < column_ + numbers[0] && c <= VirtualScreen::columns; ++c) {
+        if (row_ >= 1 && row_ <= VirtualScreen::rows && c >= 1) {
+          cells_[static_cast<size_t>((row_ - 1) * VirtualScreen::columns + c - 1)] = U' ';
+        }
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 void ScreenReplay::feed(std::string_view bytes) {
@@ -58,6 +82,8 @@ void ScreenReplay::feed(std::string_view bytes) {
           csiLength_ = 0;
           state_ = State::csi;
         } else {
+          if (byte == 'D') ++row_;  // IND
+          if (byte == 'M') --row_;  // RI
           state_ = State::ground;
         }
         break;

@@ -18,8 +18,11 @@ namespace tabulith {
 // it showed there before the program started.
 //
 // The terminal's own line wrap is never relied on: a run ends at column 80
-// and the next one starts with a CUP. Nothing but CUP and glyphs is sent; no
-// colours, no clearing, no scrolling.
+// and the next one starts with a cursor move. Cursor moves are the shortest
+// of CUP, or IND, RI or VPA followed by CHA, CUF, CUB or re-sending glyphs
+// the terminal already shows; a long run of cells that become blank is
+// erased with ECH. Nothing
+// else is sent: no colours, no clearing of lines or screen, no scrolling.
 class TerminalOutput {
  public:
   TerminalOutput();
@@ -40,16 +43,21 @@ class TerminalOutput {
   static constexpr int16_t unknown = -1;
 
   bool needsSending(const VirtualScreen& screen, int index) const;
-  // Emits the glyphs of the row's cells from the terminal's cursor up to
-  // `column` when that is shorter than a CUP and changes nothing; returns
-  // false if a CUP is needed instead.
-  bool bridgeGap(const VirtualScreen& screen, int row, int column, std::string& out);
+  // The bytes of the glyphs of `row` from the terminal cursor's column up
+  // to `column`, or -1 when re-sending them would change a cell or cost
+  // more than a cursor move.
+  int gapLength(const VirtualScreen& screen, int row, int column) const;
+  // Appends the shortest cursor move from where the terminal's cursor is.
+  void moveTo(const VirtualScreen& screen, int column, int row, std::string& out);
+  // How many cells from `column` on are to be blank and may be erased.
+  int blankRun(const VirtualScreen& screen, int row, int column) const;
 
   std::array<int16_t, VirtualScreen::cellCount> shown_;
   // Cells the program has written at some time: sent again by resendAll().
   std::bitset<VirtualScreen::cellCount> written_;
   // Cells to send whether dirty or not (set by resendAll()).
   std::bitset<VirtualScreen::cellCount> resend_;
+  bool resendPending_ = false;
   // Where the terminal's cursor is, 0 when unknown (at the start, and after
   // a glyph in column 80, where terminals differ in what they do).
   int cursorColumn_ = 0;

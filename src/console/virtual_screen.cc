@@ -35,7 +35,7 @@ void VirtualScreen::clearToLineEnd() {
   for (int column = cursorColumn_; column <= columns; ++column) {
     int i = index(column, cursorRow_);
     cells_[i] = blank;
-    dirty_.set(i);
+    markDirty(i);
   }
 }
 
@@ -47,7 +47,7 @@ std::string VirtualScreen::rowText(int row) const {
 void VirtualScreen::put(uint8_t ch) {
   int i = index(cursorColumn_, cursorRow_);
   cells_[i] = ch;
-  dirty_.set(i);
+  markDirty(i);
   if (++cursorColumn_ > columns) {
     cursorColumn_ = 1;
     nextRow();
@@ -59,7 +59,7 @@ void VirtualScreen::nextRow() {
   // Scroll up one row: row 1 is lost and row 25 comes in blank.
   std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - columns, cells_.end(), blank);
-  dirty_.set();
+  markAllDirty();
   cursorRow_ = rows;
 }
 

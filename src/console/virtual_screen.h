@@ -37,16 +37,29 @@ class VirtualScreen {
 
   // Cells written since the last clearDirty(), by index (row - 1) * 80 + column - 1.
   const std::bitset<cellCount>& dirty() const { return dirty_; }
-  void clearDirty() { dirty_.reset(); }
-  void markAllDirty() { dirty_.set(); }
+  // Whether any cell of `row` is dirty: lets a reader skip clean rows.
+  bool rowDirty(int row) const { return dirtyRows_.test(static_cast<size_t>(row - 1)); }
+  void clearDirty() {
+    dirty_.reset();
+    dirtyRows_.reset();
+  }
+  void markAllDirty() {
+    dirty_.set();
+    dirtyRows_.set();
+  }
 
  private:
   static int index(int column, int row) { return (row - 1) * columns + (column - 1); }
   void put(uint8_t ch);
   void nextRow();
+  void markDirty(int i) {
+    dirty_.set(static_cast<size_t>(i));
+    dirtyRows_.set(static_cast<size_t>(i / columns));
+  }
 
   std::array<uint8_t, cellCount> cells_;
   std::bitset<cellCount> dirty_;
+  std::bitset<rows> dirtyRows_;
   int cursorColumn_ = 1;
   int cursorRow_ = 1;
 };

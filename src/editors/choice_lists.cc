@@ -17,6 +17,11 @@ constexpr int32_t structureLines = std::min(8 * 4 - 1, 18);
 
 int column(int32_t value) { return static_cast<int>(value); }
 
+bool isChoiceType(FieldType type) {
+  return type == Ownership || type == SidebarCommand || type == MovementType || type == WeaponType ||
+         type == BuildGrid || type == ConstructionOption || type == Prerequisites;
+}
+
 Text flagLine(bool set, const Text& name) { return set ? Text("* ") + upperCase(name) : Text("  ") + lowerCase(name); }
 
 Text choiceLine(bool current, const Text& name) { return current ? upperCase(name) : lowerCase(name); }
@@ -33,8 +38,11 @@ void fillChoiceItems(RunState& state, int32_t section, int32_t entry, int32_t fi
   ChoiceItems& items = state.choiceItems;
   ListState& list = state.list(EditPanel);
   TargetFile& target = state.target;
+  const FieldType type = state.activeFields[field].type;
+  if (!isChoiceType(type)) return;
+  auto joined = joinTableReads(target);
   int32_t last = -1;
-  switch (state.activeFields[field].type) {
+  switch (type) {
     case Ownership: {
       BitFlags flags = readOwnerFlags(target, section, entry, field);
       for (size_t h = 0; h < houseNames.size(); ++h) items[h] = flagLine(flags.test(h), houseNames[h]);

@@ -1,5 +1,7 @@
 #include "schema/field_values.h"
 
+#include <algorithm>
+
 #include "schema/value_names.h"
 #include "target/reference.h"
 
@@ -23,6 +25,10 @@ Text recordName(TargetFile& target, int32_t section, int32_t number) {
 }
 
 }  // namespace
+
+TargetFile::JoinedReads joinTableReads(TargetFile& target) {
+  return target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
+}
 
 Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,
                       int32_t field) {
@@ -56,8 +62,9 @@ int32_t readFieldByte(TargetFile& target, int32_t section, int32_t entry, int32_
 }
 
 int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  int32_t offset = fieldFileOffset(section, entry, field);
-  int32_t value = target.readByteAt(offset + 1) * 256 + target.readByteAt(offset);
+  uint8_t bytes[2];
+  target.readBytesAt(fieldFileOffset(section, entry, field), bytes, 2);
+  int32_t value = bytes[1] * 256 + bytes[0];
   return value > 32767 ? value - 65536 : value;
 }
 
@@ -83,9 +90,11 @@ Text unitFieldText(TargetFile& target, int32_t section, int32_t entry, int32_t f
 
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
   BitFlags flags;
-  int32_t offset = fieldFileOffset(section, entry, field);
+  byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
+  uint8_t bytes[4] = {};
+  target.readBytesAt(fieldFileOffset(section, entry, field), bytes, static_cast<size_t>(byteCount));
   for (int32_t j = 0; j < byteCount; ++j) {
-    uint8_t byte = target.readByteAt(offset + j);
+    uint8_t byte = bytes[j];
     for (int k = 0; k < 8; ++k) {
       if (byte & (1u << k)) flags.set(static_cast<size_t>(j * 8 + k));
     }

@@ -12,6 +12,10 @@ namespace tabulith {
 // Up to four bytes of a bit-set field: flag n is bit n % 8 of byte n / 8.
 using BitFlags = std::bitset<32>;
 
+// Joins the reads that one display makes inside the two tables (field
+// values and the name references of records) into one read of the tables.
+[[nodiscard]] TargetFile::JoinedReads joinTableReads(TargetFile& target);
+
 // The display text of one field of one record, by the field's type in
 // `activeFields` (the catalog of the loaded section). Never over 19 characters.
 Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,

@@ -1,5 +1,6 @@
 #include "schema/section_catalog.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace tabulith {
@@ -174,6 +175,17 @@ int32_t leadingFieldsSize(int32_t section, int32_t count) {
 
 int32_t recordSize(int32_t section) {
   return leadingFieldsSize(section, sectionTable[section].lastField + 1);
+}
+
+int32_t tablesBegin() { return std::min(sectionTable[0].baseOffset, sectionTable[1].baseOffset); }
+
+int32_t tablesEnd() {
+  int32_t end = 0;
+  for (int32_t section = 0; section <= lastSection; ++section) {
+    const SectionDef& def = sectionTable[section];
+    end = std::max(end, def.baseOffset + (def.lastEntry + 1) * recordSize(section));
+  }
+  return end;
 }
 
 int32_t fieldFileOffset(int32_t section, int32_t entry, int32_t field) {

@@ -56,6 +56,10 @@ int32_t fieldSize(int32_t type);
 int32_t leadingFieldsSize(int32_t section, int32_t count);
 // The record size, the sum of all its fields.
 int32_t recordSize(int32_t section);
+// The file bytes both tables occupy: from the first byte of the lower one
+// to just past the end of the higher one.
+int32_t tablesBegin();
+int32_t tablesEnd();
 // Absolute file offset of a field of a record. Neither entry nor field is
 // checked against the table: the formula applies to any record number.
 int32_t fieldFileOffset(int32_t section, int32_t entry, int32_t field);

@@ -156,9 +156,10 @@ void drawOptionValues(RunState& state) {
   const int32_t k = visibleLast(list);
   const int32_t section = state.selectedSection();
   const int32_t entry = state.selectedEntry();
-  // Every value is read before the first is drawn: a failed read leaves the
-  // column as it was.
+  // Every value is read before the first is drawn, in reads joined for this
+  // one display: a failed read leaves the column as it was.
   std::array<Text, 20> values;
+  auto joined = joinTableReads(state.target);
   for (int32_t i = 0; i <= k; ++i) {
     values[i] = formatFieldValue(state.target, state.activeFields, section, entry, list.topIndex + i)
                     .prefix(optionValueWidth);

@@ -1,5 +1,6 @@
 #include "target/target_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -35,7 +36,20 @@ void TargetFile::closeTarget() {
   if (int error = file->close()) throw FileFailure{"close", -1, error};
 }
 
+TargetFile::JoinedReads TargetFile::joinReads(int32_t offset, size_t count) {
+  windowLength_ = 0;
+  count = std::min(count, windowCapacity);
+  read(offset, window_.data(), count);
+  windowOffset_ = offset;
+  windowLength_ = count;
+  return JoinedReads(*this);
+}
+
 void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
+  if (offset >= windowOffset_ && offset + static_cast<int64_t>(count) <= windowOffset_ + static_cast<int64_t>(windowLength_)) {
+    std::memcpy(buffer, window_.data() + (offset - windowOffset_), count);
+    return;
+  }
   size_t got = 0;
   if (int error = file_->readAt(offset, buffer, count, got)) throw FileFailure{"read", offset, error};
   // Past the end of the file there is nothing: those bytes read as 0.
@@ -43,6 +57,7 @@ void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
 }
 
 void TargetFile::write(int64_t offset, const uint8_t* bytes, size_t count) {
+  windowLength_ = 0;
   if (int error = file_->writeAt(offset, bytes, count)) throw FileFailure{"write", offset, error};
   if (int error = file_->sync()) throw FileFailure{"flush", offset, error};
 }
@@ -52,6 +67,8 @@ uint8_t TargetFile::readByteAt(int32_t offset) {
   read(offset, &byte, 1);
   return byte;
 }
+
+void TargetFile::readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { read(offset, buffer, count); }
 
 void TargetFile::writeByteAt(int32_t offset, uint8_t value) { write(offset, &value, 1); }
 

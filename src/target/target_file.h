@@ -44,6 +44,8 @@ class TargetFile {
   bool isOpen() const { return file_ != nullptr; }
 
   uint8_t readByteAt(int32_t offset);
+  // The `count` bytes of one value from `offset` on, in one read.
+  void readBytesAt(int32_t offset, uint8_t* buffer, size_t count);
   void writeByteAt(int32_t offset, uint8_t value);
   // The low 16 bits of `value`, two's complement, low byte first.
   void writeWordAt(int32_t offset, int32_t value);
@@ -54,11 +56,33 @@ class TargetFile {
   Text readZString(int32_t offset);
   int32_t targetSize();
 
+  // Joins the reads of one display into one: the bytes from `offset` to
+  // offset + count are read at once, and reads that lie wholly inside them
+  // are answered from them until the returned guard goes, which the display
+  // lets happen when it is done. So nothing is kept from one display to the
+  // next, and each still shows the file as it is when it is drawn. A write
+  // ends the window at once. Windows do not nest.
+  class JoinedReads {
+   public:
+    explicit JoinedReads(TargetFile& target) : target_(target) {}
+    ~JoinedReads() { target_.windowLength_ = 0; }
+    JoinedReads(const JoinedReads&) = delete;
+    JoinedReads& operator=(const JoinedReads&) = delete;
+
+   private:
+    TargetFile& target_;
+  };
+  static constexpr size_t windowCapacity = 4352;
+  [[nodiscard]] JoinedReads joinReads(int32_t offset, size_t count);
+
  private:
   void read(int64_t offset, uint8_t* buffer, size_t count);
   void write(int64_t offset, const uint8_t* bytes, size_t count);
 
   std::unique_ptr<FileIo> file_;
+  std::array<uint8_t, windowCapacity> window_{};
+  int64_t windowOffset_ = 0;
+  size_t windowLength_ = 0;
 };
 
 }  // namespace tabulith

@@ -194,13 +194,21 @@ class TerminalStream {
   }
 
  private:
-  // ESC [ row ; column H, and nothing else.
+  // The cursor moves and the erase the encoder uses, and nothing else:
+  // CUP (ESC [ row ; column H), CHA (G), CUF (C), CUB (D), VPA (d), ECH (X),
+  // each parameter 1 when left out, and IND (ESC D) and RI (ESC M).
   std::string cursorMove(const std::string& bytes, size_t& i) {
     const size_t start = i;
     int numbers[2] = {0, 0};
     int which = 0;
+    if (i + 1 < bytes.size() && (bytes[i + 1] == 'D' || bytes[i + 1] == 'M')) {  // IND, RI
+      row_ += bytes[i + 1] == 'D' ? 1 : -1;
+      i += 2;
+      if (row_ < 1 || row_ > VirtualScreen::rows) return "cursor move off the screen at " + std::to_string(start);
+      return "";
+    }
     if (++i >= bytes.size() || bytes[i] != '[') return "ESC not followed by [ at " + std::to_string(start);
-    for (++i; i < bytes.size() && bytes[i] != 'H'; ++i) {
+    for (++i; i < bytes.size() && std::string_view("HGCDdX").find(bytes[i]) == std::string_view::npos; ++i) {
       const char c = bytes[i];
       if (c == ';' && which == 0) {
         which = 1;
@@ -210,10 +218,32 @@ class TerminalStream {
         return "escape sequence other than a cursor move at " + std::to_string(start);
       }
     }
-    if (i >= bytes.size() || which != 1) return "unfinished cursor move at " + std::to_string(start);
-    ++i;
-    row_ = numbers[0];
-    column_ = numbers[1];
+    if (i >= bytes.size()) return "unfinished cursor move at " + std::to_string(start);
+    const char final = bytes[i++];
+    if (final != 'H' && which != 0) return "two parameters on a one-parameter move at " + std::to_string(start);
+    const int n = numbers[0] == 0 ? 1 : numbers[0];
+    switch (final) {
+      case 'H':
+        row_ = n;
+        column_ = numbers[1] == 0 ? 1 : numbers[1];
+        break;
+      case 'G':
+        column_ = n;
+        break;
+      case 'C':
+        column_ += n;
+        break;
+      case 'D':
+        column_ -= n;
+        break;
+      case 'd':
+        row_ = n;
+        break;
+      case 'X':
+        if (column_ + n - 1 > VirtualScreen::columns) return "erase past the row's end at " + std::to_string(start);
+        for (int c = column_; c < column_ + n; ++c) shown_[static_cast<size_t>((row_ - 1) * VirtualScreen::columns + c - 1)] = U' ';
+        break;
+    }
     if (row_ < 1 || row_ > VirtualScreen::rows || column_ < 1 || column_ > VirtualScreen::columns) {
       return "cursor move off the screen at " + std::to_string(start);
     }

@@ -63,21 +63,29 @@ std::string onlyCursorPositionsAndGlyphs(std::string_view bytes) {
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0x1b) {
       size_t j = i + 1;
+      // IND and RI: one row down or up.
+      if (j < bytes.size() && (bytes[j] == 'D' || bytes[j] == 'M')) {
+        i = j + 1;
+        continue;
+      }
       if (j >= bytes.size() || bytes[j] != '[') return at(i, "ESC not starting a CSI");
       ++j;
+      // CUP with up to two parameters; CHA, CUF, CUB, VPA and ECH with at
+      // most one. A parameter left out is 1.
       int numbers = 0;
       for (;;) {
-        size_t digitsStart = j;
         while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9') ++j;
-        if (j == digitsStart) return at(i, "CSI parameter without digits");
-        ++numbers;
         if (j < bytes.size() && bytes[j] == ';') {
+          ++numbers;
           ++j;
           continue;
         }
         break;
       }
-      if (numbers != 2 || j >= bytes.size() || bytes[j] != 'H') return at(i, "CSI other than CUP");
+      if (j >= bytes.size()) return at(i, "unfinished CSI");
+      const char final = bytes[j];
+      if (std::string_view("HGCDdX").find(final) == std::string_view::npos) return at(i, "CSI other than a cursor move or ECH");
+      if (numbers > (final == 'H' ? 1 : 0)) return at(i, "too many CSI parameters");
       i = j + 1;
       continue;
     }

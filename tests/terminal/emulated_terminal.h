@@ -42,8 +42,9 @@ class EmulatedTerminal {
   int rows_;
 };
 
-// Empty if `bytes` consist only of cursor positions (ESC [ row ; column H)
-// and UTF-8 characters from U+0020 on that are neither DEL nor C1 controls;
+// Empty if `bytes` consist only of cursor moves (CUP, CHA, CUF, CUB, VPA,
+// IND, RI),
+// erasures of characters (ECH) and UTF-8 characters from U+0020 on that are neither DEL nor C1 controls;
 // otherwise a message naming the first offending offset.
 std::string onlyCursorPositionsAndGlyphs(std::string_view bytes);
 

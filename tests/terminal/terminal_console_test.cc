@@ -154,7 +154,7 @@ TEST_F(TerminalConsoleTest, SendsTheScreenInOneWriteBeforeWaiting) {
 
   EmulatedTerminal terminal;
   terminal.fillWithOldContents();
-  std::string sent = readUntil("\x1b[25;1H");
+  std::string sent = readUntil("\x1b[25H");
   EXPECT_EQ(onlyCursorPositionsAndGlyphs(sent), "");
   terminal.feed(sent);
   for (int column = 1; column <= 14; ++column) {

@@ -179,20 +179,30 @@ TEST_F(TerminalOutputTest, SendsOnlyWhatChanged) {
 
   writeAt(3, 2, "X");
   screen.moveCursor(1, 25);
-  EXPECT_EQ(flush(), "\x1b[2;3HX\x1b[25;1H");
+  EXPECT_EQ(flush(), "\x1b[2;3HX\x1b[25H");
 
   // Two changes with a short gap between them: the gap is sent again in
-  // place of a second cursor position.
+  // place of a second cursor position. From the known cursor in column 1,
+  // a row move and the glyph already in column 1 beat a CUP as well.
   writeAt(2, 2, "B");
   writeAt(5, 2, "E");
   screen.moveCursor(1, 25);
-  EXPECT_EQ(flush(), "\x1b[2;2HBXdE\x1b[25;1H");
+  EXPECT_EQ(flush(), "\x1b[2daBXdE\x1b[25H");
 
-  // A gap the terminal shows something unknown in is never sent.
+  // A gap the terminal shows something unknown in is never sent: the
+  // cursor moves along the row instead.
   writeAt(1, 3, "ab");
   writeAt(5, 3, "e");
   screen.moveCursor(1, 25);
-  EXPECT_EQ(flush(), "\x1b[3;1Hab\x1b[3;5He\x1b[25;1H");
+  EXPECT_EQ(flush(), "\x1b[3Hab\x1b[5Ge\x1b[25H");
+
+  // A long run of cells that become blank is erased, not sent as blanks.
+  writeAt(1, 4, "0123456789abcdefghij");
+  screen.moveCursor(1, 25);
+  flush();
+  writeAt(3, 4, Text().paddedTo(15));
+  screen.moveCursor(1, 25);
+  EXPECT_EQ(flush(), "\x1b[4;3H\x1b[15X\x1b[25H");
 
   // Only the cursor moved.
   screen.moveCursor(9, 2);
