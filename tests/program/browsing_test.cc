@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/main_program.h"
+#include "schema/section_catalog.h"
 #include "screen/screen_layout.h"
 #include "support/program_session.h"
 
@@ -217,6 +219,21 @@ TEST(Browsing, ValueColumnFollowsTheEntryCursor) {
     EXPECT_EQ(onSecond.readableCells(row, 30, 56), start.readableCells(row, 30, 56)) << "row " << row;
     EXPECT_EQ(backOnFirst.readableRow(row), start.readableRow(row)) << "row " << row;
   }
+}
+
+// Nothing read for one display is kept for the next: a value changed in
+// the file behind the program's back shows at the next redraw.
+TEST(Browsing, EachRedrawShowsTheFileAsItIsThen) {
+  ProgramSession session;
+  int waits = 0;
+  session.console().onKeyWait([&](const VirtualScreen&) {
+    if (++waits != 2) return;
+    std::fstream file(session.targetPath(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(fieldFileOffset(unitsSection, 0, 6));  // "Hit points" of the first unit
+    file.write("\x39\x30", 2);                          // 12345
+  });
+  session.run({Right, Up});
+  EXPECT_EQ(session.readableCells(10, 59, 64), "12345 ");
 }
 
 TEST(Browsing, CapitalLettersActAsTheCursorKeys) {

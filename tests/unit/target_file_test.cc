@@ -334,6 +334,30 @@ TEST_F(TargetFileCallsTest, ReadsNeitherWriteNorSync) {
   EXPECT_EQ(file_.syncs(), 0);
 }
 
+// One display's reads joined into one: answered from the window while it
+// lasts, never after it, and never once a write has been made.
+TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndEndAtAWrite) {
+  for (int i = 0; i < 256; ++i) file_.bytes()[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+  {
+    auto joined = target_.joinReads(16, 64);
+    ASSERT_EQ(file_.reads(), 1);
+    EXPECT_EQ(target_.readByteAt(16), 16);
+    EXPECT_EQ(target_.readRefAt(76), (Reference{{79, 78, 77, 76}}));  // the window's last four bytes
+    EXPECT_EQ(file_.reads(), 1);
+    EXPECT_EQ(target_.readRefAt(78), (Reference{{81, 80, 79, 78}}));  // reaches past it: read anew
+    EXPECT_EQ(file_.reads(), 2);
+    target_.writeByteAt(20, 0xEE);
+    EXPECT_EQ(target_.readByteAt(20), 0xEE);
+    EXPECT_EQ(file_.reads(), 3);
+  }
+  file_.bytes()[30] = 0x55;  // changed behind the program's back after the display
+  {
+    auto joined = target_.joinReads(16, 64);
+  }
+  EXPECT_EQ(target_.readByteAt(30), 0x55);
+  EXPECT_EQ(file_.reads(), 5);
+}
+
 std::optional<FileFailure> failureOf(const std::function<void()>& action) {
   try {
     action();
