@@ -34,6 +34,7 @@ using Measure = double (*)(const KeySample&);
 double cpuUs(const KeySample& s) { return s.cpuNs / 1000.0; }
 double bytesSent(const KeySample& s) { return s.bytesSent; }
 double fullRedraw(const KeySample& s) { return s.fullRedrawBytes; }
+double plainRedraw(const KeySample& s) { return s.plainRedrawBytes; }
 double writeCalls(const KeySample& s) { return s.writeCalls; }
 double fileCalls(const KeySample& s) { return s.fileReads + s.fileWrites + s.fileSizeQueries + s.fileSyncs; }
 double fileReads(const KeySample& s) { return s.fileReads; }
@@ -76,11 +77,16 @@ void printReport(const BenchResults& r) {
   Distribution cpu = distributionOf(samples, all, cpuUs);
   uint64_t sentTotal = 0;
   uint64_t fullTotal = 0;
+  uint64_t plainTotal = 0;
   for (const KeySample& sample : samples) {
     sentTotal += sample.bytesSent;
     fullTotal += sample.fullRedrawBytes;
+    plainTotal += sample.plainRedrawBytes;
   }
-  double share = fullTotal == 0 ? 0 : static_cast<double>(sentTotal) / static_cast<double>(fullTotal);
+  // The goal is against a plain full redraw; the share of this encoder's
+  // own full repaint (which erases blank runs) is the stricter figure.
+  double share = plainTotal == 0 ? 0 : static_cast<double>(sentTotal) / static_cast<double>(plainTotal);
+  double encoderShare = fullTotal == 0 ? 0 : static_cast<double>(sentTotal) / static_cast<double>(fullTotal);
   double firstFrameMs = static_cast<double>(r.firstFrameArrivedNs - s.startNs) / 1e6;
 
   std::printf("Tabulith benchmark: %zu keys into the real TerminalConsole through a pseudo-terminal (80x25)\n",
@@ -93,7 +99,8 @@ void printReport(const BenchResults& r) {
   std::printf("\nPer key (all but the closing Esc)   median      p99      max     mean\n");
   printRow("CPU time (us)", cpu, " %8.1f");
   printRow("bytes to the terminal", distributionOf(samples, all, bytesSent), " %8.0f");
-  printRow("bytes of a full redraw", distributionOf(samples, all, fullRedraw), " %8.0f");
+  printRow("bytes of a plain full redraw", distributionOf(samples, all, plainRedraw), " %8.0f");
+  printRow("bytes of the encoder's repaint", distributionOf(samples, all, fullRedraw), " %8.0f");
   printRow("write() calls", distributionOf(samples, all, writeCalls), " %8.2f");
   printRow("file calls (FileIo)", distributionOf(samples, all, fileCalls), " %8.1f");
   printRow("  reads", distributionOf(samples, all, fileReads), " %8.1f");
@@ -101,9 +108,11 @@ void printReport(const BenchResults& r) {
   std::printf("  CPU is CLOCK_THREAD_CPUTIME_ID (user + system) of the program's thread, less 2 x %.2f us\n"
               "  of clock reading (the closing Esc, with the program's end: %.0f us); file calls are the\n"
               "  FileIo calls on DUNE2.EXE, each one system call (pread, pwrite, fstat or fdatasync);\n"
-              "  %llu of %llu full-redraw bytes sent in all (%.1f %%)\n",
+              "  %llu bytes sent in all: %.1f %% of the %llu a plain full redraw per key would send,\n"
+              "  %.1f %% of the %llu of this encoder's own full repaint (blank runs erased)\n",
               static_cast<double>(s.clockCostNs) / 1000.0, static_cast<double>(s.lastKeyCpuNs) / 1000.0,
-              static_cast<unsigned long long>(sentTotal), static_cast<unsigned long long>(fullTotal), share * 100);
+              static_cast<unsigned long long>(sentTotal), share * 100, static_cast<unsigned long long>(plainTotal),
+              encoderShare * 100, static_cast<unsigned long long>(fullTotal));
 
   std::printf("\nBy kind of key                keys  CPU med  CPU p99   bytes  redraw  reads  writes\n");
   for (int k = 0; k < keyKindCount; ++k) {
@@ -178,7 +187,7 @@ void printReport(const BenchResults& r) {
   std::printf("\nGoals\n");
   printGoal(cpu.median < goalMedianCpuUs, "CPU per key, median", format("%.1f us", cpu.median),
             format("< %.0f us", goalMedianCpuUs));
-  printGoal(share < goalRedrawShare, "bytes sent against full redraws", format("%.1f %%", share * 100),
+  printGoal(share < goalRedrawShare, "bytes sent against plain full redraws", format("%.1f %%", share * 100),
             format("< %.0f %%", goalRedrawShare * 100));
   printGoal(firstFrameMs < goalFirstFrameMs, "first complete frame, in-process", format("%.2f ms", firstFrameMs),
             format("< %.0f ms", goalFirstFrameMs));

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "console/cp437.h"
 #include "console/terminal_output.h"
 #include "key_feeder.h"
 
@@ -77,6 +78,19 @@ void MeasuredConsole::keyEnds() {
   redrawBuffer_.clear();
   fresh.render(whole, redrawBuffer_);
   pendingFullRedraw_ = narrow<uint32_t>(redrawBuffer_.size());
+  // A program that redraws the whole screen for every key, with no erasing
+  // tricks: each row from its first column, every cell as its glyph, then
+  // the cursor.
+  uint32_t plain = 0;
+  for (int row = 1; row <= VirtualScreen::rows; ++row) {
+    plain += static_cast<uint32_t>(4 + (row >= 10 ? 2 : 1));  // ESC [ row H
+    for (int column = 1; column <= VirtualScreen::columns; ++column) {
+      redrawBuffer_.clear();
+      appendCp437Glyph(redrawBuffer_, whole.cell(column, row));
+      plain += static_cast<uint32_t>(redrawBuffer_.size());
+    }
+  }
+  pendingPlainRedraw_ = plain + 8;  // the closing cursor position, ESC [ rr ; cc H at most
 
   const char ready = readyForKey;
   ssize_t sent;
@@ -93,6 +107,7 @@ void MeasuredConsole::closeSample(int64_t now) {
   sample.cpuNs = narrow<uint32_t>(static_cast<uint64_t>(std::max<int64_t>(0, cpu)));
   sample.bytesSent = narrow<uint32_t>(bytesWritten() - bytesAtKeyStart_);
   sample.fullRedrawBytes = pendingFullRedraw_;
+  sample.plainRedrawBytes = pendingPlainRedraw_;
   sample.writeCalls = narrow<uint16_t>(writeCalls() - writeCallsAtKeyStart_);
   sample.fileReads = narrow<uint16_t>(counts_.reads - countsAtKeyStart_.reads);
   sample.fileWrites = narrow<uint16_t>(counts_.writes - countsAtKeyStart_.writes);

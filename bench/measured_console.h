@@ -25,7 +25,8 @@ int64_t monotonicNs();
 struct KeySample {
   uint32_t cpuNs;
   uint32_t bytesSent;        // to the terminal, by the write() before the next key
-  uint32_t fullRedrawBytes;  // what sending all 2000 cells would have taken instead
+  uint32_t fullRedrawBytes;   // what this encoder repainting all 2000 cells would have sent instead
+  uint32_t plainRedrawBytes;  // what a plain full redraw sends: a CUP per row and every cell's glyph
   uint16_t writeCalls;
   uint16_t fileReads;
   uint16_t fileWrites;
@@ -91,6 +92,7 @@ class MeasuredConsole : public TerminalConsole {
   uint64_t writeCallsAtKeyStart_ = 0;
   FileCallCounts countsAtKeyStart_;
   uint32_t pendingFullRedraw_ = 0;
+  uint32_t pendingPlainRedraw_ = 0;
 
   int64_t startupCpuNs_ = 0;
   int64_t firstFrameReadyNs_ = 0;

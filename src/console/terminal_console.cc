@@ -129,17 +129,21 @@ uint8_t TerminalConsole::readKey() {
     renderChanges(pending_);
     send(pending_);
 
-    pollfd input{inFd_, POLLIN, 0};
-    int ready = ::poll(&input, 1, decoder_.incomplete() ? escapeWaitMs : -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;  // a resize, most likely: send it and wait on
-      terminalGone_ = true;
-      decoder_.timeout();
-      continue;
-    }
-    if (ready == 0) {
-      decoder_.timeout();
-      continue;
+    // Only the rest of a sequence is waited for with a time limit; a new
+    // key is waited for in read() itself, one system call fewer per key.
+    if (decoder_.incomplete()) {
+      pollfd input{inFd_, POLLIN, 0};
+      int ready = ::poll(&input, 1, escapeWaitMs);
+      if (ready < 0) {
+        if (errno == EINTR) continue;  // a resize, most likely: send it and wait on
+        terminalGone_ = true;
+        decoder_.timeout();
+        continue;
+      }
+      if (ready == 0) {
+        decoder_.timeout();
+        continue;
+      }
     }
     uint8_t bytes[256];
     ssize_t got = ::read(inFd_, bytes, sizeof bytes);

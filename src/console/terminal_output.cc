@@ -67,10 +67,9 @@ void TerminalOutput::resendAll() {
 }
 
 bool TerminalOutput::needsSending(const VirtualScreen& screen, int i) const {
-  if (!screen.dirty().test(i) && !resend_.test(i)) return false;
-  int column = i % VirtualScreen::columns + 1;
-  int row = i / VirtualScreen::columns + 1;
-  return shown_[i] != screen.cell(column, row);
+  const auto bit = static_cast<size_t>(i);
+  if (!screen.dirty()[bit] && !resend_[bit]) return false;
+  return shown_[bit] != screen.cellAt(i);
 }
 
 int TerminalOutput::gapLength(const VirtualScreen& screen, int row, int column) const {

@@ -32,6 +32,8 @@ class VirtualScreen {
   int cursorColumn() const { return cursorColumn_; }
   int cursorRow() const { return cursorRow_; }
   uint8_t cell(int column, int row) const { return cells_[index(column, row)]; }
+  // The same by index, (row - 1) * 80 + column - 1.
+  uint8_t cellAt(int index) const { return cells_[static_cast<size_t>(index)]; }
   // Row `row` as its 80 code page 437 bytes.
   std::string rowText(int row) const;
 

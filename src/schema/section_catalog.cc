@@ -166,11 +166,27 @@ int32_t fieldSize(int32_t type) {
   }
 }
 
+namespace {
+
+// leadingSizes[s][n]: the bytes of slots 0 to n - 1 of section s, worked out
+// once from the catalogs, since every field access asks for it.
+using LeadingSizes = std::array<std::array<int32_t, catalogSlots + 1>, 2>;
+
+const LeadingSizes leadingSizes = [] {
+  LeadingSizes sizes{};
+  for (size_t s = 0; s < sizes.size(); ++s) {
+    for (int32_t i = 0; i < catalogSlots; ++i) {
+      sizes[s][i + 1] = sizes[s][i] + fieldSize(sectionTable[s].fields[i].type);
+    }
+  }
+  return sizes;
+}();
+
+}  // namespace
+
 int32_t leadingFieldsSize(int32_t section, int32_t count) {
-  const FieldCatalog& fields = sectionTable[section].fields;
-  int32_t total = 0;
-  for (int32_t i = 0; i < count && i < catalogSlots; ++i) total += fieldSize(fields[i].type);
-  return total;
+  if (count <= 0) return 0;
+  return leadingSizes[section][std::min(count, catalogSlots)];
 }
 
 int32_t recordSize(int32_t section) {
