@@ -114,6 +114,7 @@ void KeyDecoder::feed(uint8_t byte) {
   switch (state_) {
     case State::ground: feedGround(byte); break;
     case State::escape: feedEscape(byte); break;
+    case State::doubleEscape: feedDoubleEscape(byte); break;
     case State::csi: feedCsi(byte); break;
     case State::ss3: feedSs3(byte); break;
     case State::linuxFunction: feedLinuxFunction(byte); break;
@@ -122,7 +123,8 @@ void KeyDecoder::feed(uint8_t byte) {
 }
 
 void KeyDecoder::timeout() {
-  if (state_ == State::escape) push(escape);
+  if (state_ == State::doubleEscape) push(escape);
+  if (state_ == State::escape || state_ == State::doubleEscape) push(escape);
   if (state_ == State::ss3 && bodyLength_ == 0 && !overlong_) pushScan(scanAltO);
   state_ = State::ground;
 }
@@ -168,12 +170,25 @@ void KeyDecoder::feedEscape(uint8_t byte) {
   } else if (byte == 'O') {
     startSequence(State::ss3);
   } else if (byte == escape) {
-    push(escape);
-    state_ = State::escape;
+    state_ = State::doubleEscape;
   } else if (auto scan = altKey(byte)) {
     pushScan(*scan);
   }
   // Any other byte after ESC is an Alt key the PC has no code for: dropped.
+}
+
+void KeyDecoder::feedDoubleEscape(uint8_t byte) {
+  // rxvt sends Alt with a cursor or function key as ESC and the key's own
+  // sequence: that is the key, not an Esc that would leave the program.
+  if (byte == '[' || byte == 'O') {
+    state_ = State::escape;
+    feedEscape(byte);
+    return;
+  }
+  // Otherwise the first ESC was the Esc key, and the second starts anew.
+  push(escape);
+  state_ = State::escape;
+  feedEscape(byte);
 }
 
 void KeyDecoder::feedCsi(uint8_t byte) {

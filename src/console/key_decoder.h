@@ -22,8 +22,9 @@ namespace tabulith {
 //    characters (ESC O M is Enter);
 //  - ESC and a letter or digit is Alt with that key: 0 and the Alt scan code;
 //  - ESC and nothing more before timeout() is a lone Esc, 27; ESC ESC gives
-//    27 for the first and starts anew at the second; ESC O and nothing more
-//    is Alt-O;
+//    27 for the first and starts anew at the second, except that ESC ESC [
+//    and ESC ESC O begin a sequence (rxvt's Alt with a cursor or function
+//    key), which gives that key; ESC O and nothing more is Alt-O;
 //  - a UTF-8 character gives its code page 437 code, or nothing if it has none.
 // Anything else (unknown sequences, a sequence cut short by the timeout,
 // invalid UTF-8) is dropped without a trace. A byte that cannot belong to the
@@ -46,13 +47,14 @@ class KeyDecoder {
   uint8_t nextKey();
 
  private:
-  enum class State { ground, escape, csi, ss3, linuxFunction, utf8 };
+  enum class State { ground, escape, doubleEscape, csi, ss3, linuxFunction, utf8 };
   // Longest CSI or SS3 body kept; a longer one is garbage and is dropped
   // when it ends.
   static constexpr int maxSequence = 32;
 
   void feedGround(uint8_t byte);
   void feedEscape(uint8_t byte);
+  void feedDoubleEscape(uint8_t byte);
   void feedCsi(uint8_t byte);
   void feedSs3(uint8_t byte);
   void feedLinuxFunction(uint8_t byte);

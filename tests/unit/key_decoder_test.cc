@@ -147,10 +147,14 @@ const std::vector<Case> cases = {
     {"Alt with other byte", "\033!b", {'b'}},
     {"Alt-Enter", "\033\rb", {'b'}},
 
-    // ESC ESC: the first one is Esc, the second starts a sequence.
-    {"Esc then Up", "\033\033[A", {27, 0, 72}},
+    // ESC ESC: the first one is Esc, the second starts anew; but ESC ESC [
+    // and ESC ESC O are rxvt's Alt with a cursor or function key.
+    {"rxvt Alt-Up", "\033\033[A", {0, 72}},
+    {"rxvt Alt-PgDn", "\033\033[6~", {0, 81}},
+    {"rxvt Alt-F1", "\033\033OP", {0, 59}},
     {"Esc then Alt-X", "\033\033x", {27, 0, 45}},
     {"three ESC then letter", "\033\033\033k", {27, 27, 0, 37}},
+    {"three ESC then Up", "\033\033\033[A", {27, 0, 72}},
 
     // Unknown sequences vanish whole; the next key still comes through.
     {"bracketed paste start", "\033[200~x", {'x'}},
@@ -222,13 +226,13 @@ TEST(KeyDecoderTest, LoneEscArrivesOnlyAfterTimeout) {
   EXPECT_FALSE(decoder.incomplete());
   EXPECT_EQ(drain(decoder), Codes{27});
 
-  // A second Esc pressed before the first timed out.
+  // A second Esc pressed before the first timed out: both are Esc once
+  // nothing follows them.
   decoder.feed(27);
   decoder.feed(27);
-  EXPECT_EQ(drain(decoder), Codes{27});
   EXPECT_TRUE(decoder.incomplete());
   decoder.timeout();
-  EXPECT_EQ(drain(decoder), Codes{27});
+  EXPECT_EQ(drain(decoder), (Codes{27, 27}));
 
   // Nothing pending: a timeout gives nothing.
   decoder.timeout();
