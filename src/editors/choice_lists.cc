@@ -15,8 +15,6 @@ namespace {
 constexpr int lineBlank = 19;
 constexpr int32_t structureLines = std::min(8 * 4 - 1, 18);
 
-int column(int32_t value) { return static_cast<int>(value); }
-
 bool isChoiceType(FieldType type) {
   return type == Ownership || type == SidebarCommand || type == MovementType || type == WeaponType ||
          type == BuildGrid || type == ConstructionOption || type == Prerequisites;
@@ -88,9 +86,9 @@ void drawChoiceList(RunState& state) {
   const int32_t n = std::min(list.lastIndex, list.windowLast);
   static constexpr Text blanks = Text().paddedTo(lineBlank);
   for (int32_t i = 0; i <= n; ++i) {
-    state.console.moveCursor(column(rect.x1 + 2), column(rect.y1 + i));
+    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
     state.console.writeText(blanks);
-    state.console.moveCursor(column(rect.x1 + 2), column(rect.y1 + i));
+    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
     state.console.writeText(state.choiceItems[list.topIndex + i]);
   }
   drawCursorMarkers(state, state.currentPanel);

@@ -12,13 +12,10 @@ namespace tabulith {
 
 namespace {
 
-constexpr Text entryLine = "__________________";
 constexpr int messageOffset = 32;  // from x1 of the edit panel
 
-int column(int32_t value) { return static_cast<int>(value); }
-
 void writeAt(RunState& state, int32_t x, int32_t y, const Text& text) {
-  state.console.moveCursor(column(x), column(y));
+  state.console.moveCursor(x, y);
   state.console.writeText(text);
 }
 
@@ -85,9 +82,9 @@ void editNumberField(RunState& state, int32_t section, int32_t entry, int32_t fi
   writeAt(state, rect.x1, oldValueRow(type), Text("Old value : ") + oldValue);
   writeAt(state, rect.x1 + 2, rect.y1, entryLine);
   drawCursorMarkers(state, state.currentPanel);
-  state.console.moveCursor(column(rect.x1 + 2), column(rect.y1));
+  state.console.moveCursor(rect.x1 + 2, rect.y1);
   int32_t number = readNumber(state, oldValue, minimum, maximum);
-  state.console.moveCursor(column(rect.x1 + messageOffset), column(rect.y1));
+  state.console.moveCursor(rect.x1 + messageOffset, rect.y1);
 
   if (state.editMessage.empty()) {
     int32_t offset = fieldFileOffset(section, entry, field);

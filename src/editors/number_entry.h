@@ -6,6 +6,9 @@
 
 namespace tabulith {
 
+// The empty entry line that a number is typed over.
+inline constexpr Text entryLine = "__________________";
+
 inline constexpr Text canceledMessage = "Canceled";
 inline constexpr Text tooLargeMessage = "Value too large!";
 inline constexpr Text tooSmallMessage = "Value too small!";

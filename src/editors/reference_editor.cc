@@ -13,10 +13,7 @@ namespace tabulith {
 
 namespace {
 
-constexpr Text entryLine = "__________________";
 constexpr int lineBlank = 49;  // columns 17 to 65, inside the edit frame
-
-int column(int32_t value) { return static_cast<int>(value); }
 
 }  // namespace
 
@@ -25,13 +22,13 @@ int32_t maximumReferenceEntry(int32_t size) { return std::min(size - 1, maxRefer
 void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t field) {
   Console& console = state.console;
   const PanelRect& rect = panelRects[EditPanel];
-  const int x = column(rect.x1);
-  const int y = column(rect.y1);
+  const int x = rect.x1;
+  const int y = rect.y1;
   ListState& editList = state.list(EditPanel);
   editList.windowLast = 1;
   editList.lastIndex = 1;
 
-  console.moveCursor(x, column(oldValueRow(StringReference)));
+  console.moveCursor(x, oldValueRow(StringReference));
   console.writeText("Old value : ");
   const int32_t oldOffset = fieldRefOffset(state.target, section, entry, field);
   console.writeText(fieldRefHex(state.target, section, entry, field));

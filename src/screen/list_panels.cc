@@ -18,8 +18,6 @@ constexpr int optionValueOffset = 27;  // from x1 of the option panel
 
 int32_t visibleLast(const ListState& list) { return std::min(list.lastIndex, list.windowLast); }
 
-int column(int32_t value) { return static_cast<int>(value); }
-
 }  // namespace
 
 void moveDown(RunState& state, int32_t n) {
@@ -121,7 +119,7 @@ void drawSectionList(RunState& state) {
   const ListState& list = state.list(SectionPanel);
   const PanelRect& rect = panelRects[SectionPanel];
   for (int32_t i = 0; i <= visibleLast(list); ++i) {
-    state.console.moveCursor(column(rect.x1 + 2), column(rect.y1 + i));
+    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
     state.console.writeText(sectionTable[list.topIndex + i].title);
   }
   parkCursor(state);
@@ -132,9 +130,9 @@ void drawEntryList(RunState& state) {
   const PanelRect& rect = panelRects[EntryPanel];
   static constexpr Text blanks = Text().paddedTo(listTextBlank);
   for (int32_t i = 0; i <= visibleLast(list); ++i) {
-    state.console.moveCursor(column(rect.x1 + 2), column(rect.y1 + i));
+    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
     state.console.writeText(blanks);
-    state.console.moveCursor(column(rect.x1 + 2), column(rect.y1 + i));
+    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
     state.console.writeText(state.entryNames[list.topIndex + i]);
   }
   parkCursor(state);
@@ -144,7 +142,7 @@ void drawOptionList(RunState& state) {
   const ListState& list = state.list(OptionPanel);
   const PanelRect& rect = panelRects[OptionPanel];
   for (int32_t i = 0; i <= visibleLast(list); ++i) {
-    state.console.moveCursor(column(rect.x1 + optionNameOffset), column(rect.y1 + i));
+    state.console.moveCursor(rect.x1 + optionNameOffset, rect.y1 + i);
     state.console.writeText(state.activeFields[list.topIndex + i].name);
   }
   drawOptionValues(state);
@@ -166,9 +164,9 @@ void drawOptionValues(RunState& state) {
   }
   static constexpr Text blanks = Text().paddedTo(listTextBlank);
   for (int32_t i = 0; i <= k; ++i) {
-    state.console.moveCursor(column(rect.x1 + optionValueOffset), column(rect.y1 + i));
+    state.console.moveCursor(rect.x1 + optionValueOffset, rect.y1 + i);
     state.console.writeText(blanks);
-    state.console.moveCursor(column(rect.x1 + optionValueOffset), column(rect.y1 + i));
+    state.console.moveCursor(rect.x1 + optionValueOffset, rect.y1 + i);
     state.console.writeText(values[i]);
   }
   parkCursor(state);

@@ -27,15 +27,13 @@ void writeRepeated(Console& console, uint8_t ch, int32_t count) {
   for (int32_t i = 0; i < count; ++i) console.writeChar(ch);
 }
 
-int toColumn(int32_t value) { return static_cast<int>(value); }
-
 }  // namespace
 
 void parkCursor(RunState& state) { state.console.moveCursor(parkColumn, parkRow); }
 
 void drawVerticalLine(RunState& state, int32_t x, int32_t y, int32_t length, uint8_t ch) {
   for (int32_t i = 0; i < length; ++i) {
-    state.console.moveCursor(toColumn(x), toColumn(y + i));
+    state.console.moveCursor(x, y + i);
     state.console.writeChar(ch);
   }
 }
@@ -44,26 +42,26 @@ void drawFrame(RunState& state, int32_t x, int32_t y, int32_t width, int32_t hei
                bool clearInside) {
   const FrameSet& set = frameSets[isDouble ? 2 : 1];
   Console& console = state.console;
-  console.moveCursor(toColumn(x), toColumn(y));
+  console.moveCursor(x, y);
   console.writeChar(set.topLeft);
   writeRepeated(console, set.horizontal, width - 2);
   console.writeChar(set.topRight);
   for (int32_t r = y + 1; r <= y + height - 2; ++r) {
-    console.moveCursor(toColumn(x), toColumn(r));
+    console.moveCursor(x, r);
     console.writeChar(set.vertical);
     if (clearInside) writeRepeated(console, ' ', width - 2);
-    console.moveCursor(toColumn(x + width - 1), toColumn(r));
+    console.moveCursor(x + width - 1, r);
     console.writeChar(set.vertical);
   }
-  console.moveCursor(toColumn(x), toColumn(y + height - 1));
+  console.moveCursor(x, y + height - 1);
   console.writeChar(set.bottomLeft);
   writeRepeated(console, set.horizontal, width - 2);
   console.writeChar(set.bottomRight);
   if (divider > 1) {
     int32_t c = x + divider - 1;
-    console.moveCursor(toColumn(c), toColumn(y));
+    console.moveCursor(c, y);
     console.writeChar(set.teeDown);
-    console.moveCursor(toColumn(c), toColumn(y + height - 1));
+    console.moveCursor(c, y + height - 1);
     console.writeChar(set.teeUp);
     drawVerticalLine(state, c, y + 1, height - 2, set.vertical);
   }
@@ -79,10 +77,10 @@ void drawCursorMarkers(RunState& state, int32_t panel) {
   const PanelRect& rect = panelRects[panel];
   const ListState& list = state.listState[panel];
   drawVerticalLine(state, rect.x1, rect.y1, list.windowLast + 1, ' ');
-  state.console.moveCursor(toColumn(rect.x1), toColumn(rect.y1 + list.cursorRow));
+  state.console.moveCursor(rect.x1, rect.y1 + list.cursorRow);
   state.console.writeChar('[');
   drawVerticalLine(state, rect.x2, rect.y1, list.windowLast + 1, ' ');
-  state.console.moveCursor(toColumn(rect.x2), toColumn(rect.y1 + list.cursorRow));
+  state.console.moveCursor(rect.x2, rect.y1 + list.cursorRow);
   state.console.writeChar(']');
   parkCursor(state);
 }
