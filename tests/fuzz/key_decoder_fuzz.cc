@@ -29,12 +29,18 @@ bool isScanCode(uint8_t code) {
          (code >= 120 && code <= 129) || code == 133 || code == 134;
 }
 
-// Takes out what one step decoded; returns how many codes that was.
+// Takes out what one step decoded; returns how many codes that was. One
+// step gives at most one key, or two when the first is an Esc that the step
+// showed to be alone (ESC ESC and then something other than [ or O).
 int drain(tabulith::KeyDecoder& decoder, int expectOnly = -1) {
   int count = 0;
+  int keys = 0;
+  int firstKey = -1;
   while (decoder.hasKey()) {
     uint8_t code = decoder.nextKey();
     ++count;
+    ++keys;
+    if (firstKey < 0) firstKey = code;
     if (expectOnly >= 0) check(count == 1 && code == expectOnly, "a printable character changed");
     if (code == 0) {
       check(decoder.hasKey(), "a 0 without its second code");
@@ -42,7 +48,8 @@ int drain(tabulith::KeyDecoder& decoder, int expectOnly = -1) {
       ++count;
     }
   }
-  check(count <= 2, "more than one key from one step");
+  check(keys <= 2, "more than two keys from one step");
+  check(keys < 2 || firstKey == 27, "two keys from one step, the first not an Esc");
   return count;
 }
 
