@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -18,5 +19,13 @@ int main() {
   }
   tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO);
   tabulith::PosixFileOpener opener;
-  return tabulith::runProgram(console, opener, std::cerr);
+  try {
+    return tabulith::runProgram(console, opener, std::cerr);
+  } catch (const std::exception& error) {
+    // Nothing but running out of memory gets here; the terminal is given
+    // back all the same.
+    console.finish();
+    std::cerr << "tabulith: " << error.what() << '\n';
+    return tabulith::exitFileFailure;
+  }
 }
