@@ -1,5 +1,6 @@
 #include "console/terminal_output.h"
 
+#include <bit>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -67,9 +68,11 @@ void TerminalOutput::resendAll() {
 }
 
 bool TerminalOutput::needsSending(const VirtualScreen& screen, int i) const {
+  // Most cells the program writes hold what the terminal already shows, so
+  // that is tested first.
   const auto bit = static_cast<size_t>(i);
-  if (!screen.dirty()[bit] && !resend_[bit]) return false;
-  return shown_[bit] != screen.cellAt(i);
+  if (shown_[bit] == screen.cellAt(i)) return false;
+  return screen.isDirty(i) || resend_[bit];
 }
 
 int TerminalOutput::gapLength(const VirtualScreen& screen, int row, int column) const {
@@ -178,33 +181,42 @@ int TerminalOutput::blankRun(const VirtualScreen& screen, int row, int column) c
 
 void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
   bool sentGlyphs = false;
-  for (int row = 1; row <= VirtualScreen::rows; ++row) {
-    if (!screen.rowDirty(row) && !resendPending_) continue;
-    for (int column = 1; column <= VirtualScreen::columns; ++column) {
-      int i = index(column, row);
-      if (!needsSending(screen, i)) continue;
-      uint8_t code = screen.cell(column, row);
-      int run = code == blank ? blankRun(screen, row, column) : 0;
-      moveTo(screen, column, row, out);
-      if (run >= minimumErase) {
-        appendCsi(out, run, 'X');  // ECH: erases, the cursor stays
-        for (int c = column; c < column + run; ++c) {
-          shown_[index(c, row)] = blank;
-          written_.set(index(c, row));
-        }
-        column += run - 1;
-        continue;
+  int erasedUpTo = 0;  // cells below this index went out with an ECH already
+  auto send = [&](int i) {
+    if (i < erasedUpTo || !needsSending(screen, i)) return;
+    const int column = i % VirtualScreen::columns + 1;
+    const int row = i / VirtualScreen::columns + 1;
+    const uint8_t code = screen.cellAt(i);
+    const int run = code == blank ? blankRun(screen, row, column) : 0;
+    moveTo(screen, column, row, out);
+    if (run >= minimumErase) {
+      appendCsi(out, run, 'X');  // ECH: erases, the cursor stays
+      for (int c = i; c < i + run; ++c) {
+        shown_[static_cast<size_t>(c)] = blank;
+        written_.set(static_cast<size_t>(c));
       }
-      appendCp437Glyph(out, code);
-      shown_[i] = code;
-      written_.set(i);
-      sentGlyphs = true;
-      if (column < VirtualScreen::columns) {
-        cursorColumn_ = column + 1;
-      } else {
-        // Terminals differ in where a glyph in the last column leaves the cursor.
-        cursorColumn_ = 0;
-        cursorRow_ = 0;
+      erasedUpTo = i + run;
+      return;
+    }
+    appendCp437Glyph(out, code);
+    shown_[static_cast<size_t>(i)] = code;
+    written_.set(static_cast<size_t>(i));
+    sentGlyphs = true;
+    if (column < VirtualScreen::columns) {
+      cursorColumn_ = column + 1;
+    } else {
+      // Terminals differ in where a glyph in the last column leaves the cursor.
+      cursorColumn_ = 0;
+      cursorRow_ = 0;
+    }
+  };
+  if (resendPending_) {
+    for (int i = 0; i < VirtualScreen::cellCount; ++i) send(i);
+  } else {
+    // Only the written cells, in screen order, stepping from one to the next.
+    for (int word = 0; word < VirtualScreen::dirtyWordCount; ++word) {
+      for (uint64_t bits = screen.dirtyWord(word); bits != 0; bits &= bits - 1) {
+        send(word * 64 + std::countr_zero(bits));
       }
     }
   }

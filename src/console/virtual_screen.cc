@@ -13,7 +13,21 @@ void VirtualScreen::moveCursor(int column, int row) {
 }
 
 void VirtualScreen::writeText(const Text& text) {
-  for (int i = 0; i < text.length(); ++i) put(text[i]);
+  // A row's worth at a time: the same as put() for each character, without
+  // its per-character bookkeeping.
+  int i = 0;
+  while (i < text.length()) {
+    const int run = std::min(columns - cursorColumn_ + 1, text.length() - i);
+    const int start = index(cursorColumn_, cursorRow_);
+    for (int k = 0; k < run; ++k) cells_[static_cast<size_t>(start + k)] = text[i + k];
+    markDirty(start, run);
+    i += run;
+    cursorColumn_ += run;
+    if (cursorColumn_ > columns) {
+      cursorColumn_ = 1;
+      nextRow();
+    }
+  }
 }
 
 void VirtualScreen::writeChar(uint8_t ch) {
@@ -34,8 +48,25 @@ void VirtualScreen::endLine() {
 void VirtualScreen::clearToLineEnd() {
   for (int column = cursorColumn_; column <= columns; ++column) {
     int i = index(column, cursorRow_);
-    cells_[i] = blank;
-    markDirty(i);
+    cells_[static_cast<size_t>(i)] = blank;
+  }
+  markDirty(index(cursorColumn_, cursorRow_), columns - cursorColumn_ + 1);
+}
+
+std::bitset<VirtualScreen::cellCount> VirtualScreen::dirty() const {
+  std::bitset<cellCount> bits;
+  for (int i = 0; i < cellCount; ++i) bits[static_cast<size_t>(i)] = isDirty(i);
+  return bits;
+}
+
+void VirtualScreen::markDirty(int first, int count) {
+  while (count > 0) {
+    const int bit = first % 64;
+    const int take = std::min(count, 64 - bit);
+    const uint64_t mask = take == 64 ? ~uint64_t{0} : ((uint64_t{1} << take) - 1) << bit;
+    dirty_[static_cast<size_t>(first / 64)] |= mask;
+    first += take;
+    count -= take;
   }
 }
 
@@ -46,8 +77,8 @@ std::string VirtualScreen::rowText(int row) const {
 
 void VirtualScreen::put(uint8_t ch) {
   int i = index(cursorColumn_, cursorRow_);
-  cells_[i] = ch;
-  markDirty(i);
+  cells_[static_cast<size_t>(i)] = ch;
+  markDirty(i, 1);
   if (++cursorColumn_ > columns) {
     cursorColumn_ = 1;
     nextRow();

@@ -34,34 +34,31 @@ class VirtualScreen {
   uint8_t cell(int column, int row) const { return cells_[index(column, row)]; }
   // The same by index, (row - 1) * 80 + column - 1.
   uint8_t cellAt(int index) const { return cells_[static_cast<size_t>(index)]; }
+  // All 2000 cells, row after row.
+  const uint8_t* cellData() const { return cells_.data(); }
   // Row `row` as its 80 code page 437 bytes.
   std::string rowText(int row) const;
 
-  // Cells written since the last clearDirty(), by index (row - 1) * 80 + column - 1.
-  const std::bitset<cellCount>& dirty() const { return dirty_; }
-  // Whether any cell of `row` is dirty: lets a reader skip clean rows.
-  bool rowDirty(int row) const { return dirtyRows_.test(static_cast<size_t>(row - 1)); }
-  void clearDirty() {
-    dirty_.reset();
-    dirtyRows_.reset();
-  }
-  void markAllDirty() {
-    dirty_.set();
-    dirtyRows_.set();
-  }
+  // Cells written since the last clearDirty(), by index (row - 1) * 80 +
+  // column - 1, as bits of 64-bit words (bit i % 64 of word i / 64), so a
+  // reader can step from one written cell to the next.
+  static constexpr int dirtyWordCount = (cellCount + 63) / 64;
+  uint64_t dirtyWord(int word) const { return dirty_[static_cast<size_t>(word)]; }
+  bool isDirty(int index) const { return (dirty_[static_cast<size_t>(index / 64)] >> (index % 64)) & 1u; }
+  // The same as a bitset.
+  std::bitset<cellCount> dirty() const;
+  void clearDirty() { dirty_.fill(0); }
+  void markAllDirty() { markDirty(0, cellCount); }
 
  private:
   static int index(int column, int row) { return (row - 1) * columns + (column - 1); }
   void put(uint8_t ch);
   void nextRow();
-  void markDirty(int i) {
-    dirty_.set(static_cast<size_t>(i));
-    dirtyRows_.set(static_cast<size_t>(i / columns));
-  }
+  // Marks `count` cells from `first` on as written.
+  void markDirty(int first, int count);
 
   std::array<uint8_t, cellCount> cells_;
-  std::bitset<cellCount> dirty_;
-  std::bitset<rows> dirtyRows_;
+  std::array<uint64_t, dirtyWordCount> dirty_{};
   int cursorColumn_ = 1;
   int cursorRow_ = 1;
 };

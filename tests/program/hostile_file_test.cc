@@ -311,7 +311,7 @@ TEST(HostileFile, TerminalStreamOfHostileNamesHoldsOnlyCursorMovesAndGlyphs) {
     // Every cell the screen wrote shows the glyph of its code.
     for (int row = 1; row <= VirtualScreen::rows; ++row) {
       for (int column = 1; column <= VirtualScreen::columns; ++column) {
-        if (!screen->dirty().test(static_cast<size_t>((row - 1) * VirtualScreen::columns + column - 1))) continue;
+        if (!screen->isDirty((row - 1) * VirtualScreen::columns + column - 1)) continue;
         ASSERT_EQ(terminal.at(column, row), cp437ToUnicode(screen->cell(column, row)))
             << "column " << column << ", row " << row;
       }
