@@ -81,14 +81,20 @@ void MeasuredConsole::keyEnds() {
   // A program that redraws the whole screen for every key, with no erasing
   // tricks: each row from its first column, every cell as its glyph, then
   // the cursor.
+  static const std::array<uint8_t, 256> glyphBytes = [] {
+    std::array<uint8_t, 256> lengths{};
+    std::string glyph;
+    for (int code = 0; code < 256; ++code) {
+      glyph.clear();
+      appendCp437Glyph(glyph, static_cast<uint8_t>(code));
+      lengths[static_cast<size_t>(code)] = static_cast<uint8_t>(glyph.size());
+    }
+    return lengths;
+  }();
   uint32_t plain = 0;
   for (int row = 1; row <= VirtualScreen::rows; ++row) {
     plain += static_cast<uint32_t>(4 + (row >= 10 ? 2 : 1));  // ESC [ row H
-    for (int column = 1; column <= VirtualScreen::columns; ++column) {
-      redrawBuffer_.clear();
-      appendCp437Glyph(redrawBuffer_, whole.cell(column, row));
-      plain += static_cast<uint32_t>(redrawBuffer_.size());
-    }
+    for (int column = 1; column <= VirtualScreen::columns; ++column) plain += glyphBytes[whole.cell(column, row)];
   }
   pendingPlainRedraw_ = plain + 8;  // the closing cursor position, ESC [ rr ; cc H at most
 
