@@ -34,8 +34,6 @@ class VirtualScreen {
   uint8_t cell(int column, int row) const { return cells_[index(column, row)]; }
   // The same by index, (row - 1) * 80 + column - 1.
   uint8_t cellAt(int index) const { return cells_[static_cast<size_t>(index)]; }
-  // All 2000 cells, row after row.
-  const uint8_t* cellData() const { return cells_.data(); }
   // Row `row` as its 80 code page 437 bytes.
   std::string rowText(int row) const;
 
