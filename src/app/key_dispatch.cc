@@ -1,6 +1,6 @@
 #include "app/key_dispatch.h"
 
-#include "app/key_codes.h"
+#include "console/key_codes.h"
 #include "editors/choice_lists.h"
 #include "screen/list_panels.h"
 #include "screen/screen_layout.h"

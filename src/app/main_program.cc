@@ -1,6 +1,6 @@
 #include "app/main_program.h"
 
-#include "app/key_codes.h"
+#include "console/key_codes.h"
 #include "app/key_dispatch.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"

@@ -3,47 +3,29 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "console/key_codes.h"
 
 namespace tabulith {
 namespace {
 
 constexpr uint8_t escape = 0x1B;
 
-// PC scan codes of the keys without a character.
-constexpr uint8_t scanCtrlAt = 3;
-constexpr uint8_t scanShiftTab = 15;
-constexpr uint8_t scanF1 = 59;  // F1 to F10 are 59 to 68
-constexpr uint8_t scanF6 = 64;
-constexpr uint8_t scanHome = 71;
-constexpr uint8_t scanUp = 72;
-constexpr uint8_t scanPageUp = 73;
-constexpr uint8_t scanLeft = 75;
-constexpr uint8_t scanRight = 77;
-constexpr uint8_t scanEnd = 79;
-constexpr uint8_t scanDown = 80;
-constexpr uint8_t scanPageDown = 81;
-constexpr uint8_t scanInsert = 82;
-constexpr uint8_t scanDelete = 83;
-constexpr uint8_t scanF11 = 133;
-constexpr uint8_t scanF12 = 134;
-constexpr uint8_t scanAltO = 24;
-
 // The key that ends a CSI or SS3 sequence with a letter: xterm's arrows,
 // Home, End and F1 to F4 (with or without modifier parameters), rxvt's
 // shifted (CSI) and control (SS3) arrows in lower case, Shift-Tab.
 std::optional<uint8_t> letterKey(uint8_t final) {
   switch (final) {
-    case 'A': case 'a': return scanUp;
-    case 'B': case 'b': return scanDown;
-    case 'C': case 'c': return scanRight;
-    case 'D': case 'd': return scanLeft;
-    case 'H': return scanHome;
-    case 'F': return scanEnd;
-    case 'P': return scanF1;
-    case 'Q': return static_cast<uint8_t>(scanF1 + 1);
-    case 'R': return static_cast<uint8_t>(scanF1 + 2);
-    case 'S': return static_cast<uint8_t>(scanF1 + 3);
-    case 'Z': return scanShiftTab;
+    case 'A': case 'a': return keyUp;
+    case 'B': case 'b': return keyDown;
+    case 'C': case 'c': return keyRight;
+    case 'D': case 'd': return keyLeft;
+    case 'H': return keyHome;
+    case 'F': return keyEnd;
+    case 'P': return keyF1;
+    case 'Q': return static_cast<uint8_t>(keyF1 + 1);
+    case 'R': return static_cast<uint8_t>(keyF1 + 2);
+    case 'S': return static_cast<uint8_t>(keyF1 + 3);
+    case 'Z': return keyShiftTab;
     default: return std::nullopt;
   }
 }
@@ -53,18 +35,18 @@ std::optional<uint8_t> letterKey(uint8_t final) {
 // Linux console, screen and tmux, 7 and 8 those of rxvt.
 std::optional<uint8_t> numberedKey(int n) {
   switch (n) {
-    case 1: case 7: return scanHome;
-    case 2: return scanInsert;
-    case 3: return scanDelete;
-    case 4: case 8: return scanEnd;
-    case 5: return scanPageUp;
-    case 6: return scanPageDown;
+    case 1: case 7: return keyHome;
+    case 2: return keyInsert;
+    case 3: return keyDelete;
+    case 4: case 8: return keyEnd;
+    case 5: return keyPageUp;
+    case 6: return keyPageDown;
     case 11: case 12: case 13: case 14: case 15:
-      return static_cast<uint8_t>(scanF1 + (n - 11));
+      return static_cast<uint8_t>(keyF1 + (n - 11));
     case 17: case 18: case 19: case 20: case 21:
-      return static_cast<uint8_t>(scanF6 + (n - 17));
-    case 23: return scanF11;
-    case 24: return scanF12;
+      return static_cast<uint8_t>(keyF6 + (n - 17));
+    case 23: return keyF11;
+    case 24: return keyF12;
     default: return std::nullopt;
   }
 }
@@ -125,7 +107,7 @@ void KeyDecoder::feed(uint8_t byte) {
 void KeyDecoder::timeout() {
   if (state_ == State::doubleEscape) push(escape);
   if (state_ == State::escape || state_ == State::doubleEscape) push(escape);
-  if (state_ == State::ss3 && bodyLength_ == 0 && !overlong_) pushScan(scanAltO);
+  if (state_ == State::ss3 && bodyLength_ == 0 && !overlong_) pushScan(keyAltO);
   state_ = State::ground;
 }
 
@@ -133,7 +115,7 @@ void KeyDecoder::feedGround(uint8_t byte) {
   if (byte == escape) {
     state_ = State::escape;
   } else if (byte == 0) {
-    pushScan(scanCtrlAt);
+    pushScan(keyCtrlAt);
   } else if (byte == 127 || byte == 8) {
     push(8);
   } else if (byte == 10 || byte == 13) {
@@ -225,7 +207,7 @@ void KeyDecoder::feedSs3(uint8_t byte) {
 void KeyDecoder::feedLinuxFunction(uint8_t byte) {
   state_ = State::ground;
   if (byte >= 'A' && byte <= 'E') {
-    pushScan(static_cast<uint8_t>(scanF1 + (byte - 'A')));
+    pushScan(static_cast<uint8_t>(keyF1 + (byte - 'A')));
   } else if (byte < 0x20 || byte > 0x7E) {
     feedGround(byte);
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/key_codes.h"
+#include "console/key_codes.h"
 #include "schema/field_values.h"
 #include "schema/value_names.h"
 #include "screen/list_panels.h"

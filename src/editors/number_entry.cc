@@ -1,6 +1,6 @@
 #include "editors/number_entry.h"
 
-#include "app/key_codes.h"
+#include "console/key_codes.h"
 
 namespace tabulith {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/key_codes.h"
+#include "console/key_codes.h"
 #include "editors/edit_panel.h"
 #include "editors/number_entry.h"
 #include "schema/section_catalog.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/text.h"
+#include "base/text.h"
 
 namespace tabulith {
 

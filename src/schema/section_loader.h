@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/text.h"
+#include "base/text.h"
 #include "schema/section_catalog.h"
 #include "target/target_file.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/text.h"
+#include "base/text.h"
 #include "schema/section_catalog.h"
 #include "schema/section_loader.h"
 #include "target/target_file.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "console/text.h"
+#include "base/text.h"
 
 namespace tabulith {
 

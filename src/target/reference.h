@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/text.h"
+#include "base/text.h"
 #include "target/target_file.h"
 
 namespace tabulith {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/text.h"
+#include "base/text.h"
 #include "target/file_io.h"
 
 namespace tabulith {

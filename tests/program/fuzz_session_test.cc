@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/key_codes.h"
+#include "console/key_codes.h"
 #include "app/main_program.h"
 #include "console/scripted_console.h"
 #include "demo_target.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/text.h"
+#include "base/text.h"
 #include "target/file_io.h"
 #include "target/target_file.h"
 

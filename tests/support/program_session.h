@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/key_codes.h"
+#include "console/key_codes.h"
 #include "console/scripted_console.h"
 #include "demo_target.h"
 #include "screen/run_state.h"
