@@ -34,6 +34,7 @@
 #include "key_feeder.h"
 #include "key_script.h"
 #include "measured_session.h"
+#include "peer_comparison.h"
 #include "pseudo_terminal.h"
 #include "screen_replay.h"
 
@@ -51,6 +52,7 @@ constexpr size_t executableKeys = 1200;
 struct Options {
   size_t keys = 10000;
   bool executable = true;
+  bool peer = true;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -62,6 +64,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.keys = static_cast<size_t>(keys);
     } else if (arg == "--no-executable") {
       options.executable = false;
+    } else if (arg == "--no-peer") {
+      options.peer = false;
     } else {
       return false;
     }
@@ -235,6 +239,12 @@ int runBenchmark(const Options& options) {
       results.executable.error = why;
     }
   }
+  PeerComparison peers;
+  if (options.peer && failures.empty() && !std::string(TABULITH_BINARY).empty()) {
+    std::vector<std::string> ownSession;
+    for (const ScriptedKey& key : keys) ownSession.push_back(key.bytes);
+    peers = comparePeers(TABULITH_BINARY, directory, ownSession);
+  }
   removeDirectory(directory);
 
   if (!failures.empty()) {
@@ -242,6 +252,7 @@ int runBenchmark(const Options& options) {
     return 1;
   }
   printReport(results);
+  if (options.peer) printPeerComparison(peers);
   return 0;
 }
 
@@ -251,7 +262,7 @@ int runBenchmark(const Options& options) {
 int main(int argc, char** argv) {
   tabulith::Options options;
   if (!tabulith::parseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: tabulith_bench [--keys N] [--no-executable]\n");
+    std::fprintf(stderr, "usage: tabulith_bench [--keys N] [--no-executable] [--no-peer]\n");
     return 2;
   }
   return tabulith::runBenchmark(options);
