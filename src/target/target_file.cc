@@ -37,18 +37,34 @@ void TargetFile::closeTarget() {
 }
 
 TargetFile::JoinedReads TargetFile::joinReads(int32_t offset, size_t count) {
-  windowLength_ = 0;
-  count = std::min(count, windowCapacity);
-  read(offset, window_.data(), count);
-  windowOffset_ = offset;
-  windowLength_ = count;
+  spanCount_ = 0;
+  windowUsed_ = 0;
+  readSpan(offset, std::min(count, windowCapacity));
   return JoinedReads(*this);
 }
 
+bool TargetFile::joinMoreReads(int32_t offset, size_t count) {
+  if (spanCount_ == 0 || spanCount_ == windowSpanSlots || count > windowCapacity - windowUsed_) return false;
+  readSpan(offset, count);
+  return true;
+}
+
+void TargetFile::readSpan(int64_t offset, size_t count) {
+  uint8_t* buffer = window_.data() + windowUsed_;
+  size_t got = 0;
+  if (int error = file_->readAt(offset, buffer, count, got)) throw FileFailure{"read", offset, error};
+  std::memset(buffer + got, 0, count - got);
+  spans_[static_cast<size_t>(spanCount_++)] = Span{offset, count, windowUsed_};
+  windowUsed_ += count;
+}
+
 void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
-  if (offset >= windowOffset_ && offset + static_cast<int64_t>(count) <= windowOffset_ + static_cast<int64_t>(windowLength_)) {
-    std::memcpy(buffer, window_.data() + (offset - windowOffset_), count);
-    return;
+  for (int i = 0; i < spanCount_; ++i) {
+    const Span& span = spans_[static_cast<size_t>(i)];
+    if (offset >= span.offset && offset + static_cast<int64_t>(count) <= span.offset + static_cast<int64_t>(span.length)) {
+      std::memcpy(buffer, window_.data() + span.start + (offset - span.offset), count);
+      return;
+    }
   }
   size_t got = 0;
   if (int error = file_->readAt(offset, buffer, count, got)) throw FileFailure{"read", offset, error};
@@ -57,7 +73,7 @@ void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
 }
 
 void TargetFile::write(int64_t offset, const uint8_t* bytes, size_t count) {
-  windowLength_ = 0;
+  spanCount_ = 0;
   if (int error = file_->writeAt(offset, bytes, count)) throw FileFailure{"write", offset, error};
   if (int error = file_->sync()) throw FileFailure{"flush", offset, error};
 }

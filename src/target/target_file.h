@@ -56,33 +56,52 @@ class TargetFile {
   Text readZString(int32_t offset);
   int32_t targetSize();
 
-  // Joins the reads of one display into one: the bytes from `offset` to
+  // Joins the reads of one display into a few: the bytes from `offset` to
   // offset + count are read at once, and reads that lie wholly inside them
-  // are answered from them until the returned guard goes, which the display
-  // lets happen when it is done. So nothing is kept from one display to the
-  // next, and each still shows the file as it is when it is drawn. A write
-  // ends the window at once. Windows do not nest.
+  // (or inside a span added by joinMoreReads) are answered from them until
+  // the returned guard goes, which the display lets happen when it is done.
+  // So nothing is kept from one display to the next, and each still shows
+  // the file as it is when it is drawn. A write ends the window at once.
+  // Windows do not nest.
   class JoinedReads {
    public:
     explicit JoinedReads(TargetFile& target) : target_(target) {}
-    ~JoinedReads() { target_.windowLength_ = 0; }
+    ~JoinedReads() { target_.spanCount_ = 0; }
     JoinedReads(const JoinedReads&) = delete;
     JoinedReads& operator=(const JoinedReads&) = delete;
 
    private:
     TargetFile& target_;
   };
-  static constexpr size_t windowCapacity = 4352;
+  // Room for the two tables and the texts of a display.
+  static constexpr size_t windowCapacity = 16384;
+  static constexpr int windowSpanSlots = 3;
   [[nodiscard]] JoinedReads joinReads(int32_t offset, size_t count);
+  // One more span of the open window, read now in one call. False, reading
+  // nothing, when no window is open or its slots or room are used up.
+  bool joinMoreReads(int32_t offset, size_t count);
+  // What is left of the open window's room, in bytes and in spans.
+  size_t windowRoom() const { return spanCount_ == 0 ? 0 : windowCapacity - windowUsed_; }
+  int windowSpansLeft() const { return spanCount_ == 0 ? 0 : windowSpanSlots - spanCount_; }
 
  private:
   void read(int64_t offset, uint8_t* buffer, size_t count);
   void write(int64_t offset, const uint8_t* bytes, size_t count);
 
   std::unique_ptr<FileIo> file_;
+  // The spans of the open window, each `length` bytes of the file from
+  // `offset`, kept one after the other in window_ from `start`.
+  struct Span {
+    int64_t offset = 0;
+    size_t length = 0;
+    size_t start = 0;
+  };
+  void readSpan(int64_t offset, size_t count);
+
   std::array<uint8_t, windowCapacity> window_{};
-  int64_t windowOffset_ = 0;
-  size_t windowLength_ = 0;
+  std::array<Span, windowSpanSlots> spans_{};
+  int spanCount_ = 0;
+  size_t windowUsed_ = 0;
 };
 
 }  // namespace tabulith
