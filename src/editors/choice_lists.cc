@@ -38,7 +38,7 @@ void fillChoiceItems(RunState& state, int32_t section, int32_t entry, int32_t fi
   TargetFile& target = state.target;
   const FieldType type = state.activeFields[field].type;
   if (!isChoiceType(type)) return;
-  auto joined = joinTableReads(target);
+  auto joined = joinDisplayReads(target);
   int32_t last = -1;
   switch (type) {
     case Ownership: {

@@ -1,9 +1,12 @@
 #include "schema/field_values.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "schema/value_names.h"
 #include "target/reference.h"
+#include "target/text_gathering.h"
 
 namespace tabulith {
 
@@ -13,6 +16,10 @@ constexpr int32_t noRecord = 255;
 constexpr int houseCount = 6;
 constexpr int structureFlagCount = 19;
 constexpr int valueWidth = 19;
+// Room for every reference field of both tables.
+constexpr size_t textReferenceSlots = 256;
+// The gap between two texts that is cheaper read than skipped.
+constexpr int32_t textGap = 4096;
 
 template <size_t N>
 Text nameOf(const std::array<Text, N>& names, int32_t value) {
@@ -24,10 +31,47 @@ Text recordName(TargetFile& target, int32_t section, int32_t number) {
   return fieldRefText(target, section, number, 1);
 }
 
+// The slots of each section's catalog that hold a reference.
+struct ReferenceSlots {
+  std::array<std::array<int32_t, catalogSlots>, 2> fields{};
+  std::array<size_t, 2> count{};
+};
+
+ReferenceSlots referenceSlots() {
+  ReferenceSlots slots;
+  for (int32_t section = 0; section <= lastSection; ++section) {
+    const SectionDef& def = sectionTable[section];
+    for (int32_t field = 0; field <= def.lastField; ++field) {
+      if (def.fields[field].type == StringReference) slots.fields[section][slots.count[section]++] = field;
+    }
+  }
+  return slots;
+}
+
 }  // namespace
 
-TargetFile::JoinedReads joinTableReads(TargetFile& target) {
-  return target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
+TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
+  TargetFile::JoinedReads joined =
+      target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
+  if (!joined.opened()) return joined;
+  // Every reference of both tables, read from the window just filled.
+  static const ReferenceSlots slots = referenceSlots();
+  std::array<int32_t, textReferenceSlots> offsets{};
+  size_t count = 0;
+  for (int32_t section = 0; section <= lastSection; ++section) {
+    const SectionDef& def = sectionTable[section];
+    const std::span<const int32_t> fields(slots.fields[section].data(), slots.count[section]);
+    for (int32_t record = 0; record <= def.lastEntry; ++record) {
+      for (int32_t field : fields) {
+        if (count < offsets.size()) offsets[count++] = refToOffset(target.readRefAt(fieldFileOffset(section, record, field)));
+      }
+    }
+  }
+  for (const FileSpan& span : gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit, target.windowRoom(),
+                                              static_cast<size_t>(target.windowSpansLeft()), textGap)) {
+    target.joinMoreReads(span.offset, span.length);
+  }
+  return joined;
 }
 
 Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,

@@ -12,9 +12,12 @@ namespace tabulith {
 // Up to four bytes of a bit-set field: flag n is bit n % 8 of byte n / 8.
 using BitFlags = std::bitset<32>;
 
-// Joins the reads that one display makes inside the two tables (field
-// values and the name references of records) into one read of the tables.
-[[nodiscard]] TargetFile::JoinedReads joinTableReads(TargetFile& target);
+// Joins the reads of one display into at most three: the two tables in one
+// read (field values, the references of records), then the texts that every
+// reference in them points to (record names, unit and structure names, the
+// text fields), gathered into the fewest reads that cover them. Inside a
+// window that is already open it reads nothing.
+[[nodiscard]] TargetFile::JoinedReads joinDisplayReads(TargetFile& target);
 
 // The display text of one field of one record, by the field's type in
 // `activeFields` (the catalog of the loaded section). Never over 19 characters.

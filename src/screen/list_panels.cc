@@ -157,7 +157,7 @@ void drawOptionValues(RunState& state) {
   // Every value is read before the first is drawn, in reads joined for this
   // one display: a failed read leaves the column as it was.
   std::array<Text, 20> values;
-  auto joined = joinTableReads(state.target);
+  auto joined = joinDisplayReads(state.target);
   for (int32_t i = 0; i <= k; ++i) {
     values[i] = formatFieldValue(state.target, state.activeFields, section, entry, list.topIndex + i)
                     .prefix(optionValueWidth);

@@ -6,10 +6,6 @@
 
 namespace tabulith {
 
-namespace {
-constexpr int zStringLimit = 18;
-}
-
 std::string FileFailure::report() const {
   std::string text = "tabulith: ";
   text += operation;
@@ -37,10 +33,10 @@ void TargetFile::closeTarget() {
 }
 
 TargetFile::JoinedReads TargetFile::joinReads(int32_t offset, size_t count) {
-  spanCount_ = 0;
+  if (spanCount_ > 0) return JoinedReads(*this, false);
   windowUsed_ = 0;
   readSpan(offset, std::min(count, windowCapacity));
-  return JoinedReads(*this);
+  return JoinedReads(*this, true);
 }
 
 bool TargetFile::joinMoreReads(int32_t offset, size_t count) {
@@ -106,8 +102,8 @@ void TargetFile::writeRefAt(Reference value, int32_t offset) {
 }
 
 Text TargetFile::readZString(int32_t offset) {
-  uint8_t bytes[zStringLimit];
-  read(offset, bytes, zStringLimit);
+  uint8_t bytes[textLimit];
+  read(offset, bytes, textLimit);
   Text text;
   for (uint8_t byte : bytes) {
     if (byte == 0) break;

@@ -52,7 +52,9 @@ class TargetFile {
   Reference readRefAt(int32_t offset);
   // All four bytes in one write, so a failure cannot leave half a reference.
   void writeRefAt(Reference value, int32_t offset);
-  // The zero-terminated text at `offset`, cut to its first 18 characters.
+  // The zero-terminated text at `offset`, cut to its first textLimit
+  // characters: one read of textLimit bytes.
+  static constexpr size_t textLimit = 18;
   Text readZString(int32_t offset);
   int32_t targetSize();
 
@@ -62,16 +64,26 @@ class TargetFile {
   // the returned guard goes, which the display lets happen when it is done.
   // So nothing is kept from one display to the next, and each still shows
   // the file as it is when it is drawn. A write ends the window at once.
-  // Windows do not nest.
+  // Asked for while a window is open, it reads nothing and its guard ends
+  // nothing: the open window goes on answering until its own guard goes.
   class JoinedReads {
    public:
-    explicit JoinedReads(TargetFile& target) : target_(target) {}
-    ~JoinedReads() { target_.spanCount_ = 0; }
+    JoinedReads(TargetFile& target, bool opened) : target_(&target), opened_(opened) {}
+    JoinedReads(JoinedReads&& other) noexcept : target_(other.target_), opened_(other.opened_) {
+      other.opened_ = false;
+    }
+    ~JoinedReads() {
+      if (opened_) target_->spanCount_ = 0;
+    }
     JoinedReads(const JoinedReads&) = delete;
     JoinedReads& operator=(const JoinedReads&) = delete;
+    JoinedReads& operator=(JoinedReads&&) = delete;
+    // True for the guard that opened the window (and ends it).
+    bool opened() const { return opened_; }
 
    private:
-    TargetFile& target_;
+    TargetFile* target_;
+    bool opened_;
   };
   // Room for the two tables and the texts of a display.
   static constexpr size_t windowCapacity = 16384;
