@@ -148,14 +148,14 @@ BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, in
 
 void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t entry,
                    int32_t field) {
-  int32_t offset = fieldFileOffset(section, entry, field);
+  byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
+  uint8_t bytes[4] = {};
   for (int32_t j = 0; j < byteCount; ++j) {
-    uint8_t byte = 0;
     for (int k = 0; k < 8; ++k) {
-      if (flags.test(static_cast<size_t>(j * 8 + k))) byte = static_cast<uint8_t>(byte | (1u << k));
+      if (flags.test(static_cast<size_t>(j * 8 + k))) bytes[j] = static_cast<uint8_t>(bytes[j] | (1u << k));
     }
-    target.writeByteAt(offset + j, byte);
   }
+  target.writeBytesAt(fieldFileOffset(section, entry, field), bytes, static_cast<size_t>(byteCount));
 }
 
 BitFlags readOwnerFlags(TargetFile& target, int32_t section, int32_t entry, int32_t field) {

@@ -40,7 +40,7 @@ Text structureName(TargetFile& target, int32_t number);
 Text unitFieldText(TargetFile& target, int32_t section, int32_t entry, int32_t field);
 
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field);
-// Writes every one of the field's first `byteCount` bytes, changed or not.
+// Writes the field's first `byteCount` bytes, changed or not, in one write.
 void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t entry,
                    int32_t field);
 BitFlags readOwnerFlags(TargetFile& target, int32_t section, int32_t entry, int32_t field);

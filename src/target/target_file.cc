@@ -84,6 +84,8 @@ void TargetFile::readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { re
 
 void TargetFile::writeByteAt(int32_t offset, uint8_t value) { write(offset, &value, 1); }
 
+void TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count) { write(offset, bytes, count); }
+
 void TargetFile::writeWordAt(int32_t offset, int32_t value) {
   uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
   uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};

@@ -47,6 +47,8 @@ class TargetFile {
   // The `count` bytes of one value from `offset` on, in one read.
   void readBytesAt(int32_t offset, uint8_t* buffer, size_t count);
   void writeByteAt(int32_t offset, uint8_t value);
+  // The `count` bytes of one value in one write.
+  void writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);
   // The low 16 bits of `value`, two's complement, low byte first.
   void writeWordAt(int32_t offset, int32_t value);
   Reference readRefAt(int32_t offset);

@@ -162,15 +162,15 @@ TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
   const std::vector<MemoryFile::Call>& calls = run.file.calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().op, MemoryFile::Op::close);
-  // Every field the script edits was written, the reference in one write of
-  // its four bytes.
+  // Every field the script edits was written, each in one write: the
+  // reference and the prerequisites with all their four bytes.
   struct Edit {
     int32_t section, entry, field;
     size_t bytes;
   };
   const Edit edits[] = {
       {unitsSection, editedUnit, hitPoints, 2},         {unitsSection, editedUnit, wsaFileRef, 4},
-      {unitsSection, editedUnit, upgradesNeeded, 1},    {unitsSection, editedUnit, prerequisites, 1},
+      {unitsSection, editedUnit, upgradesNeeded, 1},    {unitsSection, editedUnit, prerequisites, 4},
       {unitsSection, editedUnit, owner, 1},             {unitsSection, editedUnit, movementType, 1},
       {structuresSection, 0, firstConstrOption, 1},
   };

@@ -176,7 +176,6 @@ bool isListType(FieldType type) { return type >= Ownership && type <= Prerequisi
 // four bytes is written a byte at a time, a single choice only in its first
 // byte, every other field whole, in one write from its first byte.
 bool isWriteOfField(FieldType type, int32_t fieldStart, int64_t offset, size_t count) {
-  if (type == Prerequisites) return count == 1 && offset >= fieldStart && offset < fieldStart + 4;
   const bool firstByteOnly = type >= SidebarCommand && type <= ConstructionOption;
   return offset == fieldStart && count == static_cast<size_t>(firstByteOnly ? 1 : fieldSize(type));
 }

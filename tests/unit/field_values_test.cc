@@ -186,7 +186,7 @@ TEST_F(FieldValuesTest, ReadBitfieldTakesOnlyItsBytes) {
   EXPECT_EQ(readOwnerFlags(target_, unitsSection, 3, unitPrerequisites), BitFlags(0x000000FFu));
 }
 
-TEST_F(FieldValuesTest, WriteBitfieldWritesEachOfItsBytesOnce) {
+TEST_F(FieldValuesTest, WriteBitfieldWritesAllItsBytesInOneWrite) {
   const int32_t at = fieldFileOffset(unitsSection, 3, unitPrerequisites);
   struct Case {
     int32_t byteCount;
@@ -205,15 +205,14 @@ TEST_F(FieldValuesTest, WriteBitfieldWritesEachOfItsBytesOnce) {
     image_.open();
     writeBitfield(target_, c.byteCount, BitFlags(c.flags), unitsSection, 3, unitPrerequisites);
     EXPECT_EQ(image_.fieldBytes(unitsSection, 3, unitPrerequisites, 4), c.after);
-    // One single-byte write per byte, in ascending order, each made durable.
-    ASSERT_EQ(file_.calls().size(), static_cast<size_t>(2 * c.byteCount));
-    for (int32_t j = 0; j < c.byteCount; ++j) {
-      const MemoryFile::Call& write = file_.calls()[static_cast<size_t>(2 * j)];
-      EXPECT_EQ(write.op, MemoryFile::Op::write);
-      EXPECT_EQ(write.offset, at + j);
-      EXPECT_EQ(write.count, 1u);
-      EXPECT_EQ(file_.calls()[static_cast<size_t>(2 * j + 1)].op, MemoryFile::Op::sync);
-    }
+    // The field's bytes in one write, then made durable: a failure never
+    // leaves part of a set written.
+    ASSERT_EQ(file_.calls().size(), 2u);
+    const MemoryFile::Call& write = file_.calls()[0];
+    EXPECT_EQ(write.op, MemoryFile::Op::write);
+    EXPECT_EQ(write.offset, at);
+    EXPECT_EQ(write.count, static_cast<size_t>(c.byteCount));
+    EXPECT_EQ(file_.calls()[1].op, MemoryFile::Op::sync);
   }
 }
 
