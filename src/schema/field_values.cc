@@ -31,21 +31,24 @@ Text recordName(TargetFile& target, int32_t section, int32_t number) {
   return fieldRefText(target, section, number, 1);
 }
 
-// The slots of each section's catalog that hold a reference.
-struct ReferenceSlots {
-  std::array<std::array<int32_t, catalogSlots>, 2> fields{};
-  std::array<size_t, 2> count{};
+// The file offsets of every reference field of both tables, worked out once.
+struct ReferenceFields {
+  std::array<int32_t, textReferenceSlots> offsets{};
+  size_t count = 0;
 };
 
-ReferenceSlots referenceSlots() {
-  ReferenceSlots slots;
+ReferenceFields referenceFields() {
+  ReferenceFields fields;
   for (int32_t section = 0; section <= lastSection; ++section) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t field = 0; field <= def.lastField; ++field) {
-      if (def.fields[field].type == StringReference) slots.fields[section][slots.count[section]++] = field;
+    for (int32_t record = 0; record <= def.lastEntry; ++record) {
+      for (int32_t field = 0; field <= def.lastField; ++field) {
+        if (def.fields[field].type != StringReference || fields.count == fields.offsets.size()) continue;
+        fields.offsets[fields.count++] = fieldFileOffset(section, record, field);
+      }
     }
   }
-  return slots;
+  return fields;
 }
 
 }  // namespace
@@ -55,18 +58,10 @@ TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
       target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
   if (!joined.opened()) return joined;
   // Every reference of both tables, read from the window just filled.
-  static const ReferenceSlots slots = referenceSlots();
+  static const ReferenceFields fields = referenceFields();
   std::array<int32_t, textReferenceSlots> offsets{};
-  size_t count = 0;
-  for (int32_t section = 0; section <= lastSection; ++section) {
-    const SectionDef& def = sectionTable[section];
-    const std::span<const int32_t> fields(slots.fields[section].data(), slots.count[section]);
-    for (int32_t record = 0; record <= def.lastEntry; ++record) {
-      for (int32_t field : fields) {
-        if (count < offsets.size()) offsets[count++] = refToOffset(target.readRefAt(fieldFileOffset(section, record, field)));
-      }
-    }
-  }
+  for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(target.readRefAt(fields.offsets[i]));
+  const size_t count = fields.count;
   for (const FileSpan& span : gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit, target.windowRoom(),
                                               static_cast<size_t>(target.windowSpansLeft()), textGap)) {
     target.joinMoreReads(span.offset, span.length);

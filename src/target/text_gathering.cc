@@ -15,6 +15,21 @@ struct Group {
 
 std::vector<FileSpan> gatherTextSpans(std::span<const int32_t> offsets, size_t textLength, size_t room,
                                       size_t maxSpans, int32_t maxGap) {
+  // Texts close together, as a game file keeps them, fit one span whatever
+  // their gaps: that is found without sorting.
+  int32_t lowest = 0;
+  int32_t highest = 0;
+  for (int32_t offset : offsets) {
+    if (offset <= 0) continue;
+    if (lowest == 0 || offset < lowest) lowest = offset;
+    highest = std::max(highest, offset);
+  }
+  if (lowest == 0 || maxSpans == 0) return {};
+  const int64_t whole = int64_t{highest} - lowest + static_cast<int64_t>(textLength);
+  if (whole <= static_cast<int64_t>(room) && whole - static_cast<int64_t>(textLength) <= maxGap) {
+    return {FileSpan{lowest, static_cast<size_t>(whole)}};
+  }
+
   std::vector<int32_t> sorted;
   sorted.reserve(offsets.size());
   for (int32_t offset : offsets) {
