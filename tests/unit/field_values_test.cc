@@ -183,7 +183,7 @@ TEST_F(FieldValuesTest, ReadBitfieldTakesOnlyItsBytes) {
 
   image_.setField(unitsSection, 3, unitPrerequisites, {0xFF, 0xFF, 0xFF, 0xFF});
   image_.open();
-  EXPECT_EQ(readOwnerFlags(target_, unitsSection, 3, unitPrerequisites), BitFlags(0x000000FFu));
+  EXPECT_EQ(readBitfield(target_, 1, unitsSection, 3, unitPrerequisites), BitFlags(0x000000FFu));
 }
 
 TEST_F(FieldValuesTest, WriteBitfieldWritesAllItsBytesInOneWrite) {
@@ -221,14 +221,14 @@ TEST_F(FieldValuesTest, TogglingOneFlagKeepsTheUnnamedBits) {
   image_.setField(structuresSection, 3, structurePrerequisites, {0x04, 0x00, 0xF8, 0xFF});
   image_.open();
 
-  BitFlags owners = readOwnerFlags(target_, unitsSection, 4, unitOwner);
+  BitFlags owners = readBitfield(target_, 1, unitsSection, 4, unitOwner);
   owners.flip(1);
-  writeOwnerFlags(target_, owners, unitsSection, 4, unitOwner);
+  writeBitfield(target_, 1, owners, unitsSection, 4, unitOwner);
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC3});
   EXPECT_EQ(format(unitsSection, 4, unitOwner).str(), "Ha,At");
-  owners = readOwnerFlags(target_, unitsSection, 4, unitOwner);
+  owners = readBitfield(target_, 1, unitsSection, 4, unitOwner);
   owners.flip(0);
-  writeOwnerFlags(target_, owners, unitsSection, 4, unitOwner);
+  writeBitfield(target_, 1, owners, unitsSection, 4, unitOwner);
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC2});
 
   for (int structure : {5, 18, 2}) {
@@ -240,17 +240,19 @@ TEST_F(FieldValuesTest, TogglingOneFlagKeepsTheUnnamedBits) {
             (std::vector<uint8_t>{0x20, 0x00, 0xFC, 0xFF}));
 }
 
+const TypeHelpLines& helpOf(int code) { return fieldTypeInfo(static_cast<FieldType>(code)).help; }
+
 TEST(TypeHelpTest, LinesAreThirtyFiveCharactersWithTheirTexts) {
   for (int code = SingleByte; code <= Prerequisites; ++code) {
-    EXPECT_EQ(TypeHelp[code].first.length(), typeHelpWidth) << code;
-    EXPECT_EQ(TypeHelp[code].second.length(), typeHelpWidth) << code;
-    EXPECT_NE(TypeHelp[code].first[0], ' ') << code;
+    EXPECT_EQ(helpOf(code).first.length(), typeHelpWidth) << code;
+    EXPECT_EQ(helpOf(code).second.length(), typeHelpWidth) << code;
+    EXPECT_NE(helpOf(code).first[0], ' ') << code;
   }
-  EXPECT_EQ(blankHelpLine.str(), std::string(35, ' '));
-  EXPECT_TRUE(TypeHelp[SingleByte].second == blankHelpLine);
-  EXPECT_TRUE(TypeHelp[DoubleByte].second == blankHelpLine);
+  EXPECT_EQ(helpOf(SingleByte).second.str(), std::string(35, ' '));
+  EXPECT_FALSE(helpOf(SingleByte).hasSecondLine());
+  EXPECT_FALSE(helpOf(DoubleByte).hasSecondLine());
   for (int code = StringReference; code <= Prerequisites; ++code) {
-    EXPECT_FALSE(TypeHelp[code].second == blankHelpLine) << code;
+    EXPECT_TRUE(helpOf(code).hasSecondLine()) << code;
   }
 
   struct Case {
@@ -265,8 +267,8 @@ TEST(TypeHelpTest, LinesAreThirtyFiveCharactersWithTheirTexts) {
       {Prerequisites, "Prerquisite structures. Press space", "to select or deselect a structure. "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TypeHelp[c.type].first.str(), c.first);
-    EXPECT_EQ(TypeHelp[c.type].second.str(), c.second);
+    EXPECT_EQ(helpOf(c.type).first.str(), c.first);
+    EXPECT_EQ(helpOf(c.type).second.str(), c.second);
   }
 }
 
