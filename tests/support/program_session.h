@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/key_codes.h"
-#include "console/scripted_console.h"
 #include "demo_target.h"
 #include "screen/run_state.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/file_io.h"
 #include "target/target_file.h"
