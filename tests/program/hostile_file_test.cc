@@ -81,32 +81,6 @@ class HostileImage {
   int32_t next_ = freeTextSpace;
 };
 
-// Runs the program through the parts of a script one after the other and
-// keeps the screen as it was while the program waited after each part.
-struct Snapshots {
-  int status = ProgramSession::keysRanOut;
-  std::vector<VirtualScreen> screens;
-};
-
-Snapshots runInParts(ProgramSession& session, const std::vector<KeyScript>& parts) {
-  std::vector<int> ends;
-  KeyScript all;
-  for (const KeyScript& part : parts) {
-    all += part;
-    ends.push_back(static_cast<int>(all.codes().size()));
-  }
-  Snapshots result;
-  ScriptedConsole& console = session.console();
-  console.onKeyWait([&](const VirtualScreen& screen) {
-    if (result.screens.size() < ends.size() && console.keysRead() == ends[result.screens.size()]) {
-      result.screens.push_back(screen);
-    }
-  });
-  result.status = session.run(all);
-  console.onKeyWait(nullptr);
-  return result;
-}
-
 // ---------------------------------------------------------------------------
 // Record names made of bytes a terminal would act on.
 

@@ -153,6 +153,15 @@ class ProgramSession {
   std::unique_ptr<RunState> state_;
 };
 
+// The screens of one run whose script is given in parts: the run's exit
+// status (or keysRanOut) and, for each part, the screen as the program
+// showed it while it waited for the key after that part.
+struct Snapshots {
+  int status = ProgramSession::keysRanOut;
+  std::vector<VirtualScreen> screens;
+};
+Snapshots runInParts(ProgramSession& session, const std::vector<KeyScript>& parts);
+
 // "" when the two images are equal, else where they differ: each differing
 // offset with both bytes in hex (the first few), and any difference in size.
 std::string byteDifferences(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual);
