@@ -182,7 +182,7 @@ TEST_F(FieldValuesTest, ReadBitfieldTakesOnlyItsBytes) {
 
   image_.setField(unitsSection, 3, unitPrerequisites, {0xFF, 0xFF, 0xFF, 0xFF});
   image_.open();
-  EXPECT_EQ(readOwnerFlags(target_, unitsSection, 3, unitPrerequisites), BitFlags(0x000000FFu));
+  EXPECT_EQ(readBitfield(target_, 1, unitsSection, 3, unitPrerequisites), BitFlags(0x000000FFu));
 }
 
 TEST_F(FieldValuesTest, WriteBitfieldWritesEachOfItsBytesOnce) {
@@ -221,14 +221,14 @@ TEST_F(FieldValuesTest, TogglingOneFlagKeepsTheUnnamedBits) {
   image_.setField(structuresSection, 3, structurePrerequisites, {0x04, 0x00, 0xF8, 0xFF});
   image_.open();
 
-  BitFlags owners = readOwnerFlags(target_, unitsSection, 4, unitOwner);
+  BitFlags owners = readBitfield(target_, 1, unitsSection, 4, unitOwner);
   owners.flip(1);
-  writeOwnerFlags(target_, owners, unitsSection, 4, unitOwner);
+  writeBitfield(target_, 1, owners, unitsSection, 4, unitOwner);
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC3});
   EXPECT_EQ(format(unitsSection, 4, unitOwner).str(), "Ha,At");
-  owners = readOwnerFlags(target_, unitsSection, 4, unitOwner);
+  owners = readBitfield(target_, 1, unitsSection, 4, unitOwner);
   owners.flip(0);
-  writeOwnerFlags(target_, owners, unitsSection, 4, unitOwner);
+  writeBitfield(target_, 1, owners, unitsSection, 4, unitOwner);
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC2});
 
   for (int structure : {5, 18, 2}) {
