@@ -121,6 +121,8 @@ std::string reportedOperation(MemoryFile::Op op) {
       return "size query";
     case MemoryFile::Op::close:
       return "close";
+    case MemoryFile::Op::check:
+      return "name check";
   }
   return "?";
 }

@@ -205,14 +205,19 @@ TEST_F(FieldValuesTest, WriteBitfieldWritesEachOfItsBytesOnce) {
     image_.open();
     writeBitfield(target_, c.byteCount, BitFlags(c.flags), unitsSection, 3, unitPrerequisites);
     EXPECT_EQ(image_.fieldBytes(unitsSection, 3, unitPrerequisites, 4), c.after);
-    // One single-byte write per byte, in ascending order, each made durable.
-    ASSERT_EQ(file_.calls().size(), static_cast<size_t>(2 * c.byteCount));
+    // One single-byte write per byte, in ascending order, each made durable
+    // (and each after its look-up of the file's name, left out here).
+    std::vector<MemoryFile::Call> calls;
+    for (const MemoryFile::Call& call : file_.calls()) {
+      if (call.op != MemoryFile::Op::check) calls.push_back(call);
+    }
+    ASSERT_EQ(calls.size(), static_cast<size_t>(2 * c.byteCount));
     for (int32_t j = 0; j < c.byteCount; ++j) {
-      const MemoryFile::Call& write = file_.calls()[static_cast<size_t>(2 * j)];
+      const MemoryFile::Call& write = calls[static_cast<size_t>(2 * j)];
       EXPECT_EQ(write.op, MemoryFile::Op::write);
       EXPECT_EQ(write.offset, at + j);
       EXPECT_EQ(write.count, 1u);
-      EXPECT_EQ(file_.calls()[static_cast<size_t>(2 * j + 1)].op, MemoryFile::Op::sync);
+      EXPECT_EQ(calls[static_cast<size_t>(2 * j + 1)].op, MemoryFile::Op::sync);
     }
   }
 }
