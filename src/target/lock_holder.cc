@@ -1,10 +1,8 @@
 #include "target/lock_holder.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <fstream>
