@@ -20,6 +20,7 @@
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "schema/value_names.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/posix_file.h"
 #include "target/reference.h"

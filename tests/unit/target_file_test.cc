@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/memory_file.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/lock_holder.h"
 #include "target/posix_file.h"
