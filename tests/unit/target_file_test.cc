@@ -249,13 +249,18 @@ TEST_F(RealFileTest, PermissionDeniedIsToldApartFromNoWriteBit) {
       ASSERT_EQ(::chown(targetPath().c_str(), 65534, 65534), 0) << std::strerror(errno);
     }
     fs::permissions(root(), c.directory);
+    constexpr int cannotDrop = 103;
     const int code = inChild([&] {
-      if (asRoot && !becomeNobody()) return childSetupFailed;
+      if (asRoot && !becomeNobody()) return cannotDrop;
       const int directory = ::open(root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       PosixFileOpener opener(directory >= 0 ? directory : AT_FDCWD);
       return directory >= 0 ? openOutcomeCode(opener, targetFileName)
                             : openOutcomeCode(opener, Text(targetPath().string()));
     });
+    if (code == cannotDrop) {
+      fs::permissions(root(), fs::perms(0700));
+      GTEST_SKIP() << "root here cannot become the user nobody (65534) to be denied";
+    }
     EXPECT_EQ(outcomeName(code), refusalName(c.refusal));
   }
   fs::permissions(root(), fs::perms(0700));
