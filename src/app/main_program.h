@@ -25,8 +25,9 @@ void buildInitialScreen(RunState& state);
 
 // The whole program on `console`: opens DUNE2.EXE through `opener`, checks
 // that it is version 1.07 and runs the key loop until Esc. The console is
-// finished on every way out; after a failed file operation the report goes
-// to `errors` once the console is given back. Returns the exit status.
+// finished on every way out; why the file was refused, or which file
+// operation failed, goes to `errors` once the console is given back.
+// Returns the exit status.
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors);
 // The same on a state the caller holds (and may watch between keys); its
 // target file must not be open yet.

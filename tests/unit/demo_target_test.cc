@@ -63,8 +63,7 @@ class DemoFileTest : public ::testing::Test {
     directoryFd_ = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directoryFd_, 0) << std::strerror(errno);
     PosixFileOpener opener(directoryFd_);
-    ScriptedConsole console;
-    ASSERT_TRUE(target_.openTarget(console, opener, targetFileName));
+    ASSERT_FALSE(target_.openTarget(opener, targetFileName));
   }
   void TearDown() override {
     if (target_.isOpen()) target_.closeTarget();

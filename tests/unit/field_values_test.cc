@@ -204,14 +204,15 @@ TEST_F(FieldValuesTest, WriteBitfieldWritesAllItsBytesInOneWrite) {
     image_.open();
     writeBitfield(target_, c.byteCount, BitFlags(c.flags), unitsSection, 3, unitPrerequisites);
     EXPECT_EQ(image_.fieldBytes(unitsSection, 3, unitPrerequisites, 4), c.after);
-    // The field's bytes in one write, then made durable: a failure never
-    // leaves part of a set written.
-    ASSERT_EQ(file_.calls().size(), 2u);
-    const MemoryFile::Call& write = file_.calls()[0];
+    // The look-up of the file's name, then the field's bytes in one write,
+    // made durable: a failure never leaves part of a set written.
+    ASSERT_EQ(file_.calls().size(), 3u);
+    EXPECT_EQ(file_.calls()[0].op, MemoryFile::Op::check);
+    const MemoryFile::Call& write = file_.calls()[1];
     EXPECT_EQ(write.op, MemoryFile::Op::write);
     EXPECT_EQ(write.offset, at);
     EXPECT_EQ(write.count, static_cast<size_t>(c.byteCount));
-    EXPECT_EQ(file_.calls()[1].op, MemoryFile::Op::sync);
+    EXPECT_EQ(file_.calls()[2].op, MemoryFile::Op::sync);
   }
 }
 
