@@ -1,6 +1,5 @@
 #include "app/main_program.h"
 
-#include "console/key_codes.h"
 #include "app/key_dispatch.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
@@ -33,11 +32,11 @@ int runOnOpenTarget(RunState& state) {
   }
   buildInitialScreen(state);
   refreshScreen(state);
-  state.currentKey = 0;
-  while (state.currentKey != stopKey) {
-    state.currentKey = console.readKey();
+  bool goOn = true;
+  while (goOn) {
+    const uint8_t key = console.readKey();
     parkCursor(state);
-    dispatchKey(state);
+    goOn = dispatchKey(state, key);
   }
   state.target.closeTarget();
   return exitQuit;

@@ -86,25 +86,39 @@ void drawChoiceList(RunState& state) {
 void startChoiceList(RunState& state, int32_t section, int32_t entry, int32_t field) {
   int32_t v = readFieldByte(state.target, section, entry, field);
   if (!(formatFieldValue(state.target, state.activeFields, section, entry, field) == invalidTypeText)) {
-    moveDown(state, v);
+    moveDown(state.list(EditPanel), v);
   }
   drawChoiceList(state);
 }
 
 void startUnitChoiceList(RunState& state, int32_t section, int32_t entry, int32_t field) {
   int32_t index = (readFieldByte(state.target, section, entry, field) + 1) % 256;
-  if (index != 255) moveDown(state, index);
+  if (index != 255) moveDown(state.list(EditPanel), index);
   drawChoiceList(state);
 }
 
-void applyChoice(RunState& state) {
+void handleChoiceListKey(RunState& state, uint8_t key) {
+  ListState& list = state.list(EditPanel);
+  if (moveForKey(list, key)) {
+    drawChoiceList(state);
+  } else if (key == keyEscape) {
+    list.cursorRow = 0;
+    list.topIndex = 0;
+    state.currentPanel = OptionPanel;
+    redrawAll(state);
+  } else if (key == keySpace || key == keyEnter) {
+    applyChoice(state, key);
+  }
+}
+
+void applyChoice(RunState& state, uint8_t key) {
   const int32_t section = state.selectedSection();
   const int32_t entry = state.selectedEntry();
   const int32_t field = state.selectedField();
   const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
   switch (type.editor) {
     case FieldEditor::flagList:
-      applyFlagChoice(state, type.size, section, entry, field);
+      applyFlagChoice(state, key, type.size, section, entry, field);
       break;
     case FieldEditor::nameList:
       applySingleChoice(state, section, entry, field, false);
@@ -117,13 +131,14 @@ void applyChoice(RunState& state) {
   }
 }
 
-void applyFlagChoice(RunState& state, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
-  if (state.currentKey == keySpace) {
+void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, int32_t section, int32_t entry,
+                     int32_t field) {
+  if (key == keySpace) {
     BitFlags flags = readBitfield(state.target, byteCount, section, entry, field);
     flags.flip(static_cast<size_t>(state.list(EditPanel).selected()));
     writeBitfield(state.target, byteCount, flags, section, entry, field);
     drawChoiceList(state);
-  } else if (state.currentKey == keyEnter) {
+  } else if (key == keyEnter) {
     state.currentPanel = OptionPanel;
     redrawAll(state);
   }

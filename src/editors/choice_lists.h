@@ -21,10 +21,14 @@ void startChoiceList(RunState& state, int32_t section, int32_t entry, int32_t fi
 // The same for the unit lists (WeaponType, ConstructionOption), whose line 0
 // is "None".
 void startUnitChoiceList(RunState& state, int32_t section, int32_t entry, int32_t field);
+// A key code in an open list: a movement key moves its cursor, Esc closes
+// it, Space or Enter work it (applyChoice); any other code does nothing.
+void handleChoiceListKey(RunState& state, uint8_t key);
 // Space or Enter in an open list: toggles a flag (written at once) or writes
 // the chosen value and closes the list.
-void applyChoice(RunState& state);
-void applyFlagChoice(RunState& state, int32_t byteCount, int32_t section, int32_t entry, int32_t field);
+void applyChoice(RunState& state, uint8_t key);
+void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, int32_t section, int32_t entry,
+                     int32_t field);
 void applySingleChoice(RunState& state, int32_t section, int32_t entry, int32_t field, bool isUnitList);
 
 }  // namespace tabulith

@@ -42,7 +42,7 @@ void openEditPanel(RunState& state) {
   writeAt(state, rect.x1 + 12, rect.y1 - 3, help.second);
 
   state.list(EditPanel) = ListState{};
-  drawPanelContents(state, state.currentPanel);
+  drawChoiceList(state);
 
   const FieldTypeInfo& type = fieldTypeInfo(def.type);
   switch (type.editor) {

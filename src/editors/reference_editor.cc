@@ -3,6 +3,8 @@
 #include "console/key_codes.h"
 #include "editors/edit_panel.h"
 #include "editors/number_entry.h"
+#include "schema/field_types.h"
+#include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "screen/screen_layout.h"
 #include "target/reference.h"
@@ -75,11 +77,8 @@ void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t
     console.moveCursor(x, y + 5);
     console.writeText("[ENTER]/[SPACE]: save     [ESC]: cancel");
     parkCursor(state);
-    state.currentKey = console.readKey();
-    // The main loop reads this key as its own; 255 there would end the
-    // program, and a key at this prompt cancels, nothing more.
-    if (state.currentKey == stopKey) state.currentKey = 0;
-    if (state.currentKey == keyEnter || state.currentKey == keySpace) {
+    const uint8_t key = console.readKey();
+    if (key == keyEnter || key == keySpace) {
       state.target.writeRefAt(newRef, fieldFileOffset(section, entry, field));
     }
   }

@@ -63,6 +63,18 @@ int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_
   return value > 32767 ? value - 65536 : value;
 }
 
+int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(section, entry, field)));
+}
+
+Text fieldRefText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return refText(target, target.readRefAt(fieldFileOffset(section, entry, field)));
+}
+
+Text fieldRefHex(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+  return refHex(target.readRefAt(fieldFileOffset(section, entry, field)));
+}
+
 Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }
 
 Text structureName(TargetFile& target, int32_t number) { return recordName(target, structuresSection, number); }

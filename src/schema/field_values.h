@@ -27,6 +27,11 @@ int32_t readFieldByte(TargetFile& target, int32_t section, int32_t entry, int32_
 // The field's first two bytes as a signed little-endian word.
 int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_t field);
 
+// checkedRefOffset, refText and refHex of the reference stored in a field.
+int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t entry, int32_t field);
+Text fieldRefText(TargetFile& target, int32_t section, int32_t entry, int32_t field);
+Text fieldRefHex(TargetFile& target, int32_t section, int32_t entry, int32_t field);
+
 // The name of a Units or Structures record, or "None" for 255. Numbers past
 // the table read wherever that record's name reference would lie.
 Text unitName(TargetFile& target, int32_t number);

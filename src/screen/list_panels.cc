@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "editors/choice_lists.h"
+#include "console/key_codes.h"
 #include "schema/field_values.h"
 #include "screen/screen_layout.h"
 
@@ -20,8 +20,7 @@ int32_t visibleLast(const ListState& list) { return std::min(list.lastIndex, lis
 
 }  // namespace
 
-void moveDown(RunState& state, int32_t n) {
-  ListState& list = state.currentList();
+void moveDown(ListState& list, int32_t n) {
   int32_t& c = list.cursorRow;
   int32_t& t = list.topIndex;
   const int32_t w = list.windowLast;
@@ -38,8 +37,7 @@ void moveDown(RunState& state, int32_t n) {
   if (t > l - w) t = l - w;
 }
 
-void moveUp(RunState& state, int32_t n) {
-  ListState& list = state.currentList();
+void moveUp(ListState& list, int32_t n) {
   int32_t& c = list.cursorRow;
   int32_t& t = list.topIndex;
   if (n <= 0) return;
@@ -54,9 +52,33 @@ void moveUp(RunState& state, int32_t n) {
   if (t < 0) t = 0;
 }
 
-namespace {
+bool moveForKey(ListState& list, uint8_t key) {
+  switch (key) {
+    case keyDown:
+      moveDown(list, 1);
+      return true;
+    case keyUp:
+      moveUp(list, 1);
+      return true;
+    case keyPageDown:
+      moveDown(list, list.windowLast);
+      return true;
+    case keyPageUp:
+      moveUp(list, list.windowLast);
+      return true;
+    case keyEnd:
+      moveDown(list, list.lastIndex);
+      return true;
+    case keyHome:
+      moveUp(list, list.lastIndex);
+      return true;
+    default:
+      return false;
+  }
+}
 
-void afterMove(RunState& state) {
+bool handleListKey(RunState& state, uint8_t key) {
+  if (!moveForKey(state.currentList(), key)) return false;
   drawPanelContents(state, state.currentPanel);
   drawAllCursorMarkers(state);
   if (state.currentPanel == SectionPanel) {
@@ -64,18 +86,7 @@ void afterMove(RunState& state) {
     resetDependentLists(state);
   }
   if (state.currentPanel == EntryPanel) drawOptionValues(state);
-}
-
-}  // namespace
-
-void handleMoveDown(RunState& state, int32_t n) {
-  moveDown(state, n);
-  afterMove(state);
-}
-
-void handleMoveUp(RunState& state, int32_t n) {
-  moveUp(state, n);
-  afterMove(state);
+  return true;
 }
 
 void switchToNextPanel(RunState& state) {
@@ -106,9 +117,6 @@ void drawPanelContents(RunState& state, int32_t panel) {
       break;
     case OptionPanel:
       drawOptionList(state);
-      break;
-    case EditPanel:
-      drawChoiceList(state);
       break;
     default:
       break;

@@ -6,15 +6,19 @@
 
 namespace tabulith {
 
-// Moves the cursor of the focused list by n items: first inside the window,
-// then the rest scrolls, stopping at either end. Draws nothing.
-void moveDown(RunState& state, int32_t n);
-void moveUp(RunState& state, int32_t n);
-// The same, then redraws the list and reloads what depends on it: a move in
-// the section list loads that section, one in the entry list re-reads the
-// values. Done even when the cursor could not move.
-void handleMoveDown(RunState& state, int32_t n);
-void handleMoveUp(RunState& state, int32_t n);
+// Moves the cursor of a list by n items: first inside the window, then the
+// rest scrolls, stopping at either end. Draws nothing.
+void moveDown(ListState& list, int32_t n);
+void moveUp(ListState& list, int32_t n);
+// The move of a movement key code: Down and Up by one item, PgDn and PgUp by
+// the window's rows less one, End and Home by the whole list. False, and
+// nothing moved, for any other code.
+bool moveForKey(ListState& list, uint8_t key);
+// The same on the focused one of the three lists, then redraws it and
+// reloads what depends on it: a move in the section list loads that section,
+// one in the entry list re-reads the values. Done even when the cursor could
+// not move. False for a code that is no movement key.
+bool handleListKey(RunState& state, uint8_t key);
 // Focus to the next or previous of panels 1 to 3, and redraw everything.
 void switchToNextPanel(RunState& state);
 void switchToPreviousPanel(RunState& state);

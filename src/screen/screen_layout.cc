@@ -1,6 +1,5 @@
 #include "screen/screen_layout.h"
 
-#include "editors/edit_panel.h"
 #include "screen/list_panels.h"
 
 namespace tabulith {
@@ -86,10 +85,6 @@ void drawCursorMarkers(RunState& state, int32_t panel) {
 }
 
 void drawAllCursorMarkers(RunState& state) {
-  if (state.currentPanel == EditPanel) {
-    drawCursorMarkers(state, EditPanel);
-    return;
-  }
   for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) drawCursorMarkers(state, panel);
 }
 
@@ -101,10 +96,6 @@ void clearWorkArea(RunState& state) {
 }
 
 void refreshScreen(RunState& state) {
-  if (state.currentPanel == EditPanel) {
-    openEditPanel(state);
-    return;
-  }
   for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) drawPanelFrame(state, panel);
   drawCursorMarkers(state, state.currentPanel);
 }

@@ -45,11 +45,11 @@ void drawFrame(RunState& state, int32_t x, int32_t y, int32_t width, int32_t hei
 void drawPanelFrame(RunState& state, int32_t panel);
 // "[" and "]" on the panel's cursor row, the rest of its marker columns blanked.
 void drawCursorMarkers(RunState& state, int32_t panel);
+// The markers of the three lists.
 void drawAllCursorMarkers(RunState& state);
 // Blanks rows 3 to 25.
 void clearWorkArea(RunState& state);
-// The three list frames and the focused list's markers; with the edit panel
-// focused it opens the edit panel instead.
+// The three list frames and the focused list's markers.
 void refreshScreen(RunState& state);
 // The whole work area again, every value read anew from the file.
 void redrawAll(RunState& state);

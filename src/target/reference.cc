@@ -1,7 +1,5 @@
 #include "target/reference.h"
 
-#include "schema/section_catalog.h"
-
 namespace tabulith {
 
 namespace {
@@ -52,18 +50,6 @@ Text refHex(Reference ref) {
     text.append(' ');
   }
   return text;
-}
-
-int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(section, entry, field)));
-}
-
-Text fieldRefText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return refText(target, target.readRefAt(fieldFileOffset(section, entry, field)));
-}
-
-Text fieldRefHex(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return refHex(target.readRefAt(fieldFileOffset(section, entry, field)));
 }
 
 }  // namespace tabulith

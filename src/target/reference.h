@@ -28,9 +28,4 @@ Text refText(TargetFile& target, Reference ref);
 Text refHex(Reference ref);
 Text hexByte(uint8_t value);
 
-// The same operations on the reference stored in a field of a record.
-int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-Text fieldRefText(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-Text fieldRefHex(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-
 }  // namespace tabulith

@@ -213,7 +213,7 @@ std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, boo
       const uint8_t code = static_cast<uint8_t>(rng());
       if (code != keyEscape || escapeAllowed) return {code};
     } else if (roll < 95) {
-      return {stopKey};  // the code that ends the main loop when left in currentKey
+      return {255};  // a code no key has: it must end nothing
     } else if (escapeAllowed) {
       return {keyEscape};
     }
