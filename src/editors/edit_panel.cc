@@ -47,7 +47,7 @@ void openEditPanel(RunState& state) {
   const FieldTypeInfo& type = fieldTypeInfo(def.type);
   switch (type.editor) {
     case FieldEditor::numberEntry:
-      editNumberField(state, section, entry, field, type.range.minimum, type.range.maximum);
+      editNumberField(state, section, entry, field, type.range);
       break;
     case FieldEditor::referenceEntry:
       editReferenceField(state, section, entry, field);
@@ -66,8 +66,7 @@ void openEditPanel(RunState& state) {
   if (state.currentPanel != EditPanel) redrawAll(state);
 }
 
-void editNumberField(RunState& state, int32_t section, int32_t entry, int32_t field, int32_t minimum,
-                     int32_t maximum) {
+void editNumberField(RunState& state, int32_t section, int32_t entry, int32_t field, NumberRange range) {
   const PanelRect& rect = panelRects[EditPanel];
   ListState& editList = state.list(EditPanel);
   editList.windowLast = 1;
@@ -79,19 +78,18 @@ void editNumberField(RunState& state, int32_t section, int32_t entry, int32_t fi
   writeAt(state, rect.x1 + 2, rect.y1, entryLine);
   drawCursorMarkers(state, state.currentPanel);
   state.console.moveCursor(rect.x1 + 2, rect.y1);
-  int32_t number = readNumber(state, oldValue, minimum, maximum);
+  const NumberOutcome outcome = readNumber(state.console, oldValue, range);
   state.console.moveCursor(rect.x1 + messageOffset, rect.y1);
 
-  if (state.editMessage.empty()) {
+  if (outcome.kind == NumberOutcome::confirmed) {
     int32_t offset = fieldFileOffset(section, entry, field);
     if (fieldSize(type) == 1) {
-      state.target.writeByteAt(offset, static_cast<uint8_t>(number & 0xFF));
+      state.target.writeByteAt(offset, static_cast<uint8_t>(outcome.value & 0xFF));
     } else {
-      state.target.writeWordAt(offset, number);
+      state.target.writeWordAt(offset, outcome.value);
     }
-  } else if (!(state.editMessage == canceledMessage)) {
-    state.console.writeText(state.editMessage);
-    state.console.readKey();
+  } else {
+    showRefusal(state.console, outcome.kind);
   }
   parkCursor(state);
   state.currentPanel = OptionPanel;

@@ -14,8 +14,7 @@ void openEditPanel(RunState& state);
 
 // The modal number entry for a SingleByte or DoubleByte field: writes the
 // number when it is confirmed and in range, else shows why not.
-void editNumberField(RunState& state, int32_t section, int32_t entry, int32_t field, int32_t minimum,
-                     int32_t maximum);
+void editNumberField(RunState& state, int32_t section, int32_t entry, int32_t field, NumberRange range);
 
 // The row of the "Old value : " line: under the help when the type has a
 // second help line, in its place when it has none.

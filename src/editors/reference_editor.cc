@@ -41,16 +41,14 @@ void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t
   drawCursorMarkers(state, state.currentPanel);
   console.moveCursor(x + 2, y);
 
-  const NumberRange range = referenceEntryRange(state.target.targetSize());
-  const int32_t newOffset = readNumber(state, intToText(oldOffset), range.minimum, range.maximum);
+  const NumberOutcome outcome =
+      readNumber(console, intToText(oldOffset), referenceEntryRange(state.target.targetSize()));
   console.moveCursor(x + 32, y);
 
-  if (!state.editMessage.empty()) {
-    if (!(state.editMessage == canceledMessage)) {
-      console.writeText(state.editMessage);
-      console.readKey();
-    }
+  if (outcome.kind != NumberOutcome::confirmed) {
+    showRefusal(console, outcome.kind);
   } else {
+    const int32_t newOffset = outcome.value;
     const Reference newRef = offsetToRef(newOffset);
     static constexpr Text blanks = Text().paddedTo(lineBlank);
 

@@ -35,8 +35,8 @@ inline constexpr int choiceItemSlots = 31;
 using ChoiceItems = std::array<Text, choiceItemSlots>;
 
 // Everything one run of the editor works on, passed by reference to every
-// routine: the console, the open target file, the keyboard focus, the
-// number entry's outcome, the four list positions, and the loaded
+// routine: the console, the open target file, the keyboard focus, the four
+// list positions, and the loaded
 // section's catalog, record names and current choice list lines.
 struct RunState {
   RunState(Console& console_, TargetFile& target_) : console(console_), target(target_) {}
@@ -44,7 +44,6 @@ struct RunState {
   Console& console;
   TargetFile& target;
   PanelId currentPanel = SectionPanel;
-  Text editMessage;
   std::array<ListState, 5> listState{};  // indexed by PanelId; slot 0 unused
   EntryNames entryNames;
   ChoiceItems choiceItems;
