@@ -4,7 +4,6 @@
 #include "editors/choice_lists.h"
 #include "editors/edit_panel.h"
 #include "screen/list_panels.h"
-#include "screen/screen_layout.h"
 
 namespace tabulith {
 
@@ -13,7 +12,7 @@ bool dispatchKey(RunState& state, uint8_t key) {
     handleChoiceListKey(state, key);
   } else if (key == keyEscape) {
     return false;
-  } else if (state.currentPanel == OptionPanel && (key == keyEnter || key == keySpace)) {
+  } else if (state.currentPanel == FieldsPanel && (key == keyEnter || key == keySpace)) {
     redrawAll(state);
     state.currentPanel = EditPanel;
     openEditPanel(state);

@@ -8,7 +8,7 @@ namespace tabulith {
 
 // What one key code does, by the focused panel: in an open choice list it
 // goes to the list; on the three lists Esc ends the program, Enter or Space
-// on the option list opens the edit panel, Left and Right change the focus
+// on the field list opens the edit panel, Left and Right change the focus
 // and the movement keys move the focused list. Any other code does nothing.
 // Returns false when the program is to end, true to go on.
 bool dispatchKey(RunState& state, uint8_t key);

@@ -44,6 +44,12 @@ enum class FieldEditor : uint8_t {
   unitList,        // "None" and the Units records, the stored one under the cursor; one is picked
 };
 
+// The editors that are lists, which keep the keyboard until they are
+// closed; the others are modal and hand it back when they end.
+constexpr bool isListEditor(FieldEditor editor) {
+  return editor == FieldEditor::flagList || editor == FieldEditor::nameList || editor == FieldEditor::unitList;
+}
+
 // The numbers a field takes: minimum to maximum, both included.
 struct NumberRange {
   int32_t minimum = 0;

@@ -18,8 +18,9 @@ int32_t refToOffset(Reference ref) {
 
 Reference offsetToRef(int32_t offset) {
   if (offset == 0) return nullReference;
-  uint32_t s = static_cast<uint32_t>(offset) + 0xEC8500u;
-  return Reference{{0x32, static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)}};
+  uint32_t s = static_cast<uint32_t>(offset) + referenceBaseLow;
+  return Reference{{referenceBase.b[0], static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 8),
+                    static_cast<uint8_t>(s)}};
 }
 
 int32_t checkedRefOffset(TargetFile& target, Reference ref) {
