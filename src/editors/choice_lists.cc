@@ -25,8 +25,6 @@ Text flagName(TargetFile& target, const FieldTypeInfo& type, int32_t flag) {
   return index < type.names.size() ? type.names[index] : structureName(target, flag);
 }
 
-}  // namespace
-
 void fillChoiceItems(RunState& state, int32_t section, int32_t record, int32_t field) {
   ChoiceItems& items = state.choiceItems;
   ListState& list = state.list(EditPanel);
@@ -64,6 +62,8 @@ void fillChoiceItems(RunState& state, int32_t section, int32_t record, int32_t f
   list.itemCount = count;
 }
 
+}  // namespace
+
 void drawChoiceList(RunState& state) {
   fillChoiceItems(state, state.selectedSection(), state.selectedRecord(), state.selectedField());
   Console& console = state.console;
@@ -81,52 +81,28 @@ void drawChoiceList(RunState& state) {
 }
 
 void startChoiceList(RunState& state, int32_t section, int32_t record, int32_t field) {
-  int32_t v = readFieldByte(state.target, section, record, field);
-  if (!(formatFieldValue(state.target, state.activeFields, section, record, field) == invalidTypeText)) {
-    moveDown(state.list(EditPanel), v);
-  }
-  drawChoiceList(state);
-}
-
-void startUnitChoiceList(RunState& state, int32_t section, int32_t record, int32_t field) {
-  int32_t index = (readFieldByte(state.target, section, record, field) + 1) % 256;
-  if (index != 255) moveDown(state.list(EditPanel), index);
-  drawChoiceList(state);
-}
-
-void handleChoiceListKey(RunState& state, uint8_t key) {
   ListState& list = state.list(EditPanel);
-  if (moveForKey(list, key)) {
-    drawChoiceList(state);
-  } else if (key == keyEscape) {
-    list.cursorRow = 0;
-    list.topIndex = 0;
-    state.currentPanel = FieldsPanel;
-    redrawAll(state);
-  } else if (key == keySpace || key == keyEnter) {
-    applyChoice(state, key);
+  switch (fieldTypeInfo(state.activeFields[field].type).editor) {
+    case FieldEditor::nameList: {
+      const int32_t stored = readFieldByte(state.target, section, record, field);
+      if (!(formatFieldValue(state.target, state.activeFields, section, record, field) == invalidTypeText)) {
+        moveDown(list, stored);
+      }
+      break;
+    }
+    case FieldEditor::unitList: {
+      // The line of unit n is n + 1, after "None" for 255; 254 stays on "None" too.
+      const int32_t line = (readFieldByte(state.target, section, record, field) + 1) % 256;
+      if (line != 255) moveDown(list, line);
+      break;
+    }
+    default:  // a flag list starts on its first line, as drawn
+      return;
   }
+  drawChoiceList(state);
 }
 
-void applyChoice(RunState& state, uint8_t key) {
-  const int32_t section = state.selectedSection();
-  const int32_t record = state.selectedRecord();
-  const int32_t field = state.selectedField();
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
-  switch (type.editor) {
-    case FieldEditor::flagList:
-      applyFlagChoice(state, key, type.size, section, record, field);
-      break;
-    case FieldEditor::nameList:
-      applySingleChoice(state, section, record, field, false);
-      break;
-    case FieldEditor::unitList:
-      applySingleChoice(state, section, record, field, true);
-      break;
-    default:
-      break;
-  }
-}
+namespace {
 
 void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, int32_t section, int32_t record,
                      int32_t field) {
@@ -147,6 +123,44 @@ void applySingleChoice(RunState& state, int32_t section, int32_t record, int32_t
   state.target.writeByteAt(fieldFileOffset(section, record, field), static_cast<uint8_t>(value & 0xFF));
   state.currentPanel = FieldsPanel;
   redrawAll(state);
+}
+
+// Space or Enter in an open list: toggles a flag (written at once) or writes
+// the chosen value and closes the list.
+void applyChoice(RunState& state, uint8_t key) {
+  const int32_t section = state.selectedSection();
+  const int32_t record = state.selectedRecord();
+  const int32_t field = state.selectedField();
+  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
+  switch (type.editor) {
+    case FieldEditor::flagList:
+      applyFlagChoice(state, key, type.size, section, record, field);
+      break;
+    case FieldEditor::nameList:
+      applySingleChoice(state, section, record, field, false);
+      break;
+    case FieldEditor::unitList:
+      applySingleChoice(state, section, record, field, true);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void handleChoiceListKey(RunState& state, uint8_t key) {
+  ListState& list = state.list(EditPanel);
+  if (moveForKey(list, key)) {
+    drawChoiceList(state);
+  } else if (key == keyEscape) {
+    list.cursorRow = 0;
+    list.topIndex = 0;
+    state.currentPanel = FieldsPanel;
+    redrawAll(state);
+  } else if (key == keySpace || key == keyEnter) {
+    applyChoice(state, key);
+  }
 }
 
 }  // namespace tabulith

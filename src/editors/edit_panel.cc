@@ -47,13 +47,11 @@ void openEditPanel(RunState& state) {
     case FieldEditor::referenceEntry:
       editReferenceField(state, section, record, field);
       break;
+    case FieldEditor::flagList:
     case FieldEditor::nameList:
+    case FieldEditor::unitList:
       startChoiceList(state, section, record, field);
       break;
-    case FieldEditor::unitList:
-      startUnitChoiceList(state, section, record, field);
-      break;
-    case FieldEditor::flagList:  // the list stays as drawn
     case FieldEditor::none:
       break;
   }

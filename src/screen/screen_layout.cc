@@ -8,16 +8,16 @@ void writeRepeated(Console& console, uint8_t ch, int32_t count) {
   for (int32_t i = 0; i < count; ++i) console.writeChar(ch);
 }
 
-}  // namespace
-
-void parkCursor(Console& console) { console.moveCursor(parkColumn, parkRow); }
-
 void drawVerticalLine(Console& console, int32_t x, int32_t y, int32_t length, uint8_t ch) {
   for (int32_t i = 0; i < length; ++i) {
     console.moveCursor(x, y + i);
     console.writeChar(ch);
   }
 }
+
+}  // namespace
+
+void parkCursor(Console& console) { console.moveCursor(parkColumn, parkRow); }
 
 void drawPanelFrame(Console& console, Panel panel, bool focused) {
   const PanelLayout& f = panelLayouts[panel];

@@ -57,7 +57,6 @@ inline constexpr int parkRow = 25;
 inline constexpr int workAreaFirstRow = 3;
 
 void parkCursor(Console& console);
-void drawVerticalLine(Console& console, int32_t x, int32_t y, int32_t length, uint8_t ch);
 // The panel's frame, double when it has the keyboard.
 void drawPanelFrame(Console& console, Panel panel, bool focused);
 // "[" and "]" on the list's cursor row in the panel's marker columns, the
