@@ -53,8 +53,14 @@ NumberOutcome readNumber(Console& console, const Text& initial, NumberRange rang
   // beyond the digits reads as the number so far.
   const int64_t number = parseNumber(entry);
   if (key == keyEscape) return {NumberOutcome::cancelled, 0};
-  if (number > range.maximum) return {NumberOutcome::tooLarge, 0};
-  if (number < range.minimum) return {NumberOutcome::tooSmall, 0};
+  switch (checkRange(number, range)) {
+    case RangeCheck::above:
+      return {NumberOutcome::tooLarge, 0};
+    case RangeCheck::below:
+      return {NumberOutcome::tooSmall, 0};
+    case RangeCheck::inside:
+      break;
+  }
   return {NumberOutcome::confirmed, static_cast<int32_t>(number)};
 }
 

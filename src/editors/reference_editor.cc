@@ -13,7 +13,8 @@ namespace tabulith {
 
 namespace {
 
-constexpr int lineBlank = 49;  // columns 17 to 65, inside the edit frame
+// A preview line is blanked from the heading column to the edit frame.
+constexpr int lineBlank = editWindow.left + editWindow.width - 1 - headingColumn;
 
 // Blanks a preview line, then writes its label.
 void startLine(Console& console, int32_t row, const Text& label) {

@@ -56,6 +56,15 @@ struct NumberRange {
   int32_t maximum = 0;
 };
 
+// Where a number lies against a range.
+enum class RangeCheck : uint8_t { inside, above, below };
+
+constexpr RangeCheck checkRange(int64_t number, NumberRange range) {
+  if (number > range.maximum) return RangeCheck::above;
+  if (number < range.minimum) return RangeCheck::below;
+  return RangeCheck::inside;
+}
+
 // The edit panel shows each type's help as two lines of this many characters.
 inline constexpr int typeHelpWidth = 35;
 
