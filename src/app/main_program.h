@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "base/version.h"
 #include "console/console.h"
 #include "screen/run_state.h"
 #include "target/file_io.h"
@@ -9,7 +10,6 @@
 namespace tabulith {
 
 inline constexpr Text programTitle = "Tabulith";
-inline constexpr Text programVersion = "v1.1";
 // Fits columns 66 to 79 of the header bar.
 inline constexpr Text creditText = "table editor";
 

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "app/main_program.h"
-#include "console/scripted_console.h"
 #include "demo_target.h"
 #include "schema/section_catalog.h"
-#include "target/posix_file.h"
 #include "support/faulty_file.h"
 #include "support/memory_file.h"
 #include "support/program_session.h"
+#include "support/scripted_console.h"
+#include "target/posix_file.h"
 
 namespace tabulith {
 namespace {

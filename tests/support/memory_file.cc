@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/scripted_console.h"
+#include "support/scripted_console.h"
 
 namespace tabulith {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_console.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "schema/value_names.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/posix_file.h"
 #include "target/reference.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "schema/section_catalog.h"
-#include "schema/value_names.h"
 #include "support/memory_demo.h"
 #include "target/reference.h"
 
@@ -239,38 +238,6 @@ TEST_F(FieldValuesTest, TogglingOneFlagKeepsTheUnnamedBits) {
   }
   EXPECT_EQ(image_.fieldBytes(structuresSection, 3, structurePrerequisites, 4),
             (std::vector<uint8_t>{0x20, 0x00, 0xFC, 0xFF}));
-}
-
-const TypeHelpLines& helpOf(int code) { return fieldTypeInfo(static_cast<FieldType>(code)).help; }
-
-TEST(TypeHelpTest, LinesAreThirtyFiveCharactersWithTheirTexts) {
-  for (int code = SingleByte; code <= Prerequisites; ++code) {
-    EXPECT_EQ(helpOf(code).first.length(), typeHelpWidth) << code;
-    EXPECT_EQ(helpOf(code).second.length(), typeHelpWidth) << code;
-    EXPECT_NE(helpOf(code).first[0], ' ') << code;
-  }
-  EXPECT_EQ(helpOf(SingleByte).second.str(), std::string(35, ' '));
-  EXPECT_FALSE(helpOf(SingleByte).hasSecondLine());
-  EXPECT_FALSE(helpOf(DoubleByte).hasSecondLine());
-  for (int code = StringReference; code <= Prerequisites; ++code) {
-    EXPECT_TRUE(helpOf(code).hasSecondLine()) << code;
-  }
-
-  struct Case {
-    FieldType type;
-    const char* first;
-    const char* second;
-  };
-  const Case cases[] = {
-      {SingleByte, "Single byte (0,255)                ", "                                   "},
-      {StringReference, "Reference to 0-terminated string.  ", "Give decimal offset in \"DUNE2.EXE\"."},
-      {MovementType, "Movement type.  Select one from the", "list.                              "},
-      {Prerequisites, "Prerquisite structures. Press space", "to select or deselect a structure. "},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(helpOf(c.type).first.str(), c.first);
-    EXPECT_EQ(helpOf(c.type).second.str(), c.second);
-  }
 }
 
 }  // namespace

@@ -36,12 +36,16 @@ struct Include {
   std::string target;  // what is between the quotes
 };
 
-// The quoted includes of every source and header under src/.
+// The quoted includes of every source and header under src/, and of the
+// templates of generated headers.
 std::vector<Include> quotedIncludes() {
   std::vector<Include> found;
   for (const auto& entry : fs::recursive_directory_iterator(sourceRoot())) {
-    const std::string extension = entry.path().extension().string();
-    if (!entry.is_regular_file() || (extension != ".h" && extension != ".cc")) continue;
+    const std::string name = entry.path().filename().string();
+    const auto endsWith = [&name](const std::string& end) {
+      return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    if (!entry.is_regular_file() || !(endsWith(".h") || endsWith(".cc") || endsWith(".h.in"))) continue;
     std::ifstream in(entry.path());
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
@@ -75,7 +79,10 @@ TEST(LayerTest, EveryIncludeRunsDownward) {
     ASSERT_NE(rule, allowedIncludes.end()) << "src/" << from << " has no row in the table: " << where;
     EXPECT_TRUE(allowedIncludes.count(to)) << where << ": not a header of a layer";
     EXPECT_TRUE(to == from || rule->second.count(to)) << where;
-    EXPECT_TRUE(fs::is_regular_file(sourceRoot() / include.target)) << where << ": no such header";
+    // A header the build generates has its template beside the sources.
+    const fs::path header = sourceRoot() / include.target;
+    EXPECT_TRUE(fs::is_regular_file(header) || fs::is_regular_file(header.string() + ".in"))
+        << where << ": no such header";
   }
   // A source tree found but read wrongly would pass everything above.
   for (const auto& [folder, below] : allowedIncludes) {

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/scripted_console.h"
 #include "support/memory_file.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/posix_file.h"
 
