@@ -11,8 +11,9 @@
 
 namespace tabulith {
 
-// The visible items of each list, every item blanked first where items of
-// different lengths share the rows; each ends with the cursor parked.
+// The visible items of each list, each ending with the cursor parked. The
+// section titles and field names are padded to one width; record names and
+// field values are each written over blanks.
 void drawSectionList(Console& console, const ListState& list);
 void drawRecordList(Console& console, const ListState& list, const RecordNames& names);
 // The field names, then their values.
