@@ -36,10 +36,10 @@ struct ReferenceFields {
 
 ReferenceFields referenceFields() {
   ReferenceFields fields;
-  for (int32_t section = 0; section <= lastSection; ++section) {
+  for (int32_t section = 0; section < sectionCount; ++section) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t record = 0; record <= def.lastEntry; ++record) {
-      for (int32_t field = 0; field <= def.lastField; ++field) {
+    for (int32_t record = 0; record < def.recordCount; ++record) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
         if (def.fields[field].type != StringReference || fields.count == fields.offsets.size()) continue;
         fields.offsets[fields.count++] = fieldFileOffset(section, record, field);
       }
@@ -66,54 +66,66 @@ TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   return joined;
 }
 
-Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,
+Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t record,
                       int32_t field) {
   const FieldTypeInfo& type = fieldTypeInfo(activeFields[field].type);
   switch (type.display) {
     case ValueDisplay::unsignedByte:
-      return intToText(readFieldByte(target, section, entry, field));
+      return intToText(readFieldByte(target, section, record, field));
     case ValueDisplay::signedWord:
-      return intToText(readFieldWord(target, section, entry, field));
+      return intToText(readFieldWord(target, section, record, field));
     case ValueDisplay::referencedText:
-      return fieldRefText(target, section, entry, field);
+      return fieldRefText(target, section, record, field);
     case ValueDisplay::houseInitials:
-      return ownershipText(target, section, entry, field);
+      return ownershipText(target, section, record, field);
     case ValueDisplay::name:
-      return nameOf(type.names, readFieldByte(target, section, entry, field));
+      return nameOf(type.names, readFieldByte(target, section, record, field));
     case ValueDisplay::unitName:
-      return unitFieldText(target, section, entry, field);
+      return unitFieldText(target, section, record, field);
     case ValueDisplay::structurePrefixes:
-      return prerequisitesText(target, type.size, section, entry, field);
+      return prerequisitesText(target, type.size, section, record, field);
     case ValueDisplay::none:
       break;
   }
   return Text();
 }
 
-int32_t readFieldByte(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return target.readByteAt(fieldFileOffset(section, entry, field));
+int32_t readFieldByte(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return target.readByteAt(fieldFileOffset(section, record, field));
 }
 
-int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+int32_t readFieldWord(TargetFile& target, int32_t section, int32_t record, int32_t field) {
   uint8_t bytes[2];
-  target.readBytesAt(fieldFileOffset(section, entry, field), bytes, 2);
+  target.readBytesAt(fieldFileOffset(section, record, field), bytes, 2);
   int32_t value = bytes[1] * 256 + bytes[0];
   return value > 32767 ? value - 65536 : value;
+}
+
+int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(section, record, field)));
+}
+
+Text fieldRefText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return refText(target, target.readRefAt(fieldFileOffset(section, record, field)));
+}
+
+Text fieldRefHex(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return refHex(target.readRefAt(fieldFileOffset(section, record, field)));
 }
 
 Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }
 
 Text structureName(TargetFile& target, int32_t number) { return recordName(target, structuresSection, number); }
 
-Text unitFieldText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return unitName(target, readFieldByte(target, section, entry, field));
+Text unitFieldText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return unitName(target, readFieldByte(target, section, record, field));
 }
 
-BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
+BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
   BitFlags flags;
   byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
   uint8_t bytes[4] = {};
-  target.readBytesAt(fieldFileOffset(section, entry, field), bytes, static_cast<size_t>(byteCount));
+  target.readBytesAt(fieldFileOffset(section, record, field), bytes, static_cast<size_t>(byteCount));
   for (int32_t j = 0; j < byteCount; ++j) {
     uint8_t byte = bytes[j];
     for (int k = 0; k < 8; ++k) {
@@ -123,7 +135,7 @@ BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, in
   return flags;
 }
 
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t entry,
+void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t record,
                    int32_t field) {
   byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
   uint8_t bytes[4] = {};
@@ -132,12 +144,12 @@ void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_
       if (flags.test(static_cast<size_t>(j * 8 + k))) bytes[j] = static_cast<uint8_t>(bytes[j] | (1u << k));
     }
   }
-  target.writeBytesAt(fieldFileOffset(section, entry, field), bytes, static_cast<size_t>(byteCount));
+  target.writeBytesAt(fieldFileOffset(section, record, field), bytes, static_cast<size_t>(byteCount));
 }
 
-Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+Text ownershipText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
   const FieldTypeInfo& type = fieldTypeInfo(Ownership);
-  BitFlags flags = readBitfield(target, type.size, section, entry, field);
+  BitFlags flags = readBitfield(target, type.size, section, record, field);
   Text text;
   for (int h = 0; h < type.flagCount; ++h) {
     if (!flags.test(static_cast<size_t>(h))) continue;
@@ -149,8 +161,8 @@ Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t f
   return text;
 }
 
-Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
-  BitFlags flags = readBitfield(target, byteCount, section, entry, field);
+Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
+  BitFlags flags = readBitfield(target, byteCount, section, record, field);
   Text text;
   for (int s = 0; s < fieldTypeInfo(Prerequisites).flagCount; ++s) {
     if (!flags.test(static_cast<size_t>(s))) continue;
