@@ -6,6 +6,7 @@
 
 #include "app/key_dispatch.h"
 #include "app/signature_check.h"
+#include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
 #include "screen/screen_layout.h"
@@ -34,12 +35,20 @@ int runOnOpenTarget(RunState& state, std::string& refusal) {
     console.readKey();
     return exitStartFailure;
   }
-  buildInitialScreen(state);
-  refreshScreen(state);
+  {
+    auto joined = joinDisplayReads(state.target);
+    buildInitialScreen(state);
+    refreshScreen(state);
+  }
   bool goOn = true;
   while (goOn) {
     const uint8_t key = console.readKey();
     parkCursor(console);
+    // What one key shows is read in one window: the tables and the texts
+    // they point to, in at most three reads. A 0 only says that a scan code
+    // follows, and shows nothing.
+    std::optional<TargetFile::JoinedReads> joined;
+    if (key != 0) joined.emplace(joinDisplayReads(state.target));
     goOn = dispatchKey(state, key);
   }
   state.target.closeTarget();

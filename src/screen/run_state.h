@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "schema/section_catalog.h"
 #include "schema/section_loader.h"
+#include "screen/key_wait_console.h"
 #include "screen/list_state.h"
 #include "screen/screen_layout.h"
 #include "target/target_file.h"
@@ -19,10 +20,15 @@ using ChoiceItems = std::array<Text, choiceItemSlots>;
 // The state of one run of the editor, for the routines that change it: the
 // console and the open target file, the panel with the keyboard, the
 // position of each panel's list, and the loaded section's catalog, its
-// record names and the lines of the last choice list built.
+// record names and the lines of the last choice list built. The console the
+// routines draw on is the given one behind a KeyWaitConsole, so no joined
+// read outlasts a wait for a key.
 struct RunState {
-  RunState(Console& console_, TargetFile& target_) : console(console_), target(target_) {}
+  RunState(Console& console_, TargetFile& target_) : keyWaits(console_, target_), console(keyWaits), target(target_) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
 
+  KeyWaitConsole keyWaits;
   Console& console;
   TargetFile& target;
   Panel currentPanel = SectionsPanel;

@@ -98,6 +98,9 @@ class TargetFile {
   // One more span of the open window, read now in one call. False, reading
   // nothing, when no window is open or its slots or room are used up.
   bool joinMoreReads(int32_t offset, size_t count);
+  // Ends the open window, if any, before its guard goes: once the program
+  // waits for a key, nothing read before answers a read made after.
+  void endJoinedReads() { spanCount_ = 0; }
   // What is left of the open window's room, in bytes and in spans.
   size_t windowRoom() const { return spanCount_ == 0 ? 0 : windowCapacity - windowUsed_; }
   int windowSpansLeft() const { return spanCount_ == 0 ? 0 : windowSpanSlots - spanCount_; }
