@@ -4,8 +4,13 @@ namespace tabulith {
 
 namespace {
 
-void writeRepeated(Console& console, uint8_t ch, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) console.writeChar(ch);
+// One row of a frame as one text: `left`, width - 2 times `inner`, `right`.
+Text frameRow(uint8_t left, uint8_t inner, uint8_t right, int32_t width) {
+  Text row;
+  row.append(left);
+  for (int32_t i = 0; i < width - 2; ++i) row.append(inner);
+  row.append(right);
+  return row;
 }
 
 void drawVerticalLine(Console& console, int32_t x, int32_t y, int32_t length, uint8_t ch) {
@@ -24,20 +29,20 @@ void drawPanelFrame(Console& console, Panel panel, bool focused) {
   const FrameSet& set = focused ? doubleFrame : singleFrame;
   const int32_t x = f.left, y = f.top, width = f.width, height = f.height;
   console.moveCursor(x, y);
-  console.writeChar(set.topLeft);
-  writeRepeated(console, set.horizontal, width - 2);
-  console.writeChar(set.topRight);
+  console.writeText(frameRow(set.topLeft, set.horizontal, set.topRight, width));
+  const Text clearedRow = frameRow(set.vertical, ' ', set.vertical, width);
   for (int32_t r = y + 1; r <= y + height - 2; ++r) {
     console.moveCursor(x, r);
-    console.writeChar(set.vertical);
-    if (f.clearInside) writeRepeated(console, ' ', width - 2);
-    console.moveCursor(x + width - 1, r);
-    console.writeChar(set.vertical);
+    if (f.clearInside) {
+      console.writeText(clearedRow);
+    } else {
+      console.writeChar(set.vertical);
+      console.moveCursor(x + width - 1, r);
+      console.writeChar(set.vertical);
+    }
   }
   console.moveCursor(x, y + height - 1);
-  console.writeChar(set.bottomLeft);
-  writeRepeated(console, set.horizontal, width - 2);
-  console.writeChar(set.bottomRight);
+  console.writeText(frameRow(set.bottomLeft, set.horizontal, set.bottomRight, width));
   if (f.divider > 1) {
     int32_t c = x + f.divider - 1;
     console.moveCursor(c, y);
