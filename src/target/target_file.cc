@@ -78,12 +78,21 @@ void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
 }
 
 void TargetFile::write(int64_t offset, const uint8_t* bytes, size_t count) {
-  spanCount_ = 0;
   FileChange change = FileChange::none;
   if (int error = file_->checkName(change)) throw FileFailure{"name check", -1, error};
   if (change != FileChange::none) throw FileFailure{"write", offset, 0, change};
   if (int error = file_->writeAt(offset, bytes, count)) throw FileFailure{"write", offset, error};
   if (int error = file_->sync()) throw FileFailure{"flush", offset, error};
+  // The window stays true to the file: what was written is in it too.
+  for (int i = 0; i < spanCount_; ++i) {
+    const Span& span = spans_[static_cast<size_t>(i)];
+    const int64_t from = std::max(offset, span.offset);
+    const int64_t to = std::min(offset + static_cast<int64_t>(count), span.offset + static_cast<int64_t>(span.length));
+    if (from < to) {
+      std::memcpy(window_.data() + span.start + (from - span.offset), bytes + (from - offset),
+                  static_cast<size_t>(to - from));
+    }
+  }
 }
 
 uint8_t TargetFile::readByteAt(int32_t offset) {

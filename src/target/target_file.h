@@ -69,7 +69,8 @@ class TargetFile {
   // (or inside a span added by joinMoreReads) are answered from them until
   // the returned guard goes, which the display lets happen when it is done.
   // So nothing is kept from one display to the next, and each still shows
-  // the file as it is when it is drawn. A write ends the window at once.
+  // the file as it is when it is drawn. A write goes into the window as well
+  // as the file, so the display that made it goes on showing the file.
   // Asked for while a window is open, it reads nothing and its guard ends
   // nothing: the open window goes on answering until its own guard goes.
   class JoinedReads {

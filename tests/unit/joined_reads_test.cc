@@ -74,13 +74,22 @@ TEST_F(JoinedReadsTest, MoreSpansAnswerReadsInsideThemUntilTheWindowEnds) {
   EXPECT_FALSE(target_.joinMoreReads(600, 40)) << "no window is open";
 }
 
-TEST_F(JoinedReadsTest, AWriteEndsEverySpanAndTheRoomIsBounded) {
+TEST_F(JoinedReadsTest, AWriteReachesEverySpanItTouchesAndTheRoomIsBounded) {
   auto joined = target_.joinReads(0, 100);
   EXPECT_FALSE(target_.joinMoreReads(200, TargetFile::windowCapacity - 99));
   ASSERT_TRUE(target_.joinMoreReads(200, TargetFile::windowCapacity - 100));
   EXPECT_EQ(target_.windowRoom(), 0u);
-  target_.writeByteAt(210, 0x11);
-  EXPECT_EQ(target_.readByteAt(210), 0x11);
+  const uint8_t bytes[4] = {0x11, 0x22, 0x33, 0x44};
+  target_.writeBytesAt(98, bytes, 4);  // the first span's last two bytes and two between the spans
+  target_.writeBytesAt(210, bytes, 4);
+  EXPECT_EQ(target_.readByteAt(98), 0x11);
+  EXPECT_EQ(target_.readByteAt(99), 0x22);
+  EXPECT_EQ(target_.readRefAt(210), (Reference{{0x44, 0x33, 0x22, 0x11}}));
+  EXPECT_EQ(target_.readByteAt(50), 50);
+  EXPECT_EQ(file_.reads(), 2);
+  EXPECT_EQ(target_.readByteAt(100), 0x33);  // between the spans: from the file
+  EXPECT_EQ(file_.reads(), 3);
+  target_.endJoinedReads();
   EXPECT_EQ(target_.readByteAt(50), 50);
   EXPECT_EQ(file_.reads(), 4);
 }

@@ -782,8 +782,8 @@ TEST_F(TargetFileCallsTest, ReadsNeitherWriteNorSync) {
 }
 
 // One display's reads joined into one: answered from the window while it
-// lasts, never after it, and never once a write has been made.
-TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndEndAtAWrite) {
+// lasts, never after it; a write made meanwhile goes into the window too.
+TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndHoldWhatItWrote) {
   for (int i = 0; i < 256; ++i) file_.bytes()[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
   {
     auto joined = target_.joinReads(16, 64);
@@ -793,16 +793,18 @@ TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndEndAtAWrite) {
     EXPECT_EQ(file_.reads(), 1);
     EXPECT_EQ(target_.readRefAt(78), (Reference{{81, 80, 79, 78}}));  // reaches past it: read anew
     EXPECT_EQ(file_.reads(), 2);
-    target_.writeByteAt(20, 0xEE);
-    EXPECT_EQ(target_.readByteAt(20), 0xEE);
-    EXPECT_EQ(file_.reads(), 3);
+    target_.writeWordAt(78, 0x2211);  // across the window's end
+    EXPECT_EQ(target_.readByteAt(78), 0x11);
+    EXPECT_EQ(target_.readByteAt(20), 20);
+    EXPECT_EQ(file_.reads(), 2);
+    EXPECT_EQ(file_.bytes()[79], 0x22);
   }
   file_.bytes()[30] = 0x55;  // changed behind the program's back after the display
   {
     auto joined = target_.joinReads(16, 64);
   }
   EXPECT_EQ(target_.readByteAt(30), 0x55);
-  EXPECT_EQ(file_.reads(), 5);
+  EXPECT_EQ(file_.reads(), 4);
 }
 
 TEST_F(TargetFileCallsTest, FailuresAfterTheOpenThrowWithOperationOffsetAndErrno) {
