@@ -5,19 +5,23 @@
 
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/main_program.h"
 #include "console/terminal_console.h"
+#include "console/terminal_profile.h"
 #include "target/posix_file.h"
 
 int main() {
   std::string why = tabulith::TerminalConsole::whyUnusable(STDIN_FILENO, STDOUT_FILENO);
-  if (!why.empty()) {
+  std::optional<tabulith::TerminalProfile> terminal;
+  if (why.empty()) terminal = tabulith::TerminalProfile::fromEnvironment(why);
+  if (!terminal) {
     std::cerr << why << '\n';
     return tabulith::exitStartFailure;
   }
-  tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO);
+  tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, *terminal);
   tabulith::PosixFileOpener opener;
   try {
     return tabulith::runProgram(console, opener, std::cerr);

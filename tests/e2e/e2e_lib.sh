@@ -126,14 +126,19 @@ expect_same_bytes() {  # EXPECTED FILE WHAT
 # ---------------------------------------------------------------- the pane
 
 # Starts the program in a fresh pane of COLUMNS x ROWS (80 x 25 unless
-# given), its current directory $GAME.
+# given), its current directory $GAME. RUN_SETUP, when set, is run by the
+# wrapper's shell just before the program (to set its environment, or a
+# signal to be ignored).
 start_program() {  # [COLUMNS ROWS]
+  printf '%s\n' "${RUN_SETUP:-}" >"$WORK/setup.sh"
   cat >"$WORK/run.sh" <<'EOF'
 # Runs tabulith ($3) in directory $1 and records into directory $2: the
 # terminal modes before (stty.before) and after (stty.after), the program's
 # pid (pid) and, last, its exit status (status). Then keeps the pane open,
 # so the screen the program left can be read.
 cd "$1" || exit 99
+ulimit -c 0
+. "$2/setup.sh"
 stty -g >"$2/stty.before"
 sh -c 'echo $$ >"$1/pid.tmp" && mv "$1/pid.tmp" "$1/pid" && exec "$2"' sh "$2" "$3"
 echo $? >"$2/status.tmp"
