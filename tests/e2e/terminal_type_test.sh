@@ -47,7 +47,11 @@ latin1)
   mkdir -p "$WORK/locale"
   localedef -i en_US -f ISO-8859-1 "$WORK/locale/en_US.ISO-8859-1" 2>/dev/null
   [ -e "$WORK/locale/en_US.ISO-8859-1" ] || fail "localedef made no en_US.ISO-8859-1"
+  # glibc keeps the LOCPATH it parsed for good, which LeakSanitizer calls a
+  # leak (in argz_add_sep, called by newlocale).
+  echo "leak:argz_add_sep" >"$WORK/lsan.supp"
   RUN_SETUP="export LOCPATH='$WORK/locale' LANG=en_US.ISO-8859-1 LC_ALL=en_US.ISO-8859-1"
+  RUN_SETUP+=" LSAN_OPTIONS=suppressions='$WORK/lsan.supp'"
   ;;
 vt100) RUN_SETUP="export TERM=vt100" ;;
 dumb) RUN_SETUP="export TERM=dumb" ;;
