@@ -1,7 +1,11 @@
 #include "app/main_program.h"
 
-#include "console/key_codes.h"
+#include <array>
+#include <optional>
+#include <string>
+
 #include "app/key_dispatch.h"
+#include "app/signature_check.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
 #include "screen/screen_layout.h"
@@ -12,18 +16,17 @@ namespace tabulith {
 namespace {
 
 constexpr uint8_t headerLine = 205;
+constexpr int titleColumn = 3;
+constexpr int creditColumn = 65;
+// Where the start-up writes why the file cannot be edited.
+constexpr int startMessageRow = workAreaFirstRow;
 
-// The signature is the nine letters and the 0 after them: a file that ends
-// before that 0 is too short, whatever a read past its end gives.
-bool hasSignature(TargetFile& target) {
-  return target.targetSize() > signatureOffset + signatureText.length() &&
-         target.readZString(signatureOffset) == signatureText;
-}
-
-int runOnOpenTarget(RunState& state) {
+// `refusal` gets the reason a file of the wrong version is refused.
+int runOnOpenTarget(RunState& state, std::string& refusal) {
   Console& console = state.console;
-  if (!hasSignature(state.target)) {
-    console.moveCursor(1, 3);
+  if (const SignatureCheck signature = checkSignature(state.target); !signature.matches) {
+    refusal = signature.report();
+    console.moveCursor(1, startMessageRow);
     console.writeText("Invalid \"DUNE2.EXE\" file.");
     console.endLine();
     console.writeText("This program only works on the 1.07 version of Dune II.");
@@ -33,11 +36,11 @@ int runOnOpenTarget(RunState& state) {
   }
   buildInitialScreen(state);
   refreshScreen(state);
-  state.currentKey = 0;
-  while (state.currentKey != stopKey) {
-    state.currentKey = console.readKey();
-    parkCursor(state);
-    dispatchKey(state);
+  bool goOn = true;
+  while (goOn) {
+    const uint8_t key = console.readKey();
+    parkCursor(console);
+    goOn = dispatchKey(state, key);
   }
   state.target.closeTarget();
   return exitQuit;
@@ -45,36 +48,31 @@ int runOnOpenTarget(RunState& state) {
 
 }  // namespace
 
-void drawHeaderBar(RunState& state) {
-  Console& console = state.console;
+void drawHeaderBar(Console& console) {
   console.moveCursor(1, 1);
   for (int i = 0; i < Console::columns; ++i) console.writeChar(headerLine);
-  console.moveCursor(3, 1);
+  console.moveCursor(titleColumn, 1);
   console.writeText(Text(" ") + programTitle + " " + programVersion + " ");
-  console.moveCursor(65, 1);
+  console.moveCursor(creditColumn, 1);
   console.writeText(Text(" ") + creditText + " ");
 }
 
 void buildInitialScreen(RunState& state) {
+  Console& console = state.console;
   for (int row = 1; row <= Console::rows; ++row) {
-    state.console.moveCursor(1, row);
-    state.console.clearToLineEnd();
+    console.moveCursor(1, row);
+    console.clearToLineEnd();
   }
-  drawHeaderBar(state);
-  state.currentPanel = SectionPanel;
-  state.list(SectionPanel).lastIndex = lastSection;
-  state.list(EntryPanel).lastIndex = sectionTable[unitsSection].lastEntry;
-  state.list(OptionPanel).lastIndex = sectionTable[unitsSection].lastField;
-  state.list(EditPanel).lastIndex = 0;
-  for (int32_t panel = SectionPanel; panel <= EditPanel; ++panel) {
-    ListState& list = state.listState[panel];
-    list.cursorRow = 0;
-    list.topIndex = 0;
-    list.windowLast = panelRects[panel].y2 - panelRects[panel].y1;
-    drawCursorMarkers(state, panel);
+  drawHeaderBar(console);
+  state.currentPanel = SectionsPanel;
+  const SectionDef& units = sectionTable[unitsSection];
+  const std::array<int32_t, panelCount> itemCounts = {sectionCount, units.recordCount, units.fieldCount, 1};
+  for (int32_t panel = 0; panel < panelCount; ++panel) {
+    state.lists[panel] = ListState{0, 0, panelLayouts[panel].rows, itemCounts[panel]};
+    drawCursorMarkers(console, static_cast<Panel>(panel), state.lists[panel]);
   }
   loadSection(state);
-  for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) drawPanelContents(state, panel);
+  for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
 }
 
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors) {
@@ -87,15 +85,19 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors) {
   Console& console = state.console;
   TargetFile& target = state.target;
   int status = exitStartFailure;
+  std::string refusal;  // why the file is refused, for once the terminal is back
   try {
     console.moveCursor(1, 2);
     console.clearToLineEnd();
-    drawHeaderBar(state);
-    console.moveCursor(1, 3);
-    if (target.openTarget(console, opener, targetFileName)) {
-      status = runOnOpenTarget(state);
-    } else {
+    drawHeaderBar(console);
+    console.moveCursor(1, startMessageRow);
+    if (const std::optional<OpenFailure> failure = target.openTarget(opener, targetFileName)) {
+      refusal = failure->report(targetFileName);
+      console.writeText(Text("Error opening \"") + targetFileName + "\".");
+      console.endLine();
       console.readKey();
+    } else {
+      status = runOnOpenTarget(state, refusal);
     }
   } catch (const FileFailure& failure) {
     console.finish();
@@ -103,6 +105,7 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors) {
     return exitFileFailure;
   }
   console.finish();
+  if (!refusal.empty()) errors << refusal << '\n';
   return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "base/version.h"
 #include "console/console.h"
 #include "screen/run_state.h"
 #include "target/file_io.h"
@@ -9,7 +10,6 @@
 namespace tabulith {
 
 inline constexpr Text programTitle = "Tabulith";
-inline constexpr Text programVersion = "v1.1";
 // Fits columns 66 to 79 of the header bar.
 inline constexpr Text creditText = "table editor";
 
@@ -18,15 +18,17 @@ inline constexpr int exitQuit = 0;          // the user pressed Esc
 inline constexpr int exitStartFailure = 1;  // DUNE2.EXE missing, locked, read-only or not version 1.07
 inline constexpr int exitFileFailure = 2;   // a file operation failed while editing
 
-void drawHeaderBar(RunState& state);
-// Clears the screen, sets up the four list states, loads the Units section
-// and draws the three lists.
+// Row 1: a double line with the program's name and version and the credit.
+void drawHeaderBar(Console& console);
+// Clears the screen, sets up the four list positions, loads the Units
+// section and draws the three lists.
 void buildInitialScreen(RunState& state);
 
 // The whole program on `console`: opens DUNE2.EXE through `opener`, checks
 // that it is version 1.07 and runs the key loop until Esc. The console is
-// finished on every way out; after a failed file operation the report goes
-// to `errors` once the console is given back. Returns the exit status.
+// finished on every way out; why the file was refused, or which file
+// operation failed, goes to `errors` once the console is given back.
+// Returns the exit status.
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors);
 // The same on a state the caller holds (and may watch between keys); its
 // target file must not be open yet.

@@ -4,101 +4,88 @@
 #include "editors/number_entry.h"
 #include "editors/reference_editor.h"
 #include "schema/field_values.h"
-#include "schema/value_names.h"
 #include "screen/list_panels.h"
-#include "screen/screen_layout.h"
 
 namespace tabulith {
 
 namespace {
 
-constexpr int messageOffset = 32;  // from x1 of the edit panel
-
-void writeAt(RunState& state, int32_t x, int32_t y, const Text& text) {
-  state.console.moveCursor(x, y);
-  state.console.writeText(text);
+void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
+  console.moveCursor(column, row);
+  console.writeText(text);
 }
 
 }  // namespace
 
-int32_t oldValueRow(FieldType type) {
-  const PanelRect& rect = panelRects[EditPanel];
-  return TypeHelp[type].second == blankHelpLine ? rect.y1 - 3 : rect.y1 - 2;
-}
+int32_t oldValueRow(FieldType type) { return typeRow + (fieldTypeInfo(type).help.hasSecondLine() ? 2 : 1); }
 
 void openEditPanel(RunState& state) {
+  Console& console = state.console;
   const int32_t section = state.selectedSection();
-  const int32_t entry = state.selectedEntry();
+  const int32_t record = state.selectedRecord();
   const int32_t field = state.selectedField();
   const FieldDef& def = state.activeFields[field];
-  const PanelRect& rect = panelRects[EditPanel];
+  const FieldTypeInfo& type = fieldTypeInfo(def.type);
 
-  drawPanelFrame(state, OptionPanel);
-  drawPanelFrame(state, state.currentPanel);
-  writeAt(state, rect.x1, rect.y1 - 6, Text("Section   : ") + state.entryNames[entry]);
-  writeAt(state, rect.x1, rect.y1 - 5, Text("Option    : ") + def.name);
-  writeAt(state, rect.x1, rect.y1 - 4, "Data type : ");
-  writeAt(state, rect.x1 + 12, rect.y1 - 4, TypeHelp[def.type].first);
-  writeAt(state, rect.x1 + 12, rect.y1 - 3, TypeHelp[def.type].second);
+  // The edit panel has the keyboard: its frame is the double one.
+  drawPanelFrame(console, FieldsPanel, false);
+  drawPanelFrame(console, EditPanel, true);
+  writeAt(console, headingColumn, recordRow, Text("Section   : ") + state.recordNames[record]);
+  writeAt(console, headingColumn, fieldRow, Text("Option    : ") + def.name);
+  writeAt(console, headingColumn, typeRow, "Data type : ");
+  writeAt(console, typeHelpColumn, typeRow, type.help.first);
+  writeAt(console, typeHelpColumn, typeRow + 1, type.help.second);
 
-  state.list(EditPanel) = ListState{};
-  drawPanelContents(state, state.currentPanel);
+  // One row until the editor gives the panel its own size.
+  state.list(EditPanel) = ListState{0, 0, 1, 1};
+  drawChoiceList(state);
 
-  switch (def.type) {
-    case SingleByte:
-      editNumberField(state, section, entry, field, singleByteMinimum, singleByteMaximum);
+  switch (type.editor) {
+    case FieldEditor::numberEntry:
+      editNumberField(state, section, record, field, type.range);
       break;
-    case DoubleByte:
-      editNumberField(state, section, entry, field, doubleByteMinimum, doubleByteMaximum);
+    case FieldEditor::referenceEntry:
+      editReferenceField(state, section, record, field);
       break;
-    case StringReference:
-      editReferenceField(state, section, entry, field);
+    case FieldEditor::flagList:
+    case FieldEditor::nameList:
+    case FieldEditor::unitList:
+      startChoiceList(state, section, record, field);
       break;
-    case SidebarCommand:
-    case MovementType:
-    case BuildGrid:
-      startChoiceList(state, section, entry, field);
-      break;
-    case WeaponType:
-    case ConstructionOption:
-      startUnitChoiceList(state, section, entry, field);
-      break;
-    default:  // Ownership and Prerequisites: the list stays as drawn
+    case FieldEditor::none:
       break;
   }
 
   if (state.currentPanel != EditPanel) redrawAll(state);
 }
 
-void editNumberField(RunState& state, int32_t section, int32_t entry, int32_t field, int32_t minimum,
-                     int32_t maximum) {
-  const PanelRect& rect = panelRects[EditPanel];
+void editNumberField(RunState& state, int32_t section, int32_t record, int32_t field, NumberRange range) {
+  Console& console = state.console;
   ListState& editList = state.list(EditPanel);
-  editList.windowLast = 1;
-  editList.lastIndex = 1;
+  editList.windowRows = 2;
+  editList.itemCount = 2;
 
   const FieldType type = state.activeFields[field].type;
-  Text oldValue = formatFieldValue(state.target, state.activeFields, section, entry, field);
-  writeAt(state, rect.x1, oldValueRow(type), Text("Old value : ") + oldValue);
-  writeAt(state, rect.x1 + 2, rect.y1, entryLine);
-  drawCursorMarkers(state, state.currentPanel);
-  state.console.moveCursor(rect.x1 + 2, rect.y1);
-  int32_t number = readNumber(state, oldValue, minimum, maximum);
-  state.console.moveCursor(rect.x1 + messageOffset, rect.y1);
+  Text oldValue = formatFieldValue(state.target, state.activeFields, section, record, field);
+  writeAt(console, headingColumn, oldValueRow(type), Text("Old value : ") + oldValue);
+  writeAt(console, entryColumn, entryRow, entryLine);
+  drawCursorMarkers(console, EditPanel, editList);
+  console.moveCursor(entryColumn, entryRow);
+  const NumberOutcome outcome = readNumber(console, oldValue, range);
+  console.moveCursor(refusalColumn, entryRow);
 
-  if (state.editMessage.empty()) {
-    int32_t offset = fieldFileOffset(section, entry, field);
+  if (outcome.kind == NumberOutcome::confirmed) {
+    int32_t offset = fieldFileOffset(section, record, field);
     if (fieldSize(type) == 1) {
-      state.target.writeByteAt(offset, static_cast<uint8_t>(number & 0xFF));
+      state.target.writeByteAt(offset, static_cast<uint8_t>(outcome.value & 0xFF));
     } else {
-      state.target.writeWordAt(offset, number);
+      state.target.writeWordAt(offset, outcome.value);
     }
-  } else if (!(state.editMessage == canceledMessage)) {
-    state.console.writeText(state.editMessage);
-    state.console.readKey();
+  } else {
+    showRefusal(console, outcome.kind);
   }
-  parkCursor(state);
-  state.currentPanel = OptionPanel;
+  parkCursor(console);
+  state.currentPanel = FieldsPanel;
 }
 
 }  // namespace tabulith

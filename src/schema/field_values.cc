@@ -1,6 +1,7 @@
 #include "schema/field_values.h"
 
 #include <algorithm>
+#include <span>
 
 #include "schema/value_names.h"
 #include "target/reference.h"
@@ -10,13 +11,10 @@ namespace tabulith {
 namespace {
 
 constexpr int32_t noRecord = 255;
-constexpr int houseCount = 6;
-constexpr int structureFlagCount = 19;
 constexpr int valueWidth = 19;
 
-template <size_t N>
-Text nameOf(const std::array<Text, N>& names, int32_t value) {
-  return value < static_cast<int32_t>(N) ? names[value] : invalidTypeText;
+Text nameOf(std::span<const Text> names, int32_t value) {
+  return value < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(value)] : invalidTypeText;
 }
 
 Text recordName(TargetFile& target, int32_t section, int32_t number) {
@@ -30,69 +28,66 @@ TargetFile::JoinedReads joinTableReads(TargetFile& target) {
   return target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
 }
 
-Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,
+Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t record,
                       int32_t field) {
-  switch (activeFields[field].type) {
-    case SingleByte:
-      return intToText(readFieldByte(target, section, entry, field));
-    case DoubleByte:
-      return intToText(readFieldWord(target, section, entry, field));
-    case StringReference:
-      return fieldRefText(target, section, entry, field);
-    case Ownership:
-      return ownershipText(target, section, entry, field);
-    case SidebarCommand:
-      return sidebarCommandText(target, section, entry, field);
-    case MovementType:
-      return movementTypeText(target, section, entry, field);
-    case WeaponType:
-    case ConstructionOption:
-      return unitFieldText(target, section, entry, field);
-    case BuildGrid:
-      return buildGridText(target, section, entry, field);
-    case Prerequisites:
-      return prerequisitesText(target, 4, section, entry, field);
-    default:
-      return Text();
+  const FieldTypeInfo& type = fieldTypeInfo(activeFields[field].type);
+  switch (type.display) {
+    case ValueDisplay::unsignedByte:
+      return intToText(readFieldByte(target, section, record, field));
+    case ValueDisplay::signedWord:
+      return intToText(readFieldWord(target, section, record, field));
+    case ValueDisplay::referencedText:
+      return fieldRefText(target, section, record, field);
+    case ValueDisplay::houseInitials:
+      return ownershipText(target, section, record, field);
+    case ValueDisplay::name:
+      return nameOf(type.names, readFieldByte(target, section, record, field));
+    case ValueDisplay::unitName:
+      return unitFieldText(target, section, record, field);
+    case ValueDisplay::structurePrefixes:
+      return prerequisitesText(target, type.size, section, record, field);
+    case ValueDisplay::none:
+      break;
   }
+  return Text();
 }
 
-int32_t readFieldByte(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return target.readByteAt(fieldFileOffset(section, entry, field));
+int32_t readFieldByte(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return target.readByteAt(fieldFileOffset(section, record, field));
 }
 
-int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+int32_t readFieldWord(TargetFile& target, int32_t section, int32_t record, int32_t field) {
   uint8_t bytes[2];
-  target.readBytesAt(fieldFileOffset(section, entry, field), bytes, 2);
+  target.readBytesAt(fieldFileOffset(section, record, field), bytes, 2);
   int32_t value = bytes[1] * 256 + bytes[0];
   return value > 32767 ? value - 65536 : value;
 }
 
-Text sidebarCommandText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return nameOf(sidebarCommandNames, readFieldByte(target, section, entry, field));
+int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(section, record, field)));
 }
 
-Text movementTypeText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return nameOf(movementTypeNames, readFieldByte(target, section, entry, field));
+Text fieldRefText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return refText(target, target.readRefAt(fieldFileOffset(section, record, field)));
 }
 
-Text buildGridText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return nameOf(buildGridNames, readFieldByte(target, section, entry, field));
+Text fieldRefHex(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return refHex(target.readRefAt(fieldFileOffset(section, record, field)));
 }
 
 Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }
 
 Text structureName(TargetFile& target, int32_t number) { return recordName(target, structuresSection, number); }
 
-Text unitFieldText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return unitName(target, readFieldByte(target, section, entry, field));
+Text unitFieldText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return unitName(target, readFieldByte(target, section, record, field));
 }
 
-BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
+BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
   BitFlags flags;
   byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
   uint8_t bytes[4] = {};
-  target.readBytesAt(fieldFileOffset(section, entry, field), bytes, static_cast<size_t>(byteCount));
+  target.readBytesAt(fieldFileOffset(section, record, field), bytes, static_cast<size_t>(byteCount));
   for (int32_t j = 0; j < byteCount; ++j) {
     uint8_t byte = bytes[j];
     for (int k = 0; k < 8; ++k) {
@@ -102,9 +97,9 @@ BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, in
   return flags;
 }
 
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t entry,
+void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t record,
                    int32_t field) {
-  int32_t offset = fieldFileOffset(section, entry, field);
+  int32_t offset = fieldFileOffset(section, record, field);
   for (int32_t j = 0; j < byteCount; ++j) {
     uint8_t byte = 0;
     for (int k = 0; k < 8; ++k) {
@@ -114,20 +109,13 @@ void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_
   }
 }
 
-BitFlags readOwnerFlags(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return readBitfield(target, 1, section, entry, field);
-}
-
-void writeOwnerFlags(TargetFile& target, BitFlags flags, int32_t section, int32_t entry, int32_t field) {
-  writeBitfield(target, 1, flags, section, entry, field);
-}
-
-Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  BitFlags flags = readOwnerFlags(target, section, entry, field);
+Text ownershipText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  const FieldTypeInfo& type = fieldTypeInfo(Ownership);
+  BitFlags flags = readBitfield(target, type.size, section, record, field);
   Text text;
-  for (int h = 0; h < houseCount; ++h) {
+  for (int h = 0; h < type.flagCount; ++h) {
     if (!flags.test(static_cast<size_t>(h))) continue;
-    text += houseNames[h].prefix(2);
+    text += type.names[static_cast<size_t>(h)].prefix(2);
     text.append(',');
   }
   if (text.empty()) return noFlagsText;
@@ -135,10 +123,10 @@ Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t f
   return text;
 }
 
-Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
-  BitFlags flags = readBitfield(target, byteCount, section, entry, field);
+Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
+  BitFlags flags = readBitfield(target, byteCount, section, record, field);
   Text text;
-  for (int s = 0; s < structureFlagCount; ++s) {
+  for (int s = 0; s < fieldTypeInfo(Prerequisites).flagCount; ++s) {
     if (!flags.test(static_cast<size_t>(s))) continue;
     text += structureName(target, s).prefix(3);
     text.append(',');

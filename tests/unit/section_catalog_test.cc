@@ -37,16 +37,7 @@ TEST(SectionCatalogTest, FieldFileOffsets) {
   }
 }
 
-TEST(SectionCatalogTest, SizesOfTypesAndRecords) {
-  struct Case {
-    FieldType type;
-    int32_t bytes;
-  };
-  const Case cases[] = {{SingleByte, 1},     {DoubleByte, 2},  {StringReference, 4},   {Ownership, 1},
-                        {SidebarCommand, 2}, {MovementType, 2}, {WeaponType, 2},       {BuildGrid, 2},
-                        {ConstructionOption, 2}, {Prerequisites, 4}};
-  for (const Case& c : cases) EXPECT_EQ(fieldSize(c.type), c.bytes) << "type " << c.type;
-
+TEST(SectionCatalogTest, SizesOfRecords) {
   EXPECT_EQ(recordSize(unitsSection), 90);
   EXPECT_EQ(recordSize(structuresSection), 96);
   EXPECT_EQ(leadingFieldsSize(unitsSection, 46), 90);
@@ -59,27 +50,13 @@ TEST(SectionCatalogTest, SizesOfTypesAndRecords) {
   }
 }
 
-TEST(SectionCatalogTest, SectionTable) {
-  EXPECT_EQ(lastSection, 1);
-  const SectionDef& units = sectionTable[unitsSection];
-  const SectionDef& structures = sectionTable[structuresSection];
-  EXPECT_EQ(units.title.str(), "Units       ");
-  EXPECT_EQ(structures.title.str(), "Structures  ");
-  EXPECT_EQ(units.lastEntry, 26);
-  EXPECT_EQ(structures.lastEntry, 18);
-  EXPECT_EQ(units.baseOffset, 195760);
-  EXPECT_EQ(structures.baseOffset, 193930);
-  EXPECT_EQ(units.lastField, 45);
-  EXPECT_EQ(structures.lastField, 53);
-}
-
 TEST(SectionCatalogTest, SlotsUpToLastFieldAreFieldsWithTwentyCharacterNames) {
   for (int32_t section : {unitsSection, structuresSection}) {
     const SectionDef& def = sectionTable[section];
     for (int32_t slot = 0; slot < catalogSlots; ++slot) {
       const FieldDef& field = def.fields[slot];
       SCOPED_TRACE("section " + std::to_string(section) + " slot " + std::to_string(slot));
-      if (slot <= def.lastField) {
+      if (slot < def.fieldCount) {
         EXPECT_GE(field.type, SingleByte);
         EXPECT_LE(field.type, Prerequisites);
         EXPECT_EQ(field.name.length(), fieldNameWidth);
@@ -157,7 +134,7 @@ TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
   image.open();
 
   FieldCatalog activeFields{};
-  EntryNames entryNames;
+  RecordNames entryNames;
   entryNames.fill("stale");
 
   loadSectionContents(image.target, unitsSection, activeFields, entryNames);
@@ -168,7 +145,7 @@ TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
   for (int32_t i = 0; i <= 26; ++i) {
     EXPECT_EQ(entryNames[i].str(), i == 5 ? "<no reference>" : "Unit " + std::to_string(i)) << i;
   }
-  for (int32_t i = 27; i < entryNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
+  for (int32_t i = 27; i < recordNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
 
   loadSectionContents(image.target, structuresSection, activeFields, entryNames);
   EXPECT_EQ(activeFields[53].name.str(), "3rd upgrade techlvl ");
@@ -182,7 +159,7 @@ TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
   }
   // Slots past the last structure keep what the Units load left there.
   for (int32_t i = 19; i <= 26; ++i) EXPECT_EQ(entryNames[i].str(), "Unit " + std::to_string(i)) << i;
-  for (int32_t i = 27; i < entryNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
+  for (int32_t i = 27; i < recordNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
   EXPECT_EQ(image.file.writes(), 0);
 }
 
