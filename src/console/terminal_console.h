@@ -106,7 +106,7 @@ class TerminalConsole : public ScreenConsole {
   bool finished_ = false;
   bool entered_ = false;
   // The key handed out last was a 0, so the next code is its scan code;
-  // dropKey_ when that pair is being dropped.
+  // dropScanCode_ when that pair is being dropped.
   bool scanCodeDue_ = false;
   bool dropScanCode_ = false;
 
