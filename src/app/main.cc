@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/main_program.h"
 #include "console/terminal_console.h"
+#include "console/terminal_profile.h"
 #include "target/posix_file.h"
 
 namespace {
@@ -40,11 +42,13 @@ int main() {
     return tabulith::exitStartFailure;
   }
   std::string why = tabulith::TerminalConsole::whyUnusable(STDIN_FILENO, STDOUT_FILENO);
-  if (!why.empty()) {
+  std::optional<tabulith::TerminalProfile> terminal;
+  if (why.empty()) terminal = tabulith::TerminalProfile::fromEnvironment(why);
+  if (!terminal) {
     std::cerr << why << '\n';
     return tabulith::exitStartFailure;
   }
-  tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO);
+  tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, *terminal);
   tabulith::PosixFileOpener opener;
   try {
     return tabulith::runProgram(console, opener, std::cerr);
