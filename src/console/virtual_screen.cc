@@ -19,7 +19,7 @@ void VirtualScreen::writeText(const Text& text) {
   while (i < text.length()) {
     const int run = std::min(columns - cursorColumn_ + 1, text.length() - i);
     const int start = index(cursorColumn_, cursorRow_);
-    for (int k = 0; k < run; ++k) cells_[static_cast<size_t>(start + k)] = text[i + k];
+    std::copy_n(text.view().data() + i, run, cells_.begin() + start);
     markDirty(start, run);
     i += run;
     cursorColumn_ += run;
@@ -46,11 +46,10 @@ void VirtualScreen::endLine() {
 }
 
 void VirtualScreen::clearToLineEnd() {
-  for (int column = cursorColumn_; column <= columns; ++column) {
-    int i = index(column, cursorRow_);
-    cells_[static_cast<size_t>(i)] = blank;
-  }
-  markDirty(index(cursorColumn_, cursorRow_), columns - cursorColumn_ + 1);
+  const int first = index(cursorColumn_, cursorRow_);
+  const int count = columns - cursorColumn_ + 1;
+  std::fill_n(cells_.begin() + first, count, blank);
+  markDirty(first, count);
 }
 
 std::bitset<VirtualScreen::cellCount> VirtualScreen::dirty() const {
