@@ -28,6 +28,7 @@ void openEditPanel(RunState& state) {
   const FieldTypeInfo& type = fieldTypeInfo(def.type);
 
   // The edit panel has the keyboard: its frame is the double one.
+  state.editPanelDrawn = true;
   drawPanelFrame(console, FieldsPanel, false);
   drawPanelFrame(console, EditPanel, true);
   writeAt(console, headingColumn, recordRow, Text("Section   : ") + state.recordNames[record]);

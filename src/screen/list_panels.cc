@@ -102,8 +102,11 @@ void refreshScreen(const RunState& state) {
   drawCursorMarkers(state.console, state.currentPanel, state.list(state.currentPanel));
 }
 
-void redrawAll(const RunState& state) {
-  clearWorkArea(state.console);
+void redrawAll(RunState& state) {
+  // Only the edit panel draws outside the lists; with it not drawn since the
+  // last redraw, the work area holds nothing the lists do not draw over.
+  if (state.editPanelDrawn) clearWorkArea(state.console);
+  state.editPanelDrawn = false;
   refreshScreen(state);
   for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
   drawListCursorMarkers(state);

@@ -30,7 +30,7 @@ void drawListCursorMarkers(const RunState& state);
 // The three list frames and the focused list's markers.
 void refreshScreen(const RunState& state);
 // The whole work area again, every value read anew from the file.
-void redrawAll(const RunState& state);
+void redrawAll(RunState& state);
 
 // Makes the section under the section list's cursor the loaded one: its
 // catalog, its record names and the item counts of the record and field

@@ -36,6 +36,8 @@ struct RunState {
   RecordNames recordNames;
   ChoiceItems choiceItems;
   FieldCatalog activeFields;
+  // The edit panel was drawn over the lists since they were last drawn whole.
+  bool editPanelDrawn = true;
 
   ListState& list(Panel panel) { return lists[panel]; }
   const ListState& list(Panel panel) const { return lists[panel]; }

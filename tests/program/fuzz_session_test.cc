@@ -26,6 +26,7 @@
 #include "demo_target.h"
 #include "editors/number_entry.h"
 #include "schema/section_catalog.h"
+#include "screen/list_panels.h"
 #include "screen/run_state.h"
 #include "screen/screen_layout.h"
 #include "support/memory_file.h"
@@ -340,6 +341,27 @@ class FuzzSession {
     for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
       expectFrame(screen, panel, panel == state_.currentPanel ? doubleTopLeft : singleTopLeft);
       expectMarkers(screen, panel);
+    }
+    expectWholeRedraw(screen);
+  }
+
+  // Between keys on the lists, the work area is what clearing it and
+  // drawing the lists afresh shows, whatever the keys drew and left out.
+  void expectWholeRedraw(const VirtualScreen& screen) {
+    ScriptedConsole scratchConsole;
+    RunState scratch(scratchConsole, target_);
+    scratch.currentPanel = state_.currentPanel;
+    scratch.lists = state_.lists;
+    scratch.recordNames = state_.recordNames;
+    scratch.activeFields = state_.activeFields;
+    scratch.editPanelDrawn = true;
+    redrawAll(scratch);
+    file_.clearCalls();  // its reads are not the program's
+    for (int row = workAreaFirstRow; row <= VirtualScreen::rows; ++row) {
+      if (screen.rowText(row) != scratchConsole.screen().rowText(row)) {
+        fail("row " + std::to_string(row) + " differs from a whole redraw:\n  shown  [" + screen.rowText(row) +
+             "]\n  redraw [" + scratchConsole.screen().rowText(row) + "]");
+      }
     }
   }
 
