@@ -18,9 +18,7 @@ void VirtualScreen::writeText(const Text& text) {
   int i = 0;
   while (i < text.length()) {
     const int run = std::min(columns - cursorColumn_ + 1, text.length() - i);
-    const int start = index(cursorColumn_, cursorRow_);
-    std::copy_n(text.view().data() + i, run, cells_.begin() + start);
-    markDirty(start, run);
+    store(index(cursorColumn_, cursorRow_), text.view().data() + i, run);
     i += run;
     cursorColumn_ += run;
     if (cursorColumn_ > columns) {
@@ -46,10 +44,7 @@ void VirtualScreen::endLine() {
 }
 
 void VirtualScreen::clearToLineEnd() {
-  const int first = index(cursorColumn_, cursorRow_);
-  const int count = columns - cursorColumn_ + 1;
-  std::fill_n(cells_.begin() + first, count, blank);
-  markDirty(first, count);
+  store(index(cursorColumn_, cursorRow_), blank, columns - cursorColumn_ + 1);
 }
 
 std::bitset<VirtualScreen::cellCount> VirtualScreen::dirty() const {
@@ -69,15 +64,21 @@ void VirtualScreen::markDirty(int first, int count) {
   }
 }
 
+void VirtualScreen::store(int first, const char* codes, int count) {
+  for (int k = 0; k < count; ++k) storeOne(static_cast<size_t>(first + k), static_cast<uint8_t>(codes[k]));
+}
+
+void VirtualScreen::store(int first, uint8_t code, int count) {
+  for (int k = 0; k < count; ++k) storeOne(static_cast<size_t>(first + k), code);
+}
+
 std::string VirtualScreen::rowText(int row) const {
   auto begin = cells_.begin() + index(1, row);
   return std::string(begin, begin + columns);
 }
 
 void VirtualScreen::put(uint8_t ch) {
-  int i = index(cursorColumn_, cursorRow_);
-  cells_[static_cast<size_t>(i)] = ch;
-  markDirty(i, 1);
+  store(index(cursorColumn_, cursorRow_), ch, 1);
   if (++cursorColumn_ > columns) {
     cursorColumn_ = 1;
     nextRow();

@@ -103,7 +103,7 @@ TEST(VirtualScreenTest, NumbersAreWrittenInDecimal) {
   EXPECT_EQ(row(screen, 1), "-32768 0");
 }
 
-TEST(VirtualScreenTest, WrittenCellsAreDirtyUntilCleared) {
+TEST(VirtualScreenTest, ChangedCellsAreDirtyUntilCleared) {
   VirtualScreen screen;
   screen.moveCursor(63, 1);
   screen.writeText("across a word boundary");  // cells 62 to 83
@@ -116,6 +116,17 @@ TEST(VirtualScreenTest, WrittenCellsAreDirtyUntilCleared) {
   }
   screen.clearDirty();
   for (int word = 0; word < VirtualScreen::dirtyWordCount; ++word) EXPECT_EQ(screen.dirtyWord(word), 0u);
+  // Written again: only what changes is dirty; a first write always is,
+  // even of the blank every cell starts with.
+  screen.moveCursor(63, 1);
+  screen.writeText("across a WORD boundary");
+  screen.writeChar(' ');
+  screen.moveCursor(1, 2);
+  screen.writeChar(' ');
+  for (int i = 0; i < VirtualScreen::cellCount; ++i) {
+    const bool changed = (i >= 71 && i < 75) || i == 84 || i == 80;
+    ASSERT_EQ(screen.isDirty(i), changed) << "cell " << i;
+  }
   screen.markAllDirty();
   EXPECT_TRUE(screen.isDirty(0));
   EXPECT_TRUE(screen.isDirty(VirtualScreen::cellCount - 1));
