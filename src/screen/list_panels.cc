@@ -131,12 +131,16 @@ void resetDependentLists(RunState& state) {
 
 bool handleListKey(RunState& state, uint8_t key) {
   if (!moveForKey(state.currentList(), key)) return false;
-  drawListContents(state, state.currentPanel);
-  drawListCursorMarkers(state);
   if (state.currentPanel == SectionsPanel) {
+    // The other two lists start over, so all three are drawn once, after
+    // the section is loaded.
     loadSection(state);
     resetDependentLists(state);
+    drawCursorMarkers(state.console, SectionsPanel, state.list(SectionsPanel));
+    return true;
   }
+  drawListContents(state, state.currentPanel);
+  drawListCursorMarkers(state);
   if (state.currentPanel == RecordsPanel) {
     drawFieldValues(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
                     state.selectedRecord());
