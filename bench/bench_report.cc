@@ -41,6 +41,7 @@ double fileCalls(const KeySample& s) {
 }
 double fileReads(const KeySample& s) { return s.fileReads; }
 double fileWritesAndSyncs(const KeySample& s) { return s.fileWrites + s.fileSyncs; }
+double nameChecks(const KeySample& s) { return s.fileNameChecks; }
 
 Distribution distributionOf(const std::vector<KeySample>& samples, const std::vector<size_t>& which, Measure measure) {
   std::vector<double> values;
@@ -116,7 +117,13 @@ void printReport(const BenchResults& r) {
               static_cast<unsigned long long>(sentTotal), share * 100, static_cast<unsigned long long>(plainTotal),
               encoderShare * 100, static_cast<unsigned long long>(fullTotal));
 
-  std::printf("\nBy kind of key                keys  CPU med  CPU p99   bytes  redraw  reads  writes\n");
+  // By kind: the CPU, and the file calls a display and a change make.
+  std::printf("\nBy kind of key         keys  CPU med  CPU p99  CPU max   bytes  calls max  reads max  writes  checks\n");
+  double worstKindMedian = 0;
+  const char* worstKind = "";
+  double mostReads = 0;
+  double mostChangeCalls = 0;
+  std::vector<size_t> dearest;  // the dearest key of each kind
   for (int k = 0; k < keyKindCount; ++k) {
     std::vector<size_t> which;
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -124,21 +131,35 @@ void printReport(const BenchResults& r) {
     }
     if (which.empty()) continue;
     Distribution c = distributionOf(samples, which, cpuUs);
-    std::printf("  %-26s %6zu %8.1f %8.1f %7.0f %7.0f %6.1f %7.2f\n", keyKindName(static_cast<KeyKind>(k)),
-                which.size(), c.median, c.p99, distributionOf(samples, which, bytesSent).mean,
-                distributionOf(samples, which, fullRedraw).mean, distributionOf(samples, which, fileReads).mean,
-                distributionOf(samples, which, fileWritesAndSyncs).mean);
+    Distribution calls = distributionOf(samples, which, fileCalls);
+    Distribution reads = distributionOf(samples, which, fileReads);
+    std::printf("  %-20s %6zu %8.1f %8.1f %8.1f %7.0f %10.0f %6.2f %3.0f %7.2f %7.2f\n",
+                keyKindName(static_cast<KeyKind>(k)), which.size(), c.median, c.p99, c.max,
+                distributionOf(samples, which, bytesSent).mean, calls.max, reads.mean, reads.max,
+                distributionOf(samples, which, fileWritesAndSyncs).mean, distributionOf(samples, which, nameChecks).mean);
+    if (c.median > worstKindMedian) {
+      worstKindMedian = c.median;
+      worstKind = keyKindName(static_cast<KeyKind>(k));
+    }
+    mostReads = std::max(mostReads, reads.max);
+    for (size_t i : which) {
+      if (samples[i].fileWrites > 0) {
+        mostChangeCalls = std::max(mostChangeCalls, fileWritesAndSyncs(samples[i]) / samples[i].fileWrites);
+      }
+    }
+    dearest.push_back(*std::max_element(which.begin(), which.end(), [&](size_t a, size_t b) {
+      return samples[a].cpuNs < samples[b].cpuNs;
+    }));
   }
-
-  std::vector<size_t> slowest = all;
-  size_t shown = std::min<size_t>(4, slowest.size());
-  std::partial_sort(slowest.begin(), slowest.begin() + static_cast<std::ptrdiff_t>(shown), slowest.end(),
-                    [&](size_t a, size_t b) { return samples[a].cpuNs > samples[b].cpuNs; });
-  std::printf("  slowest:");
-  for (size_t i = 0; i < shown; ++i) {
-    const KeySample& key = samples[slowest[i]];
-    std::printf(" key %zu (%s) %.0f us%s", slowest[i], keyKindName(r.keys[slowest[i]].kind), cpuUs(key),
-                i + 1 < shown ? "," : "\n");
+  std::printf("  calls: every FileIo call of one key, at most; reads on average and at most; writes (with\n"
+              "  their syncs) and checks (the look-up of the name before a write) on average\n");
+  std::sort(dearest.begin(), dearest.end(), [&](size_t a, size_t b) { return samples[a].cpuNs > samples[b].cpuNs; });
+  std::printf("  the dearest key of each kind:\n");
+  for (size_t i : dearest) {
+    const KeySample& key = samples[i];
+    std::printf("    key %5zu  %-18s %6.0f us  %5u bytes  %2.0f file calls (%u reads, %u writes, %u syncs)\n", i,
+                keyKindName(r.keys[i].kind), cpuUs(key), key.bytesSent, fileCalls(key), key.fileReads, key.fileWrites,
+                key.fileSyncs);
   }
 
   std::printf("\nStart-up\n");
@@ -189,6 +210,14 @@ void printReport(const BenchResults& r) {
   std::printf("\nGoals\n");
   printGoal(cpu.median < goalMedianCpuUs, "CPU per key, median", format("%.1f us", cpu.median),
             format("< %.0f us", goalMedianCpuUs));
+  printGoal(worstKindMedian <= goalKindMedianCpuUs, "CPU per key, median of the dearest kind",
+            format("%.1f us", worstKindMedian), format("<= %.0f us; ", goalKindMedianCpuUs) + worstKind);
+  // A key whose 0 ends a refused number's message and whose scan code then
+  // moves a list shows two displays, each read in its own window.
+  printGoal(mostReads <= 2 * goalReadsPerDisplay, "file reads of one key, most", format("%.0f", mostReads),
+            format("<= %.0f a display", goalReadsPerDisplay));
+  printGoal(mostChangeCalls <= goalCallsPerChange, "writes and syncs of one change, most", format("%.0f", mostChangeCalls),
+            format("<= %.0f", goalCallsPerChange));
   printGoal(share < goalRedrawShare, "bytes sent against plain full redraws", format("%.1f %%", share * 100),
             format("< %.0f %%", goalRedrawShare * 100));
   printGoal(firstFrameMs < goalFirstFrameMs, "first complete frame, in-process", format("%.2f ms", firstFrameMs),

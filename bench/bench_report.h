@@ -15,6 +15,9 @@ namespace tabulith {
 
 // The goals the figures are held against.
 inline constexpr double goalMedianCpuUs = 50;
+inline constexpr double goalKindMedianCpuUs = 40;
+inline constexpr double goalReadsPerDisplay = 3;
+inline constexpr double goalCallsPerChange = 2;
 inline constexpr double goalRedrawShare = 0.10;
 inline constexpr double goalFirstFrameMs = 5;
 inline constexpr double goalPeakMemoryKiB = 4096;

@@ -14,8 +14,8 @@ namespace tabulith {
 const char* keyKindName(KeyKind kind) {
   switch (kind) {
     case KeyKind::sectionList: return "section list";
-    case KeyKind::entryList: return "entry list";
-    case KeyKind::optionList: return "option list";
+    case KeyKind::recordList: return "record list";
+    case KeyKind::fieldList: return "field list";
     case KeyKind::panelSwitch: return "panel switch";
     case KeyKind::openEditor: return "open editor";
     case KeyKind::numberEntry: return "number entry";
@@ -103,8 +103,8 @@ class SessionBuilder {
 
   // A key on one of the three lists, with what it does to the model.
   void listKey(Key key) {
-    static constexpr std::array<KeyKind, listPanelCount> kinds = {KeyKind::sectionList, KeyKind::entryList,
-                                                                  KeyKind::optionList};
+    static constexpr std::array<KeyKind, listPanelCount> kinds = {KeyKind::sectionList, KeyKind::recordList,
+                                                                  KeyKind::fieldList};
     press(kinds[panel_], key);
     apply(lists_[panel_], key);
     if (panel_ == SectionsPanel) {  // the section is loaded again: both lists start over

@@ -12,10 +12,10 @@ namespace tabulith {
 // What a scripted key does in the program, for the per-kind figures.
 enum class KeyKind : uint8_t {
   sectionList,      // a movement key in the section list (reloads the section)
-  entryList,        // a movement key in the entry list (re-reads the values)
-  optionList,       // a movement key in the option list, or a key that does nothing there
+  recordList,       // a movement key in the record list (re-reads the values)
+  fieldList,        // a movement key in the field list, or a key that does nothing there
   panelSwitch,      // Left or Right among the three lists (redraws everything)
-  openEditor,       // Enter or Space on the option list
+  openEditor,       // Enter or Space on the field list
   numberEntry,      // a key read by the number entry, its refusal message included
   referenceEditor,  // a key read by the reference editor
   flagList,         // a key in the Owner or Prerequisites list
