@@ -13,13 +13,6 @@ namespace {
 
 constexpr uint8_t headerLine = 205;
 
-// The signature is the nine letters and the 0 after them: a file that ends
-// before that 0 is too short, whatever a read past its end gives.
-bool hasSignature(TargetFile& target) {
-  return target.targetSize() > signatureOffset + signatureText.length() &&
-         target.readZString(signatureOffset) == signatureText;
-}
-
 int runOnOpenTarget(RunState& state) {
   Console& console = state.console;
   if (!hasSignature(state.target)) {
@@ -44,6 +37,13 @@ int runOnOpenTarget(RunState& state) {
 }
 
 }  // namespace
+
+// The signature is the nine letters and the 0 after them: a file that ends
+// before that 0 is too short, whatever a read past its end gives.
+bool hasSignature(TargetFile& target) {
+  return target.targetSize() > signatureOffset + signatureText.length() &&
+         target.readZString(signatureOffset) == signatureText;
+}
 
 void drawHeaderBar(RunState& state) {
   Console& console = state.console;
@@ -77,13 +77,13 @@ void buildInitialScreen(RunState& state) {
   for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) drawPanelContents(state, panel);
 }
 
-int runProgram(Console& console, FileOpener& opener, std::ostream& errors) {
+int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name) {
   TargetFile target;
   RunState state(console, target);
-  return runSession(state, opener, errors);
+  return runSession(state, opener, errors, name);
 }
 
-int runSession(RunState& state, FileOpener& opener, std::ostream& errors) {
+int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const Text& name) {
   Console& console = state.console;
   TargetFile& target = state.target;
   int status = exitStartFailure;
@@ -92,14 +92,14 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors) {
     console.clearToLineEnd();
     drawHeaderBar(state);
     console.moveCursor(1, 3);
-    if (target.openTarget(console, opener, targetFileName)) {
+    if (target.openTarget(console, opener, name)) {
       status = runOnOpenTarget(state);
     } else {
       console.readKey();
     }
   } catch (const FileFailure& failure) {
     console.finish();
-    errors << failure.report() << '\n';
+    errors << failure.report(name.view()) << '\n';
     return exitFileFailure;
   }
   console.finish();

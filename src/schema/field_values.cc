@@ -135,7 +135,7 @@ Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t f
   return text;
 }
 
-Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
+Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
   BitFlags flags = readBitfield(target, byteCount, section, entry, field);
   Text text;
   for (int s = 0; s < structureFlagCount; ++s) {
@@ -144,9 +144,19 @@ Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, i
     text.append(',');
   }
   text.dropLast();
-  if (text.length() > valueWidth) text = text.prefix(16) + "...";
   // Empty also when every named structure has an empty name.
   return text.empty() ? noFlagsText : text;
+}
+
+Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
+  Text text = prerequisitesFullText(target, byteCount, section, entry, field);
+  if (text.length() > valueWidth) text = text.prefix(16) + "...";
+  return text;
+}
+
+Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, int32_t section, int32_t entry, int32_t field) {
+  if (fields[field].type == Prerequisites) return prerequisitesFullText(target, 4, section, entry, field);
+  return formatFieldValue(target, fields, section, entry, field);
 }
 
 }  // namespace tabulith

@@ -66,6 +66,15 @@ int PosixFile::close() {
 std::unique_ptr<FileIo> PosixFileOpener::open(const Text& name) {
   std::string path = name.str();
   if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
+  if (access_ == Access::readOnly) {
+    int fd = ::openat(directoryFd_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    auto file = std::make_unique<PosixFile>(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return nullptr;
+    return file;
+  }
   int fd = ::openat(directoryFd_, path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   auto file = std::make_unique<PosixFile>(fd);

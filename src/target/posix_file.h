@@ -29,13 +29,22 @@ class PosixFile : public FileIo {
 // refused even for root, who could write it anyway: the user marked it
 // read-only. The lock is flock(LOCK_EX), so a second open of the same file,
 // even from this process, is refused while the first is held.
+//
+// Opened for reading only, a file is locked with flock(LOCK_SH): readers
+// share it, and any reader is refused while the editor (or a writer of the
+// command line) holds the file, and the other way round. Only regular files
+// are opened for reading, and without waiting (a FIFO would block).
 class PosixFileOpener : public FileOpener {
  public:
-  explicit PosixFileOpener(int directoryFd = AT_FDCWD) : directoryFd_(directoryFd) {}
+  enum class Access { readWrite, readOnly };
+
+  explicit PosixFileOpener(int directoryFd = AT_FDCWD, Access access = Access::readWrite)
+      : directoryFd_(directoryFd), access_(access) {}
   std::unique_ptr<FileIo> open(const Text& name) override;
 
  private:
   int directoryFd_;
+  Access access_;
 };
 
 }  // namespace tabulith

@@ -10,24 +10,28 @@ namespace {
 constexpr int zStringLimit = 18;
 }
 
-std::string FileFailure::report() const {
+std::string FileFailure::report(std::string_view fileName) const {
   std::string text = "tabulith: ";
   text += operation;
   text += " failed";
   if (offset >= 0) text += " at offset " + std::to_string(offset);
   text += " of ";
-  text += targetFileName.str();
+  text += fileName;
   text += ": ";
   text += std::strerror(error);
   return text;
 }
 
 bool TargetFile::openTarget(Console& console, FileOpener& opener, const Text& name) {
-  file_ = opener.open(name);
-  if (file_) return true;
+  if (open(opener, name)) return true;
   console.writeText(Text("Error opening \"") + name + "\".");
   console.endLine();
   return false;
+}
+
+bool TargetFile::open(FileOpener& opener, const Text& name) {
+  file_ = opener.open(name);
+  return file_ != nullptr;
 }
 
 void TargetFile::closeTarget() {
@@ -71,6 +75,8 @@ uint8_t TargetFile::readByteAt(int32_t offset) {
 void TargetFile::readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { read(offset, buffer, count); }
 
 void TargetFile::writeByteAt(int32_t offset, uint8_t value) { write(offset, &value, 1); }
+
+void TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count) { write(offset, bytes, count); }
 
 void TargetFile::writeWordAt(int32_t offset, int32_t value) {
   uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;

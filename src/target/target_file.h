@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "base/text.h"
@@ -28,7 +29,8 @@ struct FileFailure {
   const char* operation;  // "read", "write", "flush", "size query", "close"
   int64_t offset;         // -1 when the operation has none
   int error;              // errno
-  std::string report() const;
+  // "tabulith: <operation> failed at offset <offset> of <file>: <reason>".
+  std::string report(std::string_view fileName = targetFileName.view()) const;
 };
 
 // The one open handle on the game executable. Every read goes to the file
@@ -40,6 +42,8 @@ class TargetFile {
   // Opens `name` through `opener`. On failure writes the line
   // Error opening "<name>". at the console cursor and returns false.
   bool openTarget(Console& console, FileOpener& opener, const Text& name);
+  // The same without a word on any console: false when the opener refuses.
+  bool open(FileOpener& opener, const Text& name);
   void closeTarget();
   bool isOpen() const { return file_ != nullptr; }
 
@@ -47,6 +51,8 @@ class TargetFile {
   // The `count` bytes of one value from `offset` on, in one read.
   void readBytesAt(int32_t offset, uint8_t* buffer, size_t count);
   void writeByteAt(int32_t offset, uint8_t value);
+  // The `count` bytes of one change in one write (and one sync).
+  void writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);
   // The low 16 bits of `value`, two's complement, low byte first.
   void writeWordAt(int32_t offset, int32_t value);
   Reference readRefAt(int32_t offset);
