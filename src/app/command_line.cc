@@ -89,7 +89,7 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
       ->check(CLI::IsMember({"text", "json", "csv"}));
   commands.dump->add_option("--section", arguments.section, "Only this table: units or structures (csv needs one)")
       ->type_name("SECTION")
-      ->check(CLI::IsMember({"units", "structures"}, CLI::ignore_case));
+      ->transform(CLI::IsMember({"units", "structures"}, CLI::ignore_case));
 
   commands.dump->footer("Exit status: 0 done, 1 the file cannot be opened or is not 1.07, 2 a read failed.");
 

@@ -64,6 +64,13 @@ std::string printableText(std::string_view path) {
 bool openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files, TargetFile& target,
                        std::ostream& errors) {
   FileOpener& opener = access == TargetAccess::write ? files.writing : files.reading;
+  // The editor's opener takes a FIFO or a device as well (to find no
+  // signature there); the commands say what it is.
+  struct stat st {};
+  if (::stat(path.name.str().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errors << "tabulith: " << path.shown << ": " << openRefusalReason(path.name.str(), access) << '\n';
+    return false;
+  }
   if (!target.open(opener, path.name)) {
     errors << "tabulith: " << path.shown << ": " << openRefusalReason(path.name.str(), access) << '\n';
     return false;
