@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "support/memory_file.h"
 #include "target/file_io.h"
 
 namespace tabulith {
@@ -18,15 +20,21 @@ class FaultyFileOpener : public FileOpener {
 
   std::unique_ptr<FileIo> open(const Text& name) override;
 
-  // Counts one call; the errno it is to fail with, or 0.
-  int arrive() { return ++calls_ == failingCall_ ? error_ : 0; }
+  // Counts one call of kind `op`; the errno it is to fail with, or 0.
+  int arrive(MemoryFile::Op op) {
+    kinds_.push_back(op);
+    return ++calls_ == failingCall_ ? error_ : 0;
+  }
   int callCount() const { return calls_; }
+  // The kind of each call, in order.
+  const std::vector<MemoryFile::Op>& callKinds() const { return kinds_; }
 
  private:
   FileOpener& inner_;
   int failingCall_;
   int error_;
   int calls_ = 0;
+  std::vector<MemoryFile::Op> kinds_;
 };
 
 }  // namespace tabulith
