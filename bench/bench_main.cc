@@ -35,7 +35,7 @@
 #include "key_script.h"
 #include "measured_session.h"
 #include "pseudo_terminal.h"
-#include "screen_replay.h"
+#include "support/terminal_stream.h"
 
 #ifndef TABULITH_BINARY
 #define TABULITH_BINARY ""
@@ -215,13 +215,13 @@ int runBenchmark(const Options& options) {
   results.imageSize = image.bytes().size();
   results.keysSentAwake = record.keysSentAwake;
   results.firstFrameArrivedNs = arrivalOf(record, session.firstFrameBytes);
-  ScreenReplay replay;
+  TerminalStream replay;
   std::string_view output = record.output;
   size_t firstFrameEnd = std::min<size_t>(session.firstFrameBytes, output.size());
   replay.feed(output.substr(0, firstFrameEnd));
-  results.firstFrameWhole = replay.knownCells() == VirtualScreen::cellCount && replay.matches(session.firstFrame);
+  results.firstFrameWhole = replay.sentCells() == VirtualScreen::cellCount && replay.shows(session.firstFrame);
   replay.feed(output.substr(firstFrameEnd));
-  results.finalScreenMatches = replay.matches(session.finalScreen);
+  results.finalScreenMatches = replay.shows(session.finalScreen);
   results.image = compareWithImage(directory + "/DUNE2.EXE", image);
 
   results.executableWanted = options.executable;

@@ -36,7 +36,9 @@ double bytesSent(const KeySample& s) { return s.bytesSent; }
 double fullRedraw(const KeySample& s) { return s.fullRedrawBytes; }
 double plainRedraw(const KeySample& s) { return s.plainRedrawBytes; }
 double writeCalls(const KeySample& s) { return s.writeCalls; }
-double fileCalls(const KeySample& s) { return s.fileReads + s.fileWrites + s.fileSizeQueries + s.fileSyncs; }
+double fileCalls(const KeySample& s) {
+  return s.fileReads + s.fileWrites + s.fileSizeQueries + s.fileSyncs + s.fileNameChecks;
+}
 double fileReads(const KeySample& s) { return s.fileReads; }
 double fileWritesAndSyncs(const KeySample& s) { return s.fileWrites + s.fileSyncs; }
 
@@ -107,7 +109,7 @@ void printReport(const BenchResults& r) {
   printRow("  writes and syncs", distributionOf(samples, all, fileWritesAndSyncs), " %8.2f");
   std::printf("  CPU is CLOCK_THREAD_CPUTIME_ID (user + system) of the program's thread, less 2 x %.2f us\n"
               "  of clock reading (the closing Esc, with the program's end: %.0f us); file calls are the\n"
-              "  FileIo calls on DUNE2.EXE, each one system call (pread, pwrite, fstat or fdatasync);\n"
+              "  FileIo calls on DUNE2.EXE, each one system call (pread, pwrite, fstat, fstatat or fdatasync);\n"
               "  %llu bytes sent in all: %.1f %% of the %llu a plain full redraw per key would send,\n"
               "  %.1f %% of the %llu of this encoder's own full repaint (blank runs erased)\n",
               static_cast<double>(s.clockCostNs) / 1000.0, static_cast<double>(s.lastKeyCpuNs) / 1000.0,

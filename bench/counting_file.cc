@@ -30,10 +30,15 @@ int CountingFile::close() {
   return inner_->close();
 }
 
-std::unique_ptr<FileIo> CountingFileOpener::open(const Text& name) {
-  std::unique_ptr<FileIo> file = inner_.open(name);
-  if (!file) return nullptr;
-  return std::make_unique<CountingFile>(std::move(file), counts_);
+int CountingFile::checkName(FileChange& change) {
+  ++counts_.nameChecks;
+  return inner_->checkName(change);
+}
+
+OpenResult CountingFileOpener::open(const Text& name) {
+  OpenResult opened = inner_.open(name);
+  if (opened.file) opened.file = std::make_unique<CountingFile>(std::move(opened.file), counts_);
+  return opened;
 }
 
 }  // namespace tabulith

@@ -9,7 +9,7 @@ namespace tabulith {
 
 // How many calls of each kind went through the FileIo interface. With
 // PosixFile underneath, each call is normally one system call (pread,
-// pwrite, fstat, fdatasync, close); a short read or an EINTR would add
+// pwrite, fstat, fdatasync, close, fstatat); a short read or an EINTR would add
 // a retry that is not counted here.
 struct FileCallCounts {
   uint64_t reads = 0;
@@ -17,10 +17,11 @@ struct FileCallCounts {
   uint64_t sizeQueries = 0;
   uint64_t syncs = 0;
   uint64_t closes = 0;
+  uint64_t nameChecks = 0;
   uint64_t bytesRead = 0;
   uint64_t bytesWritten = 0;
 
-  uint64_t total() const { return reads + writes + sizeQueries + syncs + closes; }
+  uint64_t total() const { return reads + writes + sizeQueries + syncs + closes + nameChecks; }
 };
 
 // Passes every call through to the real file and counts it.
@@ -34,6 +35,7 @@ class CountingFile : public FileIo {
   int size(int64_t& bytes) override;
   int sync() override;
   int close() override;
+  int checkName(FileChange& change) override;
 
  private:
   std::unique_ptr<FileIo> inner_;
@@ -45,7 +47,7 @@ class CountingFile : public FileIo {
 class CountingFileOpener : public FileOpener {
  public:
   CountingFileOpener(FileOpener& inner, FileCallCounts& counts) : inner_(inner), counts_(counts) {}
-  std::unique_ptr<FileIo> open(const Text& name) override;
+  OpenResult open(const Text& name) override;
 
  private:
   FileOpener& inner_;

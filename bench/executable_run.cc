@@ -14,7 +14,7 @@
 #include "measured_console.h"
 #include "proc_status.h"
 #include "pseudo_terminal.h"
-#include "screen_replay.h"
+#include "support/terminal_stream.h"
 
 namespace tabulith {
 
@@ -85,7 +85,7 @@ ExecutableRun runExecutable(const std::string& binary, const std::string& direct
   pty.slave = -1;
 
   std::string output;
-  ScreenReplay replay;
+  TerminalStream replay;
   size_t fed = 0;
   bool open = true;
   for (;;) {
@@ -94,7 +94,7 @@ ExecutableRun runExecutable(const std::string& binary, const std::string& direct
     if (!open || !gotSome) break;
     replay.feed(std::string_view(output).substr(fed));
     fed = output.size();
-    if (replay.knownCells() == VirtualScreen::cellCount && output.size() >= parkedCursor.size() &&
+    if (replay.sentCells() == VirtualScreen::cellCount && output.size() >= parkedCursor.size() &&
         output.compare(output.size() - parkedCursor.size(), parkedCursor.size(), parkedCursor) == 0) {
       run.firstFrameMs = static_cast<double>(monotonicNs() - start) / 1e6;
       break;

@@ -119,6 +119,7 @@ void MeasuredConsole::closeSample(int64_t now) {
   sample.fileWrites = narrow<uint16_t>(counts_.writes - countsAtKeyStart_.writes);
   sample.fileSizeQueries = narrow<uint16_t>(counts_.sizeQueries - countsAtKeyStart_.sizeQueries);
   sample.fileSyncs = narrow<uint16_t>(counts_.syncs - countsAtKeyStart_.syncs);
+  sample.fileNameChecks = narrow<uint16_t>(counts_.nameChecks - countsAtKeyStart_.nameChecks);
   if (samples_.size() == samples_.capacity()) {
     harnessFailed_ = true;  // more keys than the script holds
     return;

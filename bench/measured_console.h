@@ -32,6 +32,7 @@ struct KeySample {
   uint16_t fileWrites;
   uint16_t fileSizeQueries;
   uint16_t fileSyncs;
+  uint16_t fileNameChecks;  // the look-up of the name before each write
 };
 
 // The real terminal console, watched from inside: every readKey that is

@@ -11,6 +11,7 @@
 #include "app/field_change.h"
 #include "app/field_report.h"
 #include "app/patch_document.h"
+#include "base/escaped.h"
 #include "schema/field_values.h"
 
 namespace tabulith {
@@ -74,7 +75,7 @@ std::string changeName(const FieldChange& change) {
 
 int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
              std::ostream& errors) {
-  const std::string patchName = options.patch == "-" ? "standard input" : printableText(options.patch);
+  const std::string patchName = options.patch == "-" ? "standard input" : escaped(options.patch);
   std::string text, reason;
   if (!readPatchText(options.patch, in, text, reason)) {
     errors << "tabulith: " << patchName << ": " << reason << '\n';

@@ -11,6 +11,16 @@ namespace tabulith {
 namespace {
 
 std::string restoreFailed(const FileFailure& failure) {
+  switch (failure.change) {
+    case FileChange::replaced:
+      return "another program replaced the file";
+    case FileChange::removed:
+      return "another program removed the file";
+    case FileChange::resized:
+      return "another program changed the file's size";
+    case FileChange::none:
+      break;
+  }
   return std::string(failure.operation) + " failed: " + std::strerror(failure.error);
 }
 
@@ -48,6 +58,9 @@ CommitOutcome writeAllOrNothing(TargetFile& target, const ChangedSpan& span) {
   } catch (const FileFailure& failure) {
     outcome.failure = failure;
   }
+  // A write refused because another program changed the file wrote nothing:
+  // there is nothing to put back, and the file is not ours to write now.
+  if (outcome.failure->change != FileChange::none) return outcome;
   try {
     target.writeBytesAt(span.offset, span.before.data(), span.before.size());
   } catch (const FileFailure& failure) {
@@ -65,8 +78,9 @@ CommitOutcome closeAfterCommit(TargetFile& target, FileOpener& opener, const Tex
     outcome.failure = failure;
   }
   TargetFile again;
-  if (!again.open(opener, name)) {
-    outcome.restoreProblem = "it could not be opened again";
+  if (const std::optional<OpenFailure> failure = again.openTarget(opener, name)) {
+    // "tabulith: cannot open NAME: why", without the program's name.
+    outcome.restoreProblem = failure->report(name).substr(std::string_view("tabulith: ").size());
     return outcome;
   }
   try {

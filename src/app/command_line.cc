@@ -10,11 +10,8 @@
 #include "app/dump_command.h"
 #include "app/get_command.h"
 #include "app/set_command.h"
+#include "base/version.h"
 #include "schema/section_catalog.h"
-
-#ifndef TABULITH_VERSION
-#error "the build defines TABULITH_VERSION"
-#endif
 
 namespace tabulith {
 
@@ -77,7 +74,8 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   app.description(editorDescription);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("REQUIRED", "");
-  app.set_version_flag("--version", std::string(programName) + " " + TABULITH_VERSION);
+  // The header bar's "v1.1" without its "v".
+  app.set_version_flag("--version", std::string(programName) + " " + std::string(programVersion.view().substr(1)));
   arguments.editorOption = addPath(app, arguments.editorPath);
   app.require_subcommand(0, 1);
 

@@ -33,7 +33,7 @@ enum class TargetAccess { read, write };
 // The game file a command works on.
 struct TargetPath {
   Text name;          // what the opener is given
-  std::string shown;  // the same for messages
+  std::string shown;  // the same for messages, escaped
 };
 
 // The file that -f PATH names: PATH itself, or the DUNE2.EXE in it when it
@@ -42,13 +42,10 @@ struct TargetPath {
 // program can open (a path must fit 255 bytes).
 bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path, std::string& error);
 
-// A path or an argument for a message: control characters (C0 and DEL) as
-// "?", so what the user typed cannot drive the terminal.
-std::string printableText(std::string_view path);
-
 // Opens the file and checks that it is version 1.07 of DUNE2.EXE. On a
-// refusal writes "tabulith: PATH: reason" to `errors` and returns false. A
-// failed read or size query throws FileFailure, as every file operation.
+// refusal writes the editor's reason, naming the file, to `errors` and
+// returns false. A failed read or size query throws FileFailure, as every
+// file operation does.
 bool openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files, TargetFile& target,
                        std::ostream& errors);
 

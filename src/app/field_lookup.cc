@@ -2,6 +2,7 @@
 
 #include "app/command_target.h"
 #include "app/field_report.h"
+#include "base/escaped.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "schema/value_input.h"
@@ -19,7 +20,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string quoted(std::string_view text) { return '"' + printableText(text) + '"'; }
+std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
 
 // "35, 36, 38" when the candidates share one name, else "2 (Dust Crawler), 7 (Dust Devil)".
 std::string numberList(const std::vector<NamedValue>& candidates) {

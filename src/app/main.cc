@@ -2,8 +2,10 @@
 // in the current directory, or in the file that -f names; with a command
 // (dump, diff, apply, get, set) works on them from the command line.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -13,7 +15,32 @@
 #include "console/terminal_console.h"
 #include "target/posix_file.h"
 
+namespace {
+
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 the caller left
+// closed (`tabulith 2>&-`). Otherwise the game file could be opened as one of
+// them and a report meant for standard error written into it. False when
+// /dev/null cannot be opened.
+bool openStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, as those below it are open.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened == fd) continue;
+    if (opened >= 0) ::close(opened);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (!openStandardDescriptors()) {
+    // Standard error is then either the caller's or closed: never a file of ours.
+    std::cerr << "tabulith: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
+    return tabulith::exitStartFailure;
+  }
   tabulith::PosixFileOpener opener;
   tabulith::PosixFileOpener reader(AT_FDCWD, tabulith::PosixFileOpener::Access::readOnly);
   tabulith::CommandFiles files{reader, opener};

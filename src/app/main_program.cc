@@ -1,7 +1,11 @@
 #include "app/main_program.h"
 
+#include <optional>
+#include <string>
+
 #include "console/key_codes.h"
 #include "app/key_dispatch.h"
+#include "app/signature_check.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
 #include "screen/screen_layout.h"
@@ -13,9 +17,11 @@ namespace {
 
 constexpr uint8_t headerLine = 205;
 
-int runOnOpenTarget(RunState& state) {
+// `refusal` gets the reason a file of the wrong version is refused.
+int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   Console& console = state.console;
-  if (!hasSignature(state.target)) {
+  if (const SignatureCheck signature = checkSignature(state.target); !signature.matches) {
+    refusal = signature.report(name);
     console.moveCursor(1, 3);
     console.writeText("Invalid \"DUNE2.EXE\" file.");
     console.endLine();
@@ -37,13 +43,6 @@ int runOnOpenTarget(RunState& state) {
 }
 
 }  // namespace
-
-// The signature is the nine letters and the 0 after them: a file that ends
-// before that 0 is too short, whatever a read past its end gives.
-bool hasSignature(TargetFile& target) {
-  return target.targetSize() > signatureOffset + signatureText.length() &&
-         target.readZString(signatureOffset) == signatureText;
-}
 
 void drawHeaderBar(RunState& state) {
   Console& console = state.console;
@@ -87,15 +86,19 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const 
   Console& console = state.console;
   TargetFile& target = state.target;
   int status = exitStartFailure;
+  std::string refusal;  // why the file is refused, for once the terminal is back
   try {
     console.moveCursor(1, 2);
     console.clearToLineEnd();
     drawHeaderBar(state);
     console.moveCursor(1, 3);
-    if (target.openTarget(console, opener, name)) {
-      status = runOnOpenTarget(state);
-    } else {
+    if (const std::optional<OpenFailure> failure = target.openTarget(opener, name)) {
+      refusal = failure->report(name);
+      console.writeText(Text("Error opening \"") + name + "\".");
+      console.endLine();
       console.readKey();
+    } else {
+      status = runOnOpenTarget(state, name, refusal);
     }
   } catch (const FileFailure& failure) {
     console.finish();
@@ -103,6 +106,7 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const 
     return exitFileFailure;
   }
   console.finish();
+  if (!refusal.empty()) errors << refusal << '\n';
   return status;
 }
 

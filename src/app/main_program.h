@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "base/version.h"
 #include "console/console.h"
 #include "screen/run_state.h"
 #include "target/file_io.h"
@@ -9,7 +10,6 @@
 namespace tabulith {
 
 inline constexpr Text programTitle = "Tabulith";
-inline constexpr Text programVersion = "v1.1";
 // Fits columns 66 to 79 of the header bar.
 inline constexpr Text creditText = "table editor";
 
@@ -26,15 +26,11 @@ void buildInitialScreen(RunState& state);
 // The whole program on `console`: opens `name` (DUNE2.EXE unless the command
 // line named another file) through `opener`, checks that it is version 1.07
 // and runs the key loop until Esc. The console is finished on every way
-// out; after a failed file operation the report goes to `errors` once the
-// console is given back. Returns the exit status.
+// out; why the file was refused, or which file operation failed, goes to
+// `errors` once the console is given back. Returns the exit status.
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name = targetFileName);
 // The same on a state the caller holds (and may watch between keys); its
 // target file must not be open yet.
 int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const Text& name = targetFileName);
-
-// Whether the open file is version 1.07: the signature text and its 0 at
-// their offset.
-bool hasSignature(TargetFile& target);
 
 }  // namespace tabulith

@@ -28,6 +28,10 @@ class OverlayFile : public FileIo {
   }
   int sync() override { return 0; }
   int close() override { return 0; }
+  int checkName(FileChange& change) override {
+    change = FileChange::none;
+    return 0;
+  }
 
  private:
   TargetFile& base_;
@@ -38,7 +42,7 @@ class OverlayFile : public FileIo {
 class OneFileOpener : public FileOpener {
  public:
   explicit OneFileOpener(std::unique_ptr<FileIo> file) : file_(std::move(file)) {}
-  std::unique_ptr<FileIo> open(const Text&) override { return std::move(file_); }
+  OpenResult open(const Text&) override { return {std::move(file_), {}}; }
 
  private:
   std::unique_ptr<FileIo> file_;
@@ -53,7 +57,7 @@ PatchedView::PatchedView(TargetFile& base, std::span<const FieldChange> changes)
     for (size_t i = 0; i < after.size(); ++i) bytes[change.offset() + static_cast<int64_t>(i)] = after[i];
   }
   OneFileOpener opener(std::make_unique<OverlayFile>(base, std::move(bytes)));
-  view_.open(opener, targetFileName);
+  view_.openTarget(opener, targetFileName);
 }
 
 }  // namespace tabulith

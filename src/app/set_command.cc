@@ -4,9 +4,8 @@
 #include "app/field_change.h"
 #include "app/field_lookup.h"
 #include "app/field_report.h"
-#include "editors/edit_panel.h"
+#include "base/escaped.h"
 #include "editors/number_entry.h"
-#include "editors/reference_editor.h"
 #include "schema/field_values.h"
 #include "schema/value_input.h"
 
@@ -14,13 +13,10 @@ namespace tabulith {
 
 namespace {
 
-// The editors' limits, and the names their unit and structure lists show.
+// What the reference editor takes in this file, and the names the unit and
+// structure lists show.
 ValueChoices editorChoices(TargetFile& target) {
-  ValueChoices choices{{singleByteMinimum, singleByteMaximum},
-                       {doubleByteMinimum, doubleByteMaximum},
-                       {0, maximumReferenceEntry(target.targetSize())},
-                       {},
-                       {}};
+  ValueChoices choices{referenceEntryRange(target.targetSize()), {}, {}};
   auto joined = joinTableReads(target);
   for (int32_t i = 0; i <= sectionTable[unitsSection].lastEntry; ++i) {
     choices.unitNames.push_back(glyphText(unitName(target, i)));
@@ -46,10 +42,9 @@ std::string nameList(const std::vector<NamedValue>& names) {
 
 // Why the value was refused, in the editor's words where the editor has them.
 std::string refusalText(const ValueInput& input, FieldType type, const ValueChoices& choices) {
-  const NumberRange range = type == SingleByte   ? choices.singleByte
-                            : type == DoubleByte ? choices.doubleByte
-                                                 : choices.referenceOffset;
-  const std::string word = '"' + printableText(input.word) + '"';
+  const FieldTypeInfo& info = fieldTypeInfo(type);
+  const NumberRange range = info.editor == FieldEditor::numberEntry ? info.range : choices.referenceOffset;
+  const std::string word = '"' + escaped(input.word) + '"';
   switch (input.refusal) {
     case InputRefusal::tooLarge:
       return tooLargeMessage.str() + " (" + rangeText(range) + ")";
@@ -60,7 +55,7 @@ std::string refusalText(const ValueInput& input, FieldType type, const ValueChoi
     case InputRefusal::ambiguousName:
       return word + " fits several: " + nameList(input.candidates);
     default:
-      if (type == Ownership || type == Prerequisites) {
+      if (info.editor == FieldEditor::flagList) {
         return word + " is not one of: " + nameList(choiceNames(type, choices)) + " (or none)";
       }
       return word + " is not one of: " + nameList(choiceNames(type, choices));

@@ -13,21 +13,16 @@ namespace tabulith {
 namespace {
 
 constexpr int lineBlank = 19;
-constexpr int32_t structureLines = std::min(8 * 4 - 1, 18);
-
-bool isChoiceType(FieldType type) {
-  return type == Ownership || type == SidebarCommand || type == MovementType || type == WeaponType ||
-         type == BuildGrid || type == ConstructionOption || type == Prerequisites;
-}
 
 Text flagLine(bool set, const Text& name) { return set ? Text("* ") + upperCase(name) : Text("  ") + lowerCase(name); }
 
 Text choiceLine(bool current, const Text& name) { return current ? upperCase(name) : lowerCase(name); }
 
-template <size_t N>
-int32_t fillNames(ChoiceItems& items, const std::array<Text, N>& names, int32_t stored) {
-  for (int32_t i = 0; i < static_cast<int32_t>(N); ++i) items[i] = choiceLine(i == stored, names[i]);
-  return static_cast<int32_t>(N) - 1;
+// The name of flag `flag` of a flag list: the type's own name for it, or,
+// for a type without names, the name of that Structures record.
+Text flagName(TargetFile& target, const FieldTypeInfo& type, int32_t flag) {
+  const size_t index = static_cast<size_t>(flag);
+  return index < type.names.size() ? type.names[index] : structureName(target, flag);
 }
 
 }  // namespace
@@ -36,40 +31,33 @@ void fillChoiceItems(RunState& state, int32_t section, int32_t entry, int32_t fi
   ChoiceItems& items = state.choiceItems;
   ListState& list = state.list(EditPanel);
   TargetFile& target = state.target;
-  const FieldType type = state.activeFields[field].type;
-  if (!isChoiceType(type)) return;
+  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
+  const bool isChoice = type.editor == FieldEditor::flagList || type.editor == FieldEditor::nameList ||
+                        type.editor == FieldEditor::unitList;
+  if (!isChoice) return;
   auto joined = joinTableReads(target);
   int32_t last = -1;
-  switch (type) {
-    case Ownership: {
-      BitFlags flags = readOwnerFlags(target, section, entry, field);
-      for (size_t h = 0; h < houseNames.size(); ++h) items[h] = flagLine(flags.test(h), houseNames[h]);
-      last = static_cast<int32_t>(houseNames.size()) - 1;
+  switch (type.editor) {
+    case FieldEditor::flagList: {
+      BitFlags flags = readBitfield(target, type.size, section, entry, field);
+      for (int32_t i = 0; i < type.flagCount; ++i) {
+        items[i] = flagLine(flags.test(static_cast<size_t>(i)), flagName(target, type, i));
+      }
+      last = type.flagCount - 1;
       break;
     }
-    case SidebarCommand:
-      last = fillNames(items, sidebarCommandNames, readFieldByte(target, section, entry, field));
+    case FieldEditor::nameList: {
+      const int32_t stored = readFieldByte(target, section, entry, field);
+      const int32_t count = static_cast<int32_t>(type.names.size());
+      for (int32_t i = 0; i < count; ++i) items[i] = choiceLine(i == stored, type.names[static_cast<size_t>(i)]);
+      last = count - 1;
       break;
-    case MovementType:
-      last = fillNames(items, movementTypeNames, readFieldByte(target, section, entry, field));
-      break;
-    case BuildGrid:
-      last = fillNames(items, buildGridNames, readFieldByte(target, section, entry, field));
-      break;
-    case WeaponType:
-    case ConstructionOption: {
+    }
+    case FieldEditor::unitList: {
       int32_t stored = readFieldByte(target, section, entry, field);
       last = sectionTable[unitsSection].lastEntry + 1;
       items[0] = noneText;
       for (int32_t i = 1; i <= last; ++i) items[i] = choiceLine(i - 1 == stored, unitName(target, i - 1));
-      break;
-    }
-    case Prerequisites: {
-      BitFlags flags = readBitfield(target, 4, section, entry, field);
-      for (int32_t s = 0; s <= structureLines; ++s) {
-        items[s] = flagLine(flags.test(static_cast<size_t>(s)), structureName(target, s));
-      }
-      last = structureLines;
       break;
     }
     default:
@@ -113,20 +101,15 @@ void applyChoice(RunState& state) {
   const int32_t section = state.selectedSection();
   const int32_t entry = state.selectedEntry();
   const int32_t field = state.selectedField();
-  switch (state.activeFields[field].type) {
-    case Ownership:
-      applyFlagChoice(state, 1, section, entry, field);
+  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
+  switch (type.editor) {
+    case FieldEditor::flagList:
+      applyFlagChoice(state, type.size, section, entry, field);
       break;
-    case Prerequisites:
-      applyFlagChoice(state, 4, section, entry, field);
-      break;
-    case SidebarCommand:
-    case MovementType:
-    case BuildGrid:
+    case FieldEditor::nameList:
       applySingleChoice(state, section, entry, field, false);
       break;
-    case WeaponType:
-    case ConstructionOption:
+    case FieldEditor::unitList:
       applySingleChoice(state, section, entry, field, true);
       break;
     default:

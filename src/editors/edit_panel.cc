@@ -4,7 +4,6 @@
 #include "editors/number_entry.h"
 #include "editors/reference_editor.h"
 #include "schema/field_values.h"
-#include "schema/value_names.h"
 #include "screen/list_panels.h"
 #include "screen/screen_layout.h"
 
@@ -23,7 +22,7 @@ void writeAt(RunState& state, int32_t x, int32_t y, const Text& text) {
 
 int32_t oldValueRow(FieldType type) {
   const PanelRect& rect = panelRects[EditPanel];
-  return TypeHelp[type].second == blankHelpLine ? rect.y1 - 3 : rect.y1 - 2;
+  return fieldTypeInfo(type).help.hasSecondLine() ? rect.y1 - 2 : rect.y1 - 3;
 }
 
 void openEditPanel(RunState& state) {
@@ -38,32 +37,29 @@ void openEditPanel(RunState& state) {
   writeAt(state, rect.x1, rect.y1 - 6, Text("Section   : ") + state.entryNames[entry]);
   writeAt(state, rect.x1, rect.y1 - 5, Text("Option    : ") + def.name);
   writeAt(state, rect.x1, rect.y1 - 4, "Data type : ");
-  writeAt(state, rect.x1 + 12, rect.y1 - 4, TypeHelp[def.type].first);
-  writeAt(state, rect.x1 + 12, rect.y1 - 3, TypeHelp[def.type].second);
+  const TypeHelpLines& help = fieldTypeInfo(def.type).help;
+  writeAt(state, rect.x1 + 12, rect.y1 - 4, help.first);
+  writeAt(state, rect.x1 + 12, rect.y1 - 3, help.second);
 
   state.list(EditPanel) = ListState{};
   drawPanelContents(state, state.currentPanel);
 
-  switch (def.type) {
-    case SingleByte:
-      editNumberField(state, section, entry, field, singleByteMinimum, singleByteMaximum);
+  const FieldTypeInfo& type = fieldTypeInfo(def.type);
+  switch (type.editor) {
+    case FieldEditor::numberEntry:
+      editNumberField(state, section, entry, field, type.range.minimum, type.range.maximum);
       break;
-    case DoubleByte:
-      editNumberField(state, section, entry, field, doubleByteMinimum, doubleByteMaximum);
-      break;
-    case StringReference:
+    case FieldEditor::referenceEntry:
       editReferenceField(state, section, entry, field);
       break;
-    case SidebarCommand:
-    case MovementType:
-    case BuildGrid:
+    case FieldEditor::nameList:
       startChoiceList(state, section, entry, field);
       break;
-    case WeaponType:
-    case ConstructionOption:
+    case FieldEditor::unitList:
       startUnitChoiceList(state, section, entry, field);
       break;
-    default:  // Ownership and Prerequisites: the list stays as drawn
+    case FieldEditor::flagList:  // the list stays as drawn
+    case FieldEditor::none:
       break;
   }
 

@@ -6,14 +6,6 @@
 
 namespace tabulith {
 
-// The bounds of the number entry. A single byte takes -128 to 255: its
-// value shows unsigned, so pressing Enter on a shown 200 must store 200
-// again, while -56 still stores the same byte the way it always has.
-inline constexpr int32_t singleByteMinimum = -128;
-inline constexpr int32_t singleByteMaximum = 255;
-inline constexpr int32_t doubleByteMinimum = -32768;
-inline constexpr int32_t doubleByteMaximum = 32767;
-
 // Opens the edit panel on the field under the option list's cursor: shows
 // the record, the field and the help of its type, then runs the number or
 // reference editor (which hand the keyboard back to the option list before

@@ -1,7 +1,5 @@
 #include "editors/reference_editor.h"
 
-#include <algorithm>
-
 #include "console/key_codes.h"
 #include "editors/edit_panel.h"
 #include "editors/number_entry.h"
@@ -16,8 +14,6 @@ namespace {
 constexpr int lineBlank = 49;  // columns 17 to 65, inside the edit frame
 
 }  // namespace
-
-int32_t maximumReferenceEntry(int32_t size) { return std::min(size - 1, maxReferenceOffset); }
 
 void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t field) {
   Console& console = state.console;
@@ -43,8 +39,8 @@ void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t
   drawCursorMarkers(state, state.currentPanel);
   console.moveCursor(x + 2, y);
 
-  const int32_t newOffset =
-      readNumber(state, intToText(oldOffset), 0, maximumReferenceEntry(state.target.targetSize()));
+  const NumberRange range = referenceEntryRange(state.target.targetSize());
+  const int32_t newOffset = readNumber(state, intToText(oldOffset), range.minimum, range.maximum);
   console.moveCursor(x + 32, y);
 
   if (!state.editMessage.empty()) {

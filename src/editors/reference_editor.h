@@ -13,7 +13,4 @@ namespace tabulith {
 // or past what a reference can encode are refused as too large.
 void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t field);
 
-// The largest offset the editor accepts for a file of `size` bytes.
-int32_t maximumReferenceEntry(int32_t size);
-
 }  // namespace tabulith

@@ -1,6 +1,7 @@
 #include "schema/field_values.h"
 
 #include <algorithm>
+#include <span>
 
 #include "schema/value_names.h"
 #include "target/reference.h"
@@ -10,13 +11,10 @@ namespace tabulith {
 namespace {
 
 constexpr int32_t noRecord = 255;
-constexpr int houseCount = 6;
-constexpr int structureFlagCount = 19;
 constexpr int valueWidth = 19;
 
-template <size_t N>
-Text nameOf(const std::array<Text, N>& names, int32_t value) {
-  return value < static_cast<int32_t>(N) ? names[value] : invalidTypeText;
+Text nameOf(std::span<const Text> names, int32_t value) {
+  return value < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(value)] : invalidTypeText;
 }
 
 Text recordName(TargetFile& target, int32_t section, int32_t number) {
@@ -32,29 +30,26 @@ TargetFile::JoinedReads joinTableReads(TargetFile& target) {
 
 Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,
                       int32_t field) {
-  switch (activeFields[field].type) {
-    case SingleByte:
+  const FieldTypeInfo& type = fieldTypeInfo(activeFields[field].type);
+  switch (type.display) {
+    case ValueDisplay::unsignedByte:
       return intToText(readFieldByte(target, section, entry, field));
-    case DoubleByte:
+    case ValueDisplay::signedWord:
       return intToText(readFieldWord(target, section, entry, field));
-    case StringReference:
+    case ValueDisplay::referencedText:
       return fieldRefText(target, section, entry, field);
-    case Ownership:
+    case ValueDisplay::houseInitials:
       return ownershipText(target, section, entry, field);
-    case SidebarCommand:
-      return sidebarCommandText(target, section, entry, field);
-    case MovementType:
-      return movementTypeText(target, section, entry, field);
-    case WeaponType:
-    case ConstructionOption:
+    case ValueDisplay::name:
+      return nameOf(type.names, readFieldByte(target, section, entry, field));
+    case ValueDisplay::unitName:
       return unitFieldText(target, section, entry, field);
-    case BuildGrid:
-      return buildGridText(target, section, entry, field);
-    case Prerequisites:
-      return prerequisitesText(target, 4, section, entry, field);
-    default:
-      return Text();
+    case ValueDisplay::structurePrefixes:
+      return prerequisitesText(target, type.size, section, entry, field);
+    case ValueDisplay::none:
+      break;
   }
+  return Text();
 }
 
 int32_t readFieldByte(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
@@ -66,18 +61,6 @@ int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_
   target.readBytesAt(fieldFileOffset(section, entry, field), bytes, 2);
   int32_t value = bytes[1] * 256 + bytes[0];
   return value > 32767 ? value - 65536 : value;
-}
-
-Text sidebarCommandText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return nameOf(sidebarCommandNames, readFieldByte(target, section, entry, field));
-}
-
-Text movementTypeText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return nameOf(movementTypeNames, readFieldByte(target, section, entry, field));
-}
-
-Text buildGridText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return nameOf(buildGridNames, readFieldByte(target, section, entry, field));
 }
 
 Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }
@@ -114,20 +97,13 @@ void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_
   }
 }
 
-BitFlags readOwnerFlags(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return readBitfield(target, 1, section, entry, field);
-}
-
-void writeOwnerFlags(TargetFile& target, BitFlags flags, int32_t section, int32_t entry, int32_t field) {
-  writeBitfield(target, 1, flags, section, entry, field);
-}
-
 Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  BitFlags flags = readOwnerFlags(target, section, entry, field);
+  const FieldTypeInfo& type = fieldTypeInfo(Ownership);
+  BitFlags flags = readBitfield(target, type.size, section, entry, field);
   Text text;
-  for (int h = 0; h < houseCount; ++h) {
+  for (int h = 0; h < type.flagCount; ++h) {
     if (!flags.test(static_cast<size_t>(h))) continue;
-    text += houseNames[h].prefix(2);
+    text += type.names[static_cast<size_t>(h)].prefix(2);
     text.append(',');
   }
   if (text.empty()) return noFlagsText;
@@ -138,7 +114,7 @@ Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t f
 Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
   BitFlags flags = readBitfield(target, byteCount, section, entry, field);
   Text text;
-  for (int s = 0; s < structureFlagCount; ++s) {
+  for (int s = 0; s < fieldTypeInfo(Prerequisites).flagCount; ++s) {
     if (!flags.test(static_cast<size_t>(s))) continue;
     text += structureName(target, s).prefix(3);
     text.append(',');
@@ -155,7 +131,10 @@ Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, i
 }
 
 Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, int32_t section, int32_t entry, int32_t field) {
-  if (fields[field].type == Prerequisites) return prerequisitesFullText(target, 4, section, entry, field);
+  const FieldTypeInfo& type = fieldTypeInfo(fields[field].type);
+  if (type.display == ValueDisplay::structurePrefixes) {
+    return prerequisitesFullText(target, type.size, section, entry, field);
+  }
   return formatFieldValue(target, fields, section, entry, field);
 }
 

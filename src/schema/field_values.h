@@ -16,8 +16,9 @@ using BitFlags = std::bitset<32>;
 // values and the name references of records) into one read of the tables.
 [[nodiscard]] TargetFile::JoinedReads joinTableReads(TargetFile& target);
 
-// The display text of one field of one record, by the field's type in
-// `activeFields` (the catalog of the loaded section). Never over 19 characters.
+// The display text of one field of one record, as the field's type in
+// `activeFields` (the catalog of the loaded section) shows it. Never over 19
+// characters.
 Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,
                       int32_t field);
 
@@ -25,10 +26,6 @@ Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int3
 int32_t readFieldByte(TargetFile& target, int32_t section, int32_t entry, int32_t field);
 // The field's first two bytes as a signed little-endian word.
 int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-
-Text sidebarCommandText(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-Text movementTypeText(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-Text buildGridText(TargetFile& target, int32_t section, int32_t entry, int32_t field);
 
 // The name of a Units or Structures record, or "None" for 255. Numbers past
 // the table read wherever that record's name reference would lie.
@@ -40,8 +37,6 @@ BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, in
 // Writes every one of the field's first `byteCount` bytes, changed or not.
 void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t entry,
                    int32_t field);
-BitFlags readOwnerFlags(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-void writeOwnerFlags(TargetFile& target, BitFlags flags, int32_t section, int32_t entry, int32_t field);
 
 // "Ha,Or" style initials of the owning houses, or "(none)".
 Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t field);

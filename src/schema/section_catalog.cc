@@ -146,26 +146,6 @@ const std::array<SectionDef, 2> sectionTable = {{
     {Text("Structures").paddedTo(sectionTitleWidth), 18, 193930, lastFilledSlot(structureFields), structureFields},
 }};
 
-int32_t fieldSize(int32_t type) {
-  switch (type) {
-    case SingleByte:
-    case Ownership:
-      return 1;
-    case DoubleByte:
-    case SidebarCommand:
-    case MovementType:
-    case WeaponType:
-    case BuildGrid:
-    case ConstructionOption:
-      return 2;
-    case StringReference:
-    case Prerequisites:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 namespace {
 
 // leadingSizes[s][n]: the bytes of slots 0 to n - 1 of section s, worked out

@@ -4,22 +4,9 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "schema/field_types.h"
 
 namespace tabulith {
-
-enum FieldType : int32_t {
-  EmptySlot = -1,
-  SingleByte = 1,
-  DoubleByte = 2,
-  StringReference = 3,
-  Ownership = 4,
-  SidebarCommand = 5,
-  MovementType = 6,
-  WeaponType = 7,
-  BuildGrid = 8,
-  ConstructionOption = 9,
-  Prerequisites = 10,
-};
 
 inline constexpr int fieldNameWidth = 20;
 inline constexpr int sectionTitleWidth = 12;
@@ -50,8 +37,6 @@ inline constexpr int32_t lastSection = 1;
 
 extern const std::array<SectionDef, 2> sectionTable;
 
-// Bytes of a field of this type; 0 for codes outside 1 to 10.
-int32_t fieldSize(int32_t type);
 // Bytes taken by slots 0 to count - 1 of the section's own catalog.
 int32_t leadingFieldsSize(int32_t section, int32_t count);
 // The record size, the sum of all its fields.

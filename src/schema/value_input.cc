@@ -4,6 +4,7 @@
 #include <bitset>
 #include <optional>
 
+#include "schema/section_catalog.h"
 #include "schema/value_names.h"
 #include "target/reference.h"
 
@@ -12,8 +13,6 @@ namespace tabulith {
 namespace {
 
 constexpr int32_t noRecord = 255;
-constexpr size_t houseFlags = 6;
-constexpr size_t structureFlags = 19;
 // Far beyond every range in use, so a long run of digits cannot overflow.
 constexpr int64_t numberCeiling = int64_t{1} << 40;
 
@@ -118,10 +117,9 @@ ValueInput pickFlags(const std::vector<NamedValue>& names, std::string_view text
   }
 }
 
-template <size_t N>
-std::vector<NamedValue> tableNames(const std::array<Text, N>& table, size_t count = N) {
+std::vector<NamedValue> tableNames(std::span<const Text> table, size_t count) {
   std::vector<NamedValue> names;
-  for (size_t i = 0; i < count; ++i) names.push_back({table[i].str(), static_cast<int32_t>(i)});
+  for (size_t i = 0; i < std::min(count, table.size()); ++i) names.push_back({table[i].str(), static_cast<int32_t>(i)});
   return names;
 }
 
@@ -134,24 +132,22 @@ std::vector<NamedValue> recordNames(const std::vector<std::string>& records, siz
 }  // namespace
 
 std::vector<NamedValue> choiceNames(FieldType type, const ValueChoices& choices) {
-  switch (type) {
-    case Ownership:
-      return tableNames(houseNames, houseFlags);
-    case SidebarCommand:
-      return tableNames(sidebarCommandNames);
-    case MovementType:
-      return tableNames(movementTypeNames);
-    case BuildGrid:
-      return tableNames(buildGridNames);
-    case WeaponType:
-    case ConstructionOption: {
+  const FieldTypeInfo& info = fieldTypeInfo(type);
+  switch (info.editor) {
+    case FieldEditor::nameList:
+      return tableNames(info.names, info.names.size());
+    case FieldEditor::flagList: {
+      // A flag list names its flags itself (the houses) or by the records
+      // of the Structures section.
+      const auto flags = static_cast<size_t>(info.flagCount);
+      return info.names.empty() ? recordNames(choices.structureNames, flags) : tableNames(info.names, flags);
+    }
+    case FieldEditor::unitList: {
       std::vector<NamedValue> names = {{noneText.str(), noRecord}};
       const size_t units = static_cast<size_t>(sectionTable[unitsSection].lastEntry) + 1;
       for (NamedValue& named : recordNames(choices.unitNames, units)) names.push_back(std::move(named));
       return names;
     }
-    case Prerequisites:
-      return recordNames(choices.structureNames, structureFlags);
     default:
       return {};
   }
@@ -159,21 +155,20 @@ std::vector<NamedValue> choiceNames(FieldType type, const ValueChoices& choices)
 
 ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<const uint8_t> oldBytes,
                            const ValueChoices& choices) {
+  const FieldTypeInfo& info = fieldTypeInfo(type);
   ValueInput input;
   std::copy_n(oldBytes.begin(), std::min(oldBytes.size(), input.bytes.size()), input.bytes.begin());
-  const std::vector<NamedValue> names = choiceNames(type, choices);
-  switch (type) {
-    case SingleByte:
-    case DoubleByte: {
+  switch (info.editor) {
+    case FieldEditor::numberEntry: {
       int64_t number = 0;
-      ValueInput checked = numberInput(text, type == SingleByte ? choices.singleByte : choices.doubleByte, number);
+      ValueInput checked = numberInput(text, info.range, number);
       if (checked.refusal != InputRefusal::none) return checked;
-      const uint32_t bits = static_cast<uint32_t>(number);
-      input.bytes[0] = static_cast<uint8_t>(bits & 0xFF);
-      if (type == DoubleByte) input.bytes[1] = static_cast<uint8_t>((bits >> 8) & 0xFF);
+      // The number's low bytes, as many as the field has, low byte first.
+      const auto bits = static_cast<uint32_t>(number);
+      for (int32_t i = 0; i < info.size; ++i) input.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
       return input;
     }
-    case StringReference: {
+    case FieldEditor::referenceEntry: {
       int64_t offset = 0;
       ValueInput checked = numberInput(text, choices.referenceOffset, offset);
       if (checked.refusal != InputRefusal::none) return checked;
@@ -181,38 +176,33 @@ ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<cons
       input.bytes = {ref.b[3], ref.b[2], ref.b[1], ref.b[0]};
       return input;
     }
-    case SidebarCommand:
-    case MovementType:
-    case BuildGrid:
-    case WeaponType:
-    case ConstructionOption: {
+    case FieldEditor::nameList:
+    case FieldEditor::unitList: {
       int32_t value = 0;
-      ValueInput picked = findNamed(names, text, value);
+      ValueInput picked = findNamed(choiceNames(type, choices), text, value);
       if (picked.refusal != InputRefusal::none) return picked;
       input.bytes[0] = static_cast<uint8_t>(value);
       return input;
     }
-    case Ownership:
-    case Prerequisites: {
-      const size_t byteCount = type == Ownership ? 1 : 4;
-      const size_t named = type == Ownership ? houseFlags : structureFlags;
+    case FieldEditor::flagList: {
       std::bitset<32> flags;
-      ValueInput picked = pickFlags(names, text, flags);
+      ValueInput picked = pickFlags(choiceNames(type, choices), text, flags);
       if (picked.refusal != InputRefusal::none) return picked;
-      for (size_t j = 0; j < byteCount; ++j) {
+      for (size_t j = 0; j < static_cast<size_t>(info.size); ++j) {
         uint8_t byte = 0;
         for (size_t k = 0; k < 8; ++k) {
           const size_t flag = j * 8 + k;
-          const bool set = flag < named ? flags.test(flag) : ((input.bytes[j] >> k) & 1) != 0;
-          if (set) byte = static_cast<uint8_t>(byte | (1u << k));
+          const bool named = flag < static_cast<size_t>(info.flagCount);
+          if (named ? flags.test(flag) : ((input.bytes[j] >> k) & 1) != 0) byte = static_cast<uint8_t>(byte | (1u << k));
         }
         input.bytes[j] = byte;
       }
       return input;
     }
-    default:
-      return refused(InputRefusal::notListed, text);
+    case FieldEditor::none:
+      break;
   }
+  return refused(InputRefusal::notListed, text);
 }
 
 }  // namespace tabulith

@@ -7,44 +7,35 @@
 #include <string_view>
 #include <vector>
 
-#include "schema/section_catalog.h"
+#include "schema/field_types.h"
 
 namespace tabulith {
 
 // Turning a value given as text (a command-line argument, UTF-8) into the
-// new bytes of one field, by the rules the editors apply to what they take:
+// new bytes of one field, by what the type's editor (fieldTypeInfo) takes:
 //
-//   SingleByte, DoubleByte   a decimal number in the type's range; a single
-//                            byte stores the low 8 bits, a word 16 bits.
-//   StringReference          a decimal file offset in the reference range;
-//                            0 is the null reference.
-//   SidebarCommand, MovementType, BuildGrid
-//                            a name of the type's list, or its number; only
-//                            the field's first byte changes.
-//   WeaponType, ConstructionOption
-//                            "None", a unit's record name, or its record
-//                            number (255 is None); only the first byte changes.
-//   Ownership, Prerequisites a comma-separated list of houses or structures
-//                            (names or numbers), or "none"; the bits that
-//                            stand for no house or structure keep their value.
+//   number entry     a decimal number in the type's range; a single byte
+//                    stores the low 8 bits, a word 16 bits.
+//   reference entry  a decimal file offset in the reference range; 0 is the
+//                    null reference.
+//   name list        a name of the type's list, or its number; only the
+//                    field's first byte changes.
+//   unit list        "None", a unit's record name, or its record number
+//                    (255 is None); only the first byte changes.
+//   flag list        a comma-separated list of houses or structures (names
+//                    or numbers), or "none"; the bits that stand for no
+//                    house or structure keep their value.
 //
 // Names match without regard to the case of ASCII letters, and a name may be
 // shortened to any start that belongs to no other name of the list: "ha"
 // is Harkonnen, "Area" is Area Guard. A name that equals one in full wins
 // over longer names that start with it.
 
-// The smallest and largest number a field takes, both included.
-struct NumberRange {
-  int32_t minimum;
-  int32_t maximum;
-};
-
-// What the typed text of each type may be. The ranges are the editors'; the
-// unit and structure names are the records' names as the lists show them
-// (UTF-8), indexed by record number.
+// What the typed text may name beyond the type table: the offsets a
+// reference may take in this file (referenceEntryRange of its size), and
+// the records' names as the unit and structure lists show them (UTF-8),
+// indexed by record number.
 struct ValueChoices {
-  NumberRange singleByte;
-  NumberRange doubleByte;
   NumberRange referenceOffset;
   std::vector<std::string> unitNames;
   std::vector<std::string> structureNames;

@@ -6,18 +6,6 @@
 
 namespace tabulith {
 
-inline constexpr int typeHelpWidth = 35;
-
-// The two help lines of each field type, indexed by its code 1 to 10
-// (slot 0 unused). Each line is exactly 35 characters.
-struct TypeHelpLines {
-  Text first;
-  Text second;
-};
-extern const std::array<TypeHelpLines, 11> TypeHelp;
-// A second help line of 35 blanks counts as no line.
-extern const Text blankHelpLine;
-
 inline constexpr std::array<Text, 6> houseNames = {
     "Harkonnen", "Atreides", "Ordos", "Fremen", "Sardaukar", "Mercenary"};
 inline constexpr std::array<Text, 6> movementTypeNames = {

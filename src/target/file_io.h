@@ -5,8 +5,18 @@
 #include <memory>
 
 #include "base/text.h"
+#include "target/open_failure.h"
 
 namespace tabulith {
+
+// What became of an open file's name since the open, as another program may
+// have changed it: the lock keeps out only programs that ask for it.
+enum class FileChange {
+  none,      // the name still names the open file, at its size
+  replaced,  // the name now names another file
+  removed,   // the name names nothing
+  resized,   // the same file, but longer or shorter than this handle left it
+};
 
 // One open file, reached only through positioned operations: nothing here
 // has a file position of its own or buffers anything between calls. Each
@@ -24,6 +34,16 @@ class FileIo {
   // Makes the written data durable (survives a power cut).
   virtual int sync() = 0;
   virtual int close() = 0;
+  // Looks the file up again by the name it was opened by: `change` says
+  // whether that still names this file with the size it had at the open
+  // (as grown by this handle's own writes past its end).
+  virtual int checkName(FileChange& change) = 0;
+};
+
+// What an open gives: the file, or why there is none.
+struct OpenResult {
+  std::unique_ptr<FileIo> file;  // nullptr when refused
+  OpenFailure failure;           // why, when refused
 };
 
 // Opens existing files for the editor.
@@ -31,9 +51,9 @@ class FileOpener {
  public:
   virtual ~FileOpener() = default;
   // The named file, open for reading and writing and locked against any
-  // other opener for as long as it stays open; nullptr when that is refused
-  // for any reason (missing, not writable, read-only, locked).
-  virtual std::unique_ptr<FileIo> open(const Text& name) = 0;
+  // other opener for as long as it stays open; or the reason it is refused
+  // (missing, not writable, read-only, locked, ...).
+  virtual OpenResult open(const Text& name) = 0;
 };
 
 }  // namespace tabulith

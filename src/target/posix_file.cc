@@ -1,16 +1,71 @@
 #include "target/posix_file.h"
 
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace tabulith {
 
+namespace {
+
+bool hasNoWriteBit(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+OpenResult refused(OpenRefusal refusal, int error, unsigned fileType = 0) {
+  OpenResult result;
+  result.failure.refusal = refusal;
+  result.failure.error = error;
+  result.failure.fileType = fileType;
+  return result;
+}
+
+// A descriptor closed when it goes, unless it was handed on.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// `fd` moved to a number above 2 (closed on failure, -1 then).
+int aboveStandardDescriptors(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return moved;
+}
+
+}  // namespace
+
+PosixFile::PosixFile(int fd, int directoryFd, std::string name, const struct stat& opened)
+    : fd_(fd),
+      directoryFd_(directoryFd),
+      name_(std::move(name)),
+      device_(opened.st_dev),
+      inode_(opened.st_ino),
+      expectedSize_(opened.st_size) {}
+
 PosixFile::~PosixFile() {
   if (fd_ >= 0) ::close(fd_);
+  closeDirectory();
+}
+
+void PosixFile::closeDirectory() {
+  if (directoryFd_ >= 0) ::close(directoryFd_);
+  directoryFd_ = -1;
 }
 
 int PosixFile::readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) {
@@ -37,6 +92,8 @@ int PosixFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
     }
     if (n == 0) return EIO;
     done += static_cast<size_t>(n);
+    // A write past the end grows the file: that size is this handle's own.
+    expectedSize_ = std::max(expectedSize_, offset + static_cast<int64_t>(done));
   }
   return 0;
 }
@@ -58,30 +115,85 @@ int PosixFile::sync() {
 int PosixFile::close() {
   int fd = fd_;
   fd_ = -1;
+  closeDirectory();
   // The descriptor is gone after close() whatever it reports, so no retry.
   if (::close(fd) != 0 && errno != EINTR) return errno;
   return 0;
 }
 
-std::unique_ptr<FileIo> PosixFileOpener::open(const Text& name) {
-  std::string path = name.str();
-  if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
-  if (access_ == Access::readOnly) {
-    int fd = ::openat(directoryFd_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    auto file = std::make_unique<PosixFile>(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return nullptr;
-    return file;
+int PosixFile::checkName(FileChange& change) {
+  if (fd_ < 0) return EBADF;
+  struct stat now {};
+  if (::fstatat(directoryFd_, name_.c_str(), &now, 0) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return errno;
+    change = FileChange::removed;
+  } else if (now.st_dev != device_ || now.st_ino != inode_) {
+    change = FileChange::replaced;
+  } else if (now.st_size != expectedSize_) {
+    change = FileChange::resized;
+  } else {
+    change = FileChange::none;
   }
-  int fd = ::openat(directoryFd_, path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  auto file = std::make_unique<PosixFile>(fd);
+  return 0;
+}
+
+OpenResult PosixFileOpener::open(const Text& name) {
+  std::string path = name.str();
+  if (path.find('\0') != std::string::npos) return refused(OpenRefusal::otherError, EINVAL);
+  if (path.empty()) return refused(OpenRefusal::missing, ENOENT);
+
+  // Seen before the open, so that a device or a pipe is not even opened.
+  struct stat seen {};
+  const bool exists = ::fstatat(directoryFd_, path.c_str(), &seen, 0) == 0;
+  if (exists && !S_ISREG(seen.st_mode)) return refused(OpenRefusal::notRegularFile, 0, seen.st_mode & S_IFMT);
+
+  // O_NONBLOCK: should the name turn into a pipe meanwhile, the open does
+  // not wait for a writer.
+  const bool writing = access_ == Access::readWrite;
+  const int opened =
+      ::openat(directoryFd_, path.c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (opened < 0) {
+    const int error = errno;
+    switch (error) {
+      case ENOENT:
+        return refused(OpenRefusal::missing, error);
+      case EISDIR:
+        return refused(OpenRefusal::notRegularFile, error, S_IFDIR);
+      case EROFS:
+        return refused(OpenRefusal::readOnlyFileSystem, error);
+      case EACCES:
+        return refused(writing && exists && hasNoWriteBit(seen.st_mode) ? OpenRefusal::noWritePermission
+                                                                        : OpenRefusal::permissionDenied,
+                       error);
+      default:
+        return refused(OpenRefusal::otherError, error);
+    }
+  }
+  Descriptor fd(aboveStandardDescriptors(opened));
+  if (fd.get() < 0) return refused(OpenRefusal::otherError, errno);
+
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return nullptr;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return nullptr;
-  return file;
+  if (::fstat(fd.get(), &st) != 0) return refused(OpenRefusal::otherError, errno);
+  if (!S_ISREG(st.st_mode)) return refused(OpenRefusal::notRegularFile, 0, st.st_mode & S_IFMT);
+  if (writing && hasNoWriteBit(st.st_mode)) return refused(OpenRefusal::noWritePermission, 0);
+  int locked = 0;
+  while ((locked = ::flock(fd.get(), (writing ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0) {
+    if (errno != EWOULDBLOCK) return refused(OpenRefusal::otherError, errno);
+    OpenResult result = refused(OpenRefusal::locked, EWOULDBLOCK);
+    result.failure.holder = findFlockHolder(st.st_dev, st.st_ino);
+    return result;
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return refused(OpenRefusal::otherError, errno);
+
+  const int directory =
+      directoryFd_ == AT_FDCWD ? AT_FDCWD : ::fcntl(directoryFd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (directory == -1) return refused(OpenRefusal::otherError, errno);
+  OpenResult result;
+  result.file = std::make_unique<PosixFile>(fd.release(), directory, std::move(path), st);
+  return result;
 }
 
 }  // namespace tabulith

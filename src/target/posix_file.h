@@ -1,15 +1,22 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "target/file_io.h"
 
 namespace tabulith {
 
-// A file descriptor with pread/pwrite/fstat/fdatasync.
+// A file descriptor with pread/pwrite/fstat/fdatasync, and the name it was
+// opened by (relative to a directory descriptor) to look it up again.
 class PosixFile : public FileIo {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // Takes over `fd` and `directoryFd` (AT_FDCWD for the current directory,
+  // or a descriptor of its own that it closes); `opened` is the file's
+  // fstat() at the open.
+  PosixFile(int fd, int directoryFd, std::string name, const struct stat& opened);
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -19,28 +26,42 @@ class PosixFile : public FileIo {
   int size(int64_t& bytes) override;
   int sync() override;
   int close() override;
+  // One fstatat() of the name: its device and inode against the open
+  // file's, its size against the size expected.
+  int checkName(FileChange& change) override;
 
  private:
+  void closeDirectory();
+
   int fd_;
+  int directoryFd_;
+  std::string name_;
+  dev_t device_;
+  ino_t inode_;
+  int64_t expectedSize_;
 };
 
 // Opens names relative to a directory (the current one by default). The
-// file is never created. A file with no write permission bit at all is
-// refused even for root, who could write it anyway: the user marked it
-// read-only. The lock is flock(LOCK_EX), so a second open of the same file,
-// even from this process, is refused while the first is held.
+// file is never created and must be a regular file; devices and pipes are
+// refused before they are opened where that can be seen. A file with no
+// write permission bit at all is refused even for root, who could write it
+// anyway: the user marked it read-only. The lock is flock(LOCK_EX), so a
+// second open of the same file, even from this process, is refused while
+// the first is held. The descriptor is close-on-exec and never one of 0, 1
+// or 2, so nothing meant for standard output or error can reach the file.
 //
-// Opened for reading only, a file is locked with flock(LOCK_SH): readers
-// share it, and any reader is refused while the editor (or a writer of the
-// command line) holds the file, and the other way round. Only regular files
-// are opened for reading, and without waiting (a FIFO would block).
+// Opened for reading only, the same file is locked with flock(LOCK_SH):
+// readers share it, and a reader is refused while the editor (or any
+// writer) holds it, as a writer is while a reader does. Write permission is
+// then not asked for.
 class PosixFileOpener : public FileOpener {
  public:
   enum class Access { readWrite, readOnly };
 
+  // `directoryFd` stays the caller's; each file opened keeps a duplicate.
   explicit PosixFileOpener(int directoryFd = AT_FDCWD, Access access = Access::readWrite)
       : directoryFd_(directoryFd), access_(access) {}
-  std::unique_ptr<FileIo> open(const Text& name) override;
+  OpenResult open(const Text& name) override;
 
  private:
   int directoryFd_;

@@ -12,6 +12,16 @@ constexpr int zStringLimit = 18;
 
 std::string FileFailure::report(std::string_view fileName) const {
   std::string text = "tabulith: ";
+  switch (change) {
+    case FileChange::none:
+      break;
+    case FileChange::replaced:
+      return text + std::string(fileName) + " was replaced by another program; nothing written";
+    case FileChange::removed:
+      return text + std::string(fileName) + " was removed by another program; nothing written";
+    case FileChange::resized:
+      return text + std::string(fileName) + " was changed in size by another program; nothing written";
+  }
   text += operation;
   text += " failed";
   if (offset >= 0) text += " at offset " + std::to_string(offset);
@@ -22,16 +32,11 @@ std::string FileFailure::report(std::string_view fileName) const {
   return text;
 }
 
-bool TargetFile::openTarget(Console& console, FileOpener& opener, const Text& name) {
-  if (open(opener, name)) return true;
-  console.writeText(Text("Error opening \"") + name + "\".");
-  console.endLine();
-  return false;
-}
-
-bool TargetFile::open(FileOpener& opener, const Text& name) {
-  file_ = opener.open(name);
-  return file_ != nullptr;
+std::optional<OpenFailure> TargetFile::openTarget(FileOpener& opener, const Text& name) {
+  OpenResult opened = opener.open(name);
+  file_ = std::move(opened.file);
+  if (file_) return std::nullopt;
+  return std::move(opened.failure);
 }
 
 void TargetFile::closeTarget() {
@@ -62,6 +67,9 @@ void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
 
 void TargetFile::write(int64_t offset, const uint8_t* bytes, size_t count) {
   windowLength_ = 0;
+  FileChange change = FileChange::none;
+  if (int error = file_->checkName(change)) throw FileFailure{"name check", -1, error};
+  if (change != FileChange::none) throw FileFailure{"write", offset, 0, change};
   if (int error = file_->writeAt(offset, bytes, count)) throw FileFailure{"write", offset, error};
   if (int error = file_->sync()) throw FileFailure{"flush", offset, error};
 }

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "base/text.h"
 #include "target/file_io.h"
 
@@ -23,13 +23,15 @@ struct Reference {
   friend bool operator==(const Reference&, const Reference&) = default;
 };
 
-// Thrown by TargetFile when an operation on the open file fails. It ends
-// the program: there is no retry and no rollback.
+// Thrown by TargetFile when an operation on the open file fails, or when
+// a write finds the file changed by another program (and writes nothing).
+// It ends the program: there is no retry and no rollback.
 struct FileFailure {
-  const char* operation;  // "read", "write", "flush", "size query", "close"
+  const char* operation;  // "read", "write", "flush", "size query", "close", "name check"
   int64_t offset;         // -1 when the operation has none
-  int error;              // errno
-  // "tabulith: <operation> failed at offset <offset> of <file>: <reason>".
+  int error;              // errno; 0 for a change
+  FileChange change = FileChange::none;  // what a write found, when it refused
+  // One line for standard error naming the file `fileName`.
   std::string report(std::string_view fileName = targetFileName.view()) const;
 };
 
@@ -39,17 +41,17 @@ struct FileFailure {
 // yields 0 bytes there.
 class TargetFile {
  public:
-  // Opens `name` through `opener`. On failure writes the line
-  // Error opening "<name>". at the console cursor and returns false.
-  bool openTarget(Console& console, FileOpener& opener, const Text& name);
-  // The same without a word on any console: false when the opener refuses.
-  bool open(FileOpener& opener, const Text& name);
+  // Opens `name` through `opener`: nothing when it is open, else why not.
+  std::optional<OpenFailure> openTarget(FileOpener& opener, const Text& name);
   void closeTarget();
   bool isOpen() const { return file_ != nullptr; }
 
   uint8_t readByteAt(int32_t offset);
   // The `count` bytes of one value from `offset` on, in one read.
   void readBytesAt(int32_t offset, uint8_t* buffer, size_t count);
+  // Every write first looks the file up by its name again: when that names
+  // another file or none, or the file's size is not what it was, nothing is
+  // written and a FileFailure says which.
   void writeByteAt(int32_t offset, uint8_t value);
   // The `count` bytes of one change in one write (and one sync).
   void writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);

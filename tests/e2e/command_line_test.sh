@@ -59,7 +59,8 @@ statuses)
   grep -q "Usage: tabulith" "$WORK/err" || fail "no usage for an unknown command"
   run diff DUNE2.EXE missing.exe
   expect_status 2 "diff with a missing file"
-  grep -q "^tabulith: missing.exe: No such file or directory$" "$WORK/err" || fail "diff said: $(cat "$WORK/err")"
+  grep -q "^tabulith: cannot open missing.exe: there is no such file in the current directory$" "$WORK/err" ||
+    fail "diff said: $(cat "$WORK/err")"
   run set units 0 "Unknown 014" 300
   expect_status 1 "a value too large"
   grep -q "Value too large!" "$WORK/err" || fail "no editor's message: $(cat "$WORK/err")"

@@ -262,6 +262,40 @@ TEST(Browsing, CapitalLettersActAsTheCursorKeys) {
   }
 }
 
+// Space on the field list opens the field's editor just as Enter does,
+// whatever the editor; the edit then goes on the same way.
+TEST(Browsing, SpaceOnTheFieldListOpensTheEditPanelAsEnterDoes) {
+  struct Case {
+    const char* editor;
+    KeyScript toField;
+    std::string optionLine;  // row 7 of the edit panel, from column 17
+  };
+  const Case cases[] = {
+      {"number entry", {Right, Right, repeated(6, {Down})}, "Option    : Hit points"},
+      {"reference editor", {Right, Right, Down}, "Option    : Name code ref."},
+      {"flag list", {Right, Right, repeated(23, {Down})}, "Option    : Owner"},
+      {"single-choice list", {Down, Right, Down, Right, repeated(32, {Down})}, "Option    : Foundation size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor);
+    ProgramSession bySpace, byEnter;
+    ASSERT_EQ(bySpace.run({c.toField, Space}), ProgramSession::keysRanOut);
+    ASSERT_EQ(byEnter.run({c.toField, Enter}), ProgramSession::keysRanOut);
+    EXPECT_EQ(bySpace.readableCells(7, 17, 16 + static_cast<int>(c.optionLine.size())), c.optionLine)
+        << bySpace.readableScreen();
+    EXPECT_EQ(bySpace.readableCells(5, 15, 15), "╔");
+    EXPECT_EQ(bySpace.readableScreen(), byEnter.readableScreen());
+    EXPECT_EQ(bySpace.cursorColumn(), byEnter.cursorColumn());
+    EXPECT_EQ(bySpace.cursorRow(), byEnter.cursorRow());
+  }
+
+  // A number typed after Space is written: "Hit points" of the first unit,
+  // two bytes at record offset 16 of the table at 195760.
+  ProgramSession session;
+  ASSERT_EQ(session.run({cases[0].toField, Space, repeated(8, KeyScript{Backspace}), "300", Enter, Esc}), exitQuit);
+  EXPECT_EQ(byteDifferences(patched(session.original(), 195760 + 16, {0x2C, 0x01}), session.fileBytes()), "");
+}
+
 // Keys that no rule handles where they are pressed: nothing is drawn, no
 // position changes and the program goes on (a code 255 included).
 TEST(Browsing, KeysWithoutARuleDoNothing) {

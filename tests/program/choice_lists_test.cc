@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,20 @@ std::vector<std::string> listRows(const std::vector<std::string>& lines, int cur
   std::vector<std::string> rows;
   for (int i = 0; i < 6; ++i) rows.push_back(listRow(lines[static_cast<size_t>(i)], i == cursorRow));
   return rows;
+}
+
+std::string asciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string asciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
 }
 
 std::vector<std::string> shownRows(const ProgramSession& session) {
@@ -111,6 +126,52 @@ TEST(ChoiceLists, SingleChoiceListsOpenOnTheStoredValueInCapitals) {
     EXPECT_EQ(session.cursorRow(), 25);
     EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
   }
+}
+
+// Every sidebar command by its number: the name the field list shows, and
+// the line the list opens on, in capitals; then, on a number without a name,
+// the whole list in small letters, window by window.
+TEST(ChoiceLists, EverySidebarCommandByNameInTheFieldAndTheList) {
+  const std::vector<std::string> names = {"Attack",  "Move", "Retreat", "Guard", "Area Guard", "Harvest", "Return",
+                                          "Stop",    "Ambush", "Sabotage", "Die", "Hunt",       "Deploy",  "Destruct"};
+  // "Sidebar command #1" of the first unit: record offset 34 in the table at 195760.
+  constexpr int32_t commandOffset = 195760 + 34;
+  const KeyScript toField = selectField(unitsSection, 0, unitSidebarCommand1);
+  constexpr int fieldRow = 4 + unitSidebarCommand1;
+  for (int stored = 0; stored < 16; ++stored) {
+    SCOPED_TRACE("stored " + std::to_string(stored));
+    DemoTarget image;
+    image.setBytes(commandOffset, {static_cast<uint8_t>(stored), 0x5A});
+    ProgramSession session(image);
+    const Snapshots run = runInParts(session, {toField, {Enter}});
+    ASSERT_EQ(run.screens.size(), 2u);
+    const bool named = stored < static_cast<int>(names.size());
+    const std::string shown = named ? names[static_cast<size_t>(stored)] : "<Invalid type>";
+    EXPECT_EQ(run.screens[0].rowText(fieldRow).substr(58, 20), shown + std::string(20 - shown.size(), ' '));
+    // The cursor's row in the list, and the line on it.
+    const int cursorRow = named ? std::min(stored, 5) : 0;
+    const std::string line = named ? asciiUpper(shown) : "attack";
+    EXPECT_EQ(run.screens[1].rowText(12 + cursorRow).substr(16, 22), listRow(line, true));
+  }
+
+  DemoTarget image;
+  image.setBytes(commandOffset, {14, 0});
+  ProgramSession session(image);
+  const Snapshots run = runInParts(session, {toField, {Enter}, {PgDn, PgDn}, {PgDn}});
+  ASSERT_EQ(run.screens.size(), 4u);
+  const struct {
+    int first;  // the line in the window's first row
+    int cursorRow;
+  } windows[] = {{0, 0}, {5, 5}, {8, 5}};
+  for (int w = 0; w < 3; ++w) {
+    SCOPED_TRACE("window " + std::to_string(w));
+    for (int row = 0; row < 6; ++row) {
+      const std::string line = asciiLower(names[static_cast<size_t>(windows[w].first + row)]);
+      EXPECT_EQ(run.screens[static_cast<size_t>(w + 1)].rowText(12 + row).substr(16, 22),
+                listRow(line, row == windows[w].cursorRow));
+    }
+  }
+  EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
 }
 
 TEST(ChoiceLists, PanelNamesTheFieldAndItsHelp) {

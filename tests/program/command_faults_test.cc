@@ -126,19 +126,24 @@ TEST(ChangeCommit, WhenTheOldBytesCannotBePutBackTheReportSaysWhere) {
   const std::vector<uint8_t> image = DemoTarget().bytes();
   const FieldChange changes[] = {{0, 0, 6, {0x32, 0x00}, {0x3C, 0x00}}, {1, 0, 6, {0x14, 0x00}, {0x15, 0x00}}};
   const TargetPath path{"DUNE2.EXE", "DUNE2.EXE"};
-  // After the open: call 1 reads the span, 2 writes it, 3 syncs; after a
-  // failure the old span is written and synced by the next two calls.
+  // After the open: call 1 reads the span, 2 looks the name up, 3 writes,
+  // 4 syncs; after a failure the next three write the old span back
+  // (look-up, write, sync).
   struct Case {
     std::vector<int> failing;
     std::string restoreFailure;  // empty: the old bytes go back
   };
-  const Case cases[] = {{{2}, ""}, {{3}, ""}, {{2, 3}, "write failed"}, {{3, 5}, "flush failed"}};
+  const Case cases[] = {{{3}, ""},
+                        {{4}, ""},
+                        {{3, 4}, "name check failed"},
+                        {{3, 5}, "write failed"},
+                        {{4, 7}, "flush failed"}};
   for (const Case& c : cases) {
     SCOPED_TRACE("calls " + std::to_string(c.failing.front()) + " and " + std::to_string(c.failing.back()));
     MemoryFile file(image);
     MemoryFileOpener opener(file);
     TargetFile target;
-    ASSERT_TRUE(target.open(opener, path.name));
+    ASSERT_FALSE(target.openTarget(opener, path.name));
     const int opened = file.callCount();
     for (int call : c.failing) file.failAt(opened + call, EIO);
     std::ostringstream errors;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/main_program.h"
-#include "console/scripted_console.h"
+#include "support/scripted_console.h"
 #include "demo_target.h"
 #include "support/command_run.h"
 #include "support/memory_file.h"
@@ -120,7 +120,7 @@ TEST(CommandLine, TheEditorsMessagesNameTheFileOpened) {
   {
     MemoryFile file;
     MemoryFileOpener opener(file);
-    opener.refuse(true);
+    opener.refuse(OpenFailure{OpenRefusal::missing, ENOENT, 0, std::nullopt});
     ScriptedConsole console;
     console.addKey('x');
     std::ostringstream errors;
@@ -128,6 +128,19 @@ TEST(CommandLine, TheEditorsMessagesNameTheFileOpened) {
     ASSERT_EQ(opener.namesOpened().size(), 1u);
     EXPECT_EQ(opener.namesOpened()[0], name);
     EXPECT_EQ(console.screen().rowText(3).substr(0, 37), "Error opening \"games/dune/DUNE2.EXE\".");
+    EXPECT_EQ(errors.str(), "tabulith: cannot open games/dune/DUNE2.EXE: there is no such file\n");
+  }
+  {
+    DemoTarget demo;
+    demo.setText(signatureOffset, "dune2.exe");
+    MemoryFile file(demo.bytes());
+    MemoryFileOpener opener(file);
+    ScriptedConsole console;
+    console.addKey('x');
+    std::ostringstream errors;
+    EXPECT_EQ(runProgram(console, opener, errors, name), exitStartFailure);
+    EXPECT_EQ(errors.str().rfind("tabulith: games/dune/DUNE2.EXE is not version 1.07 of Dune II: ", 0), 0u)
+        << errors.str();
   }
   {
     MemoryFile file(DemoTarget().bytes());

@@ -10,7 +10,7 @@
 
 #include "demo_target.h"
 #include "support/command_run.h"
-#include "support/golden.h"
+#include "program/golden.h"
 #include "support/table_bytes.h"
 #include "support/temp_dir.h"
 

@@ -14,18 +14,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/main_program.h"
-#include "console/scripted_console.h"
 #include "demo_target.h"
 #include "schema/section_catalog.h"
-#include "target/posix_file.h"
 #include "support/faulty_file.h"
 #include "support/memory_file.h"
 #include "support/program_session.h"
+#include "support/report_watch.h"
+#include "support/scripted_console.h"
+#include "target/posix_file.h"
 
 namespace tabulith {
 namespace {
@@ -56,31 +58,6 @@ KeyScript editingSession() {
   };
 }
 
-// A stream buffer that notes how often the console had been finished when
-// the first character of the report arrived.
-class ReportWatch : public std::stringbuf {
- public:
-  explicit ReportWatch(const ScriptedConsole& console) : console_(console) {}
-  int finishesBeforeReport() const { return finishesAtFirstOutput_; }
-
- protected:
-  std::streamsize xsputn(const char* chars, std::streamsize count) override {
-    note();
-    return std::stringbuf::xsputn(chars, count);
-  }
-  int_type overflow(int_type ch) override {
-    note();
-    return std::stringbuf::overflow(ch);
-  }
-
- private:
-  void note() {
-    if (finishesAtFirstOutput_ < 0) finishesAtFirstOutput_ = console_.finishCount();
-  }
-  const ScriptedConsole& console_;
-  int finishesAtFirstOutput_ = -1;
-};
-
 struct SessionOutcome {
   int status = -1;
   std::string errors;
@@ -89,23 +66,30 @@ struct SessionOutcome {
   MemoryFile file;  // the bytes stored and the calls made
 };
 
-// Runs the session on a copy of `image`, the call numbered `failingCall`
-// (0: none) failing with `error`.
-SessionOutcome runSessionOn(const std::vector<uint8_t>& image, int failingCall, int error) {
+// Runs the session on a copy of `image` with the faults `plan` puts on the
+// file.
+SessionOutcome runSessionOn(const std::vector<uint8_t>& image, const std::function<void(MemoryFile&)>& plan) {
   SessionOutcome outcome;
   outcome.file = MemoryFile(image);
-  if (failingCall > 0) outcome.file.failAt(failingCall, error);
+  plan(outcome.file);
   MemoryFileOpener opener(outcome.file);
   ScriptedConsole console;
   const KeyScript keys = editingSession();
   for (uint8_t code : keys.codes()) console.addKey(code);
-  ReportWatch watch(console);
+  ReportWatch watch([&console] { return console.finishCount(); });
   std::ostream errors(&watch);
   outcome.status = runProgram(console, opener, errors);
   outcome.errors = watch.str();
   outcome.finishesBeforeReport = watch.finishesBeforeReport();
   outcome.finishes = console.finishCount();
   return outcome;
+}
+
+// The same with the call numbered `failingCall` (0: none) failing with `error`.
+SessionOutcome runSessionOn(const std::vector<uint8_t>& image, int failingCall, int error) {
+  return runSessionOn(image, [&](MemoryFile& file) {
+    if (failingCall > 0) file.failAt(failingCall, error);
+  });
 }
 
 // The name the report gives each kind of call.
@@ -121,6 +105,8 @@ std::string reportedOperation(MemoryFile::Op op) {
       return "size query";
     case MemoryFile::Op::close:
       return "close";
+    case MemoryFile::Op::check:
+      return "name check";
   }
   return "?";
 }
@@ -231,6 +217,48 @@ TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
     EXPECT_TRUE(ref == oldRef || ref == newRef) << "reference half written";
     EXPECT_TRUE(expected == stored) << "file differs from the writes before the failure";
     if (::testing::Test::HasFailure()) break;  // one failing call explains the rest
+  }
+}
+
+// Another program changes the file (its name now names another file or
+// none, or it is truncated) just before one of the session's writes: the
+// look-up of the name before that write finds it, nothing more reaches the
+// file, and the run ends with status 2 and a report of what happened.
+TEST_F(FaultInjection, AFileChangedByAnotherProgramStopsTheNextWrite) {
+  const std::vector<MemoryFile::Call>& cleanCalls = clean_->file.calls();
+  struct Change {
+    FileChange change;
+    std::string report;
+  };
+  const Change changes[] = {
+      {FileChange::replaced, "tabulith: DUNE2.EXE was replaced by another program; nothing written\n"},
+      {FileChange::removed, "tabulith: DUNE2.EXE was removed by another program; nothing written\n"},
+      {FileChange::resized, "tabulith: DUNE2.EXE was changed in size by another program; nothing written\n"},
+  };
+  // No write without a look-up of the name right before it.
+  for (size_t i = 0; i < cleanCalls.size(); ++i) {
+    if (cleanCalls[i].op != MemoryFile::Op::write) continue;
+    ASSERT_GT(i, 0u);
+    ASSERT_EQ(cleanCalls[i - 1].op, MemoryFile::Op::check) << "call " << i + 1 << " writes unchecked";
+  }
+  std::vector<uint8_t> before = *image_;  // the image with the writes before call n
+  for (int n = 1; n <= static_cast<int>(cleanCalls.size()); ++n) {
+    if (n > 1) replay(before, cleanCalls[static_cast<size_t>(n - 2)]);
+    if (cleanCalls[static_cast<size_t>(n - 1)].op != MemoryFile::Op::check) continue;
+    for (const Change& c : changes) {
+      SCOPED_TRACE("before call " + std::to_string(n) + ", " + c.report);
+      const SessionOutcome run = runSessionOn(*image_, [&](MemoryFile& file) { file.changeAt(n, c.change); });
+      EXPECT_EQ(run.status, exitFileFailure);
+      EXPECT_EQ(run.errors, c.report);
+      EXPECT_EQ(run.finishesBeforeReport, 1);
+      const std::vector<MemoryFile::Call>& calls = run.file.calls();
+      ASSERT_EQ(calls.size(), static_cast<size_t>(n)) << "calls went on after the look-up";
+      EXPECT_EQ(calls.back().op, MemoryFile::Op::check);
+      // A truncated file stays empty: no write fills it up again.
+      const std::vector<uint8_t> expected = c.change == FileChange::resized ? std::vector<uint8_t>{} : before;
+      EXPECT_EQ(byteDifferences(expected, run.file.bytes()), "");
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 

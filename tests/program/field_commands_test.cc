@@ -113,7 +113,7 @@ TEST_F(FieldCommands, ARefusedSetWritesNothing) {
        "field \"(building graphics)\" fits several in Structures; give the number of one: 35, 36, 38, 39, 41, 42\n"},
       {{"structures", "0", "54", "1"}, "no field \"54\" in Structures"},
       {{"vehicles", "0", "cost", "1"}, "tabulith: DUNE2.EXE: no section \"vehicles\": units or structures\n"},
-      {{"units", "0", "armour\x1b[31m", "1"}, "no field \"armour?[31m\" in Units"},
+      {{"units", "0", "armour\x1b[31m", "1"}, "no field \"armour\\x1B[31m\" in Units"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "console/key_codes.h"
 #include "app/main_program.h"
-#include "console/scripted_console.h"
+#include "console/key_codes.h"
 #include "demo_target.h"
 #include "editors/number_entry.h"
 #include "schema/section_catalog.h"
 #include "screen/run_state.h"
 #include "screen/screen_layout.h"
 #include "support/memory_file.h"
+#include "support/scripted_console.h"
 #include "support/table_bytes.h"
 #include "target/reference.h"
 

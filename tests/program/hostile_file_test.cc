@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "schema/section_catalog.h"
 #include "support/program_session.h"
 #include "support/table_bytes.h"
+#include "support/terminal_stream.h"
 #include "target/reference.h"
 
 namespace tabulith {
@@ -81,32 +81,6 @@ class HostileImage {
   int32_t next_ = freeTextSpace;
 };
 
-// Runs the program through the parts of a script one after the other and
-// keeps the screen as it was while the program waited after each part.
-struct Snapshots {
-  int status = ProgramSession::keysRanOut;
-  std::vector<VirtualScreen> screens;
-};
-
-Snapshots runInParts(ProgramSession& session, const std::vector<KeyScript>& parts) {
-  std::vector<int> ends;
-  KeyScript all;
-  for (const KeyScript& part : parts) {
-    all += part;
-    ends.push_back(static_cast<int>(all.codes().size()));
-  }
-  Snapshots result;
-  ScriptedConsole& console = session.console();
-  console.onKeyWait([&](const VirtualScreen& screen) {
-    if (result.screens.size() < ends.size() && console.keysRead() == ends[result.screens.size()]) {
-      result.screens.push_back(screen);
-    }
-  });
-  result.status = session.run(all);
-  console.onKeyWait(nullptr);
-  return result;
-}
-
 // ---------------------------------------------------------------------------
 // Record names made of bytes a terminal would act on.
 
@@ -167,124 +141,6 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
 // Every code written to a cell reaches the terminal as the UTF-8 of its
 // glyph: the stream holds no control byte but the ESC of its own cursor
 // moves, and no C1 control, raw or encoded.
-class TerminalStream {
- public:
-  // Applies `bytes` to a model of the terminal; the first fault found, or "".
-  std::string apply(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-      const uint8_t b = static_cast<uint8_t>(bytes[i]);
-      if (b == 0x1B) {
-        if (std::string fault = cursorMove(bytes, i); !fault.empty()) return fault;
-        continue;
-      }
-      if (b < 0x20 || b == 0x7F) return "control byte " + std::to_string(b) + " at " + std::to_string(i);
-      std::optional<char32_t> glyph = decode(bytes, i);
-      if (!glyph) return "invalid UTF-8 at " + std::to_string(i);
-      if (*glyph >= 0x80 && *glyph <= 0x9F) return "C1 control encoded at " + std::to_string(i);
-      if (column_ < 1 || column_ > VirtualScreen::columns) return "glyph sent past the row's end";
-      shown_[static_cast<size_t>((row_ - 1) * VirtualScreen::columns + column_ - 1)] = *glyph;
-      ++column_;
-    }
-    return "";
-  }
-  // The glyph the terminal shows in a cell, 0 when none was sent.
-  char32_t at(int column, int row) const {
-    return shown_[static_cast<size_t>((row - 1) * VirtualScreen::columns + column - 1)];
-  }
-
- private:
-  // The cursor moves and the erase the encoder uses, and nothing else:
-  // CUP (ESC [ row ; column H), CHA (G), CUF (C), CUB (D), VPA (d), ECH (X),
-  // each parameter 1 when left out, and IND (ESC D) and RI (ESC M).
-  std::string cursorMove(const std::string& bytes, size_t& i) {
-    const size_t start = i;
-    int numbers[2] = {0, 0};
-    int which = 0;
-    if (i + 1 < bytes.size() && (bytes[i + 1] == 'D' || bytes[i + 1] == 'M')) {  // IND, RI
-      row_ += bytes[i + 1] == 'D' ? 1 : -1;
-      i += 2;
-      if (row_ < 1 || row_ > VirtualScreen::rows) return "cursor move off the screen at " + std::to_string(start);
-      return "";
-    }
-    if (++i >= bytes.size() || bytes[i] != '[') return "ESC not followed by [ at " + std::to_string(start);
-    for (++i; i < bytes.size() && std::string_view("HGCDdX").find(bytes[i]) == std::string_view::npos; ++i) {
-      const char c = bytes[i];
-      if (c == ';' && which == 0) {
-        which = 1;
-      } else if (c >= '0' && c <= '9') {
-        numbers[which] = numbers[which] * 10 + (c - '0');
-      } else {
-        return "escape sequence other than a cursor move at " + std::to_string(start);
-      }
-    }
-    if (i >= bytes.size()) return "unfinished cursor move at " + std::to_string(start);
-    const char final = bytes[i++];
-    if (final != 'H' && which != 0) return "two parameters on a one-parameter move at " + std::to_string(start);
-    const int n = numbers[0] == 0 ? 1 : numbers[0];
-    switch (final) {
-      case 'H':
-        row_ = n;
-        column_ = numbers[1] == 0 ? 1 : numbers[1];
-        break;
-      case 'G':
-        column_ = n;
-        break;
-      case 'C':
-        column_ += n;
-        break;
-      case 'D':
-        column_ -= n;
-        break;
-      case 'd':
-        row_ = n;
-        break;
-      case 'X':
-        if (column_ + n - 1 > VirtualScreen::columns) return "erase past the row's end at " + std::to_string(start);
-        for (int c = column_; c < column_ + n; ++c) shown_[static_cast<size_t>((row_ - 1) * VirtualScreen::columns + c - 1)] = U' ';
-        break;
-    }
-    if (row_ < 1 || row_ > VirtualScreen::rows || column_ < 1 || column_ > VirtualScreen::columns) {
-      return "cursor move off the screen at " + std::to_string(start);
-    }
-    return "";
-  }
-
-  static std::optional<char32_t> decode(const std::string& bytes, size_t& i) {
-    const uint8_t lead = static_cast<uint8_t>(bytes[i]);
-    int more = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-      cp = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      cp = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      cp = lead & 0x07u;
-    } else {
-      return std::nullopt;
-    }
-    if (i + static_cast<size_t>(more) >= bytes.size()) return std::nullopt;
-    for (int k = 1; k <= more; ++k) {
-      const uint8_t next = static_cast<uint8_t>(bytes[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (next & 0x3Fu);
-    }
-    static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < smallest[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    i += static_cast<size_t>(more) + 1;
-    return cp;
-  }
-
-  std::vector<char32_t> shown_ = std::vector<char32_t>(VirtualScreen::cellCount, 0);
-  int column_ = 0;
-  int row_ = 0;
-};
-
 TEST(HostileFile, TerminalStreamOfHostileNamesHoldsOnlyCursorMovesAndGlyphs) {
   HostileImage image;
   const auto& names = hostileNames();
@@ -307,12 +163,13 @@ TEST(HostileFile, TerminalStreamOfHostileNamesHoldsOnlyCursorMovesAndGlyphs) {
     std::string bytes;
     output.render(*screen, bytes);
     TerminalStream terminal;
-    ASSERT_EQ(terminal.apply(bytes), "");
+    terminal.feed(bytes);
+    ASSERT_EQ(terminal.firstFault(), "");
     // Every cell the screen wrote shows the glyph of its code.
     for (int row = 1; row <= VirtualScreen::rows; ++row) {
       for (int column = 1; column <= VirtualScreen::columns; ++column) {
         if (!screen->isDirty((row - 1) * VirtualScreen::columns + column - 1)) continue;
-        ASSERT_EQ(terminal.at(column, row), cp437ToUnicode(screen->cell(column, row)))
+        ASSERT_EQ(terminal.glyph(column, row), cp437ToUnicode(screen->cell(column, row)))
             << "column " << column << ", row " << row;
       }
     }

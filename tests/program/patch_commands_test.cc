@@ -15,7 +15,7 @@
 
 #include "demo_target.h"
 #include "support/command_run.h"
-#include "support/golden.h"
+#include "program/golden.h"
 #include "support/modded_demo.h"
 #include "support/program_session.h"
 #include "support/temp_dir.h"
@@ -258,19 +258,23 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
     std::string message;
   };
   const Case cases[] = {
-      {{"apply", "mod.json", "-f", "MISSING.EXE"}, "tabulith: MISSING.EXE: No such file or directory\n"},
-      {{"dump", "-f", "MISSING.EXE"}, "tabulith: MISSING.EXE: No such file or directory\n"},
-      {{"apply", "mod.json", "-f", "empty"}, "tabulith: empty/DUNE2.EXE: No such file or directory\n"},
-      {{"set", "-f", "fifo", "units", "0", "cost", "1"}, "tabulith: fifo: not a regular file\n"},
-      {{"get", "-f", "fifo", "units", "0", "cost"}, "tabulith: fifo: not a regular file\n"},
-      {{"dump", "-f", "/dev/null"}, "tabulith: /dev/null: not a regular file\n"},
-      {{"apply", "mod.json", "-f", "READONLY.EXE"}, "tabulith: READONLY.EXE: read-only (no write permission)\n"},
+      {{"apply", "mod.json", "-f", "MISSING.EXE"},
+       "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
+      {{"dump", "-f", "MISSING.EXE"}, "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
+      {{"apply", "mod.json", "-f", "empty"}, "tabulith: cannot open empty/DUNE2.EXE: there is no such file\n"},
+      {{"set", "-f", "fifo", "units", "0", "cost", "1"},
+       "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
+      {{"get", "-f", "fifo", "units", "0", "cost"}, "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
+      {{"dump", "-f", "/dev/null"}, "tabulith: cannot open /dev/null: it is not a regular file but a character device\n"},
+      {{"apply", "mod.json", "-f", "READONLY.EXE"},
+       "tabulith: cannot open READONLY.EXE: it is marked read-only (no write permission bit is set)\n"},
       {{"apply", "mod.json", "-f", "SHORT.EXE"},
-       "tabulith: SHORT.EXE: not version 1.07 of DUNE2.EXE (no \"DUNE2.EXE\" signature at offset 228274)\n"},
+       "tabulith: SHORT.EXE is not version 1.07 of Dune II: it is 228280 bytes long, too short for the signature at "
+       "offset 228274\n"},
       {{"apply", "missing.json", "-f", "FRESH.EXE"}, "tabulith: missing.json: No such file or directory\n"},
       {{"apply", "empty", "-f", "FRESH.EXE"}, "tabulith: empty: Is a directory\n"},
       {{"dump", "-f", std::string(250, 'x') + "/DUNE2.EXE"}, "the path is longer than 255 bytes\n"},
-      {{"dump", "-f", "bad\x1b[2Jname"}, "tabulith: bad?[2Jname: No such file or directory\n"},
+      {{"dump", "-f", "bad\x1b[2Jname"}, "tabulith: cannot open bad\\x1B[2Jname: there is no such file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -281,7 +285,7 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
   }
   const CommandResult diff = run({"diff", "ORIG.EXE", "SHORT.EXE"});
   EXPECT_EQ(diff.status, 2);
-  EXPECT_NE(diff.err.find("tabulith: SHORT.EXE: not version 1.07"), std::string::npos) << diff.err;
+  EXPECT_NE(diff.err.find("tabulith: SHORT.EXE is not version 1.07"), std::string::npos) << diff.err;
   // A file only read may be read-only.
   EXPECT_EQ(run({"diff", "ORIG.EXE", "READONLY.EXE"}).status, 0);
   EXPECT_EQ(run({"get", "-f", "READONLY.EXE", "units", "0", "cost"}).out, "60\n");
@@ -302,14 +306,15 @@ TEST_F(PatchCommands, TheLockKeepsWritersApartFromEveryoneElse) {
         {"set", "-f", "FRESH.EXE", "units", "0", "cost", "1"}, {"diff", "ORIG.EXE", "FRESH.EXE"}}) {
     const CommandResult result = run(args);
     EXPECT_NE(result.status, 0) << args[0];
-    EXPECT_NE(result.err.find("FRESH.EXE: locked by another program"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot open FRESH.EXE: it is locked by another program"), std::string::npos)
+        << result.err;
   }
 
   ASSERT_EQ(::flock(held, LOCK_SH), 0);  // as another reader holds it
   EXPECT_EQ(run({"get", "-f", "FRESH.EXE", "units", "0", "cost"}).out, "60\n");
   const CommandResult apply = run({"apply", "mod.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(apply.status, 1);
-  EXPECT_NE(apply.err.find("locked by another program"), std::string::npos);
+  EXPECT_NE(apply.err.find("it is locked by another program"), std::string::npos) << apply.err;
   ::close(held);
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
   EXPECT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE"}).status, 0);

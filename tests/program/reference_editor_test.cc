@@ -165,6 +165,34 @@ TEST(ReferenceEditor, PreviewShowsTheNewBytesTheOffsetTheyLeadToAndTheText) {
   }
 }
 
+// The editor takes offsets from 0 up, so a minus sign is never taken, not
+// even on an emptied line: "-5" is the offset 5, previewed and written as
+// such, never the null reference of an empty line nor a refused -5.
+TEST(ReferenceEditor, AMinusSignIsIgnoredSoMinus5IsTheOffset5) {
+  const DemoTarget image;
+  // The text at offset 5 as the preview reads it: up to a 0, at most 18 bytes.
+  std::string atFive;
+  for (size_t i = 5; i < 5 + 18 && image.bytes()[i] != 0; ++i) atFive += static_cast<char>(image.bytes()[i]);
+  const KeyScript emptied = repeated(8, KeyScript{Backspace});
+  const KeyScript typings[] = {{emptied, "-5"}, {emptied, "5-"}, {emptied, "-", "-", "5"}, {emptied, "-5-"}};
+  for (const KeyScript& typed : typings) {
+    SCOPED_TRACE(testing::PrintToString(typed.codes()));
+    ProgramSession session(image);
+    const Snapshots run = runInParts(session, {openName, typed, {Enter}, {Enter}});
+    ASSERT_EQ(run.status, ProgramSession::keysRanOut);
+    ASSERT_EQ(run.screens.size(), 4u);
+    EXPECT_EQ(run.screens[1].rowText(12).substr(16, 22), "[ 5_________________ ]");
+    EXPECT_EQ(run.screens[1].cursorColumn(), 20);
+    const std::string newValue = "New value : 32 EC 85 05  (offset 5)";
+    const std::string newString = "New string: \"" + atFive + "\"";
+    EXPECT_EQ(run.screens[2].rowText(14).substr(16, newValue.size()), newValue);
+    EXPECT_EQ(run.screens[2].rowText(15).substr(16, newString.size()), newString);
+    // "Name code ref." of the first unit: record offset 2 in the table at 195760.
+    EXPECT_EQ(byteDifferences(patched(session.original(), 195760 + 2, {0x05, 0x85, 0xEC, 0x32}), session.fileBytes()),
+              "");
+  }
+}
+
 // Offsets the editor refuses: the message stands at column 49 of row 12, a
 // key is awaited, and nothing is written.
 TEST(ReferenceEditor, OffsetsOutsideTheFileOrBeyondAReferenceAreRefused) {

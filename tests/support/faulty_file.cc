@@ -27,6 +27,10 @@ class FaultyFile : public FileIo {
     if (int error = plan_.arrive(MemoryFile::Op::sync)) return error;
     return file_->sync();
   }
+  int checkName(FileChange& change) override {
+    if (int error = plan_.arrive(MemoryFile::Op::check)) return error;
+    return file_->checkName(change);
+  }
   // A failed close still lets go of the file, as close(2) does.
   int close() override {
     int error = plan_.arrive(MemoryFile::Op::close);
@@ -41,10 +45,10 @@ class FaultyFile : public FileIo {
 
 }  // namespace
 
-std::unique_ptr<FileIo> FaultyFileOpener::open(const Text& name) {
-  std::unique_ptr<FileIo> file = inner_.open(name);
-  if (!file) return nullptr;
-  return std::make_unique<FaultyFile>(std::move(file), *this);
+OpenResult FaultyFileOpener::open(const Text& name) {
+  OpenResult opened = inner_.open(name);
+  if (opened.file) opened.file = std::make_unique<FaultyFile>(std::move(opened.file), *this);
+  return opened;
 }
 
 }  // namespace tabulith

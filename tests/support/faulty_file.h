@@ -10,15 +10,15 @@ namespace tabulith {
 
 // An opener that wraps the files another opener hands out, so that one
 // chosen call fails before it reaches the file: a real file on disk with a
-// read, write, sync, size query or close that goes wrong. Calls are counted
-// from 1 over every file opened through it, all kinds together, as
-// MemoryFile counts them.
+// read, write, sync, size query, name check or close that goes wrong.
+// Calls are counted from 1 over every file opened through it, all kinds
+// together, as MemoryFile counts them.
 class FaultyFileOpener : public FileOpener {
  public:
   FaultyFileOpener(FileOpener& inner, int failingCall, int error)
       : inner_(inner), failingCall_(failingCall), error_(error) {}
 
-  std::unique_ptr<FileIo> open(const Text& name) override;
+  OpenResult open(const Text& name) override;
 
   // Counts one call of kind `op`; the errno it is to fail with, or 0.
   int arrive(MemoryFile::Op op) {

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/scripted_console.h"
-
 namespace tabulith {
 
 namespace {
@@ -24,6 +22,7 @@ class ForwardingFile : public FileIo {
   int size(int64_t& bytes) override { return file_.size(bytes); }
   int sync() override { return file_.sync(); }
   int close() override { return file_.close(); }
+  int checkName(FileChange& change) override { return file_.checkName(change); }
 
  private:
   FileIo& file_;
@@ -43,12 +42,24 @@ const char* opName(MemoryFile::Op op) {
       return "sync";
     case MemoryFile::Op::close:
       return "close";
+    case MemoryFile::Op::check:
+      return "check";
   }
   return "?";
 }
 
 int MemoryFile::arrive(Call call) {
   int number = callCount() + 1;
+  auto changed = std::find_if(changeAtNumber_.begin(), changeAtNumber_.end(),
+                              [&](const auto& plan) { return plan.first == number; });
+  if (changed != changeAtNumber_.end()) {
+    if (changed->second == FileChange::resized) {
+      bytes_.clear();
+    } else {
+      name_ = changed->second;
+    }
+    changeAtNumber_.erase(changed);
+  }
   int error = closed_ ? EBADF : 0;
   auto byNumber = std::find_if(failAtNumber_.begin(), failAtNumber_.end(),
                                [&](const auto& plan) { return plan.first == number; });
@@ -85,6 +96,7 @@ int MemoryFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
   if (offset < 0) return calls_.back().result = EINVAL;
   size_t end = static_cast<size_t>(offset) + count;
   if (end > bytes_.size()) bytes_.resize(end, 0);
+  expectedSize_ = std::max(expectedSize_, end);
   std::copy(bytes, bytes + count, bytes_.begin() + offset);
   return 0;
 }
@@ -104,6 +116,23 @@ int MemoryFile::close() {
   return error;
 }
 
+int MemoryFile::checkName(FileChange& change) {
+  if (int error = arrive({Op::check, 0, 0, {}})) return error;
+  if (name_ != FileChange::none) {
+    change = name_;
+  } else {
+    change = bytes_.size() == expectedSize_ ? FileChange::none : FileChange::resized;
+  }
+  return 0;
+}
+
+void MemoryFile::reopened() {
+  expectedSize_ = bytes_.size();
+  name_ = FileChange::none;
+}
+
+void MemoryFile::changeAt(int callNumber, FileChange change) { changeAtNumber_.emplace_back(callNumber, change); }
+
 void MemoryFile::failAt(int callNumber, int error) { failAtNumber_.emplace_back(callNumber, error); }
 
 void MemoryFile::failNext(Op op, int error) { failNextOfKind_.emplace_back(op, error); }
@@ -122,16 +151,21 @@ void MemoryFile::clearCalls() {
   calls_.clear();
 }
 
-std::unique_ptr<FileIo> MemoryFileOpener::open(const Text& name) {
+OpenResult MemoryFileOpener::open(const Text& name) {
   names_.push_back(name);
-  if (refused_) return nullptr;
-  return std::make_unique<ForwardingFile>(file_);
+  OpenResult result;
+  if (refusal_) {
+    result.failure = *refusal_;
+    return result;
+  }
+  file_.reopened();
+  result.file = std::make_unique<ForwardingFile>(file_);
+  return result;
 }
 
 void openOnMemory(TargetFile& target, MemoryFile& file) {
-  ScriptedConsole console;
   MemoryFileOpener opener(file);
-  if (!target.openTarget(console, opener, targetFileName)) throw std::logic_error("memory open refused");
+  if (target.openTarget(opener, targetFileName)) throw std::logic_error("memory open refused");
 }
 
 }  // namespace tabulith

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,11 +20,17 @@ namespace tabulith {
 // zeros, a failed call changes nothing. After close() every call fails with
 // EBADF.
 //
+// It also plays the name it was opened by, for checkName(): another program
+// may remove or replace that name (removeName(), replaceName()) or change
+// the file's size (through bytes()); the size expected is the size at the
+// open (see reopened()), grown by writes past the end.
+//
 // Calls are numbered from 1 in the order they arrive, all kinds together;
-// failAt() and failNext() plan failures by that number or by kind.
+// failAt() and failNext() plan failures by that number or by kind, changeAt()
+// a change by another program.
 class MemoryFile : public FileIo {
  public:
-  enum class Op { read, write, size, sync, close };
+  enum class Op { read, write, size, sync, close, check };
 
   // One call as it arrived: its offset and count (0 for size, sync and
   // close), the bytes a write carried, and the errno it returned.
@@ -35,13 +42,24 @@ class MemoryFile : public FileIo {
     int result = 0;
   };
 
-  explicit MemoryFile(std::vector<uint8_t> bytes = {}) : bytes_(std::move(bytes)) {}
+  explicit MemoryFile(std::vector<uint8_t> bytes = {}) : bytes_(std::move(bytes)), expectedSize_(bytes_.size()) {}
 
   int readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) override;
   int writeAt(int64_t offset, const uint8_t* bytes, size_t count) override;
   int size(int64_t& bytes) override;
   int sync() override;
   int close() override;
+  int checkName(FileChange& change) override;
+
+  // As a new open finds the file: its name names it, at the size it has now.
+  void reopened();
+  // Another program removes the name, or puts another file under it.
+  void removeName() { name_ = FileChange::removed; }
+  void replaceName() { name_ = FileChange::replaced; }
+  // Just before the call with number `callNumber` arrives, another program
+  // makes `change`: removes or replaces the name, or (resized) truncates the
+  // file to 0 bytes.
+  void changeAt(int callNumber, FileChange change);
 
   // The call with number `callNumber` (counted from the first call ever
   // made on this file, 1 for the first) fails with `error`.
@@ -73,6 +91,9 @@ class MemoryFile : public FileIo {
   int arrive(Call call);
 
   std::vector<uint8_t> bytes_;
+  size_t expectedSize_ = 0;
+  FileChange name_ = FileChange::none;  // none, removed or replaced
+  std::vector<std::pair<int, FileChange>> changeAtNumber_;
   std::vector<Call> calls_;
   int callsBefore_ = 0;  // calls forgotten by clearCalls()
   bool closed_ = false;
@@ -83,25 +104,27 @@ class MemoryFile : public FileIo {
 
 const char* opName(MemoryFile::Op op);
 
-// Hands out one MemoryFile to whoever opens any name, or refuses when told
-// to. The MemoryFile stays the caller's: the FileIo handed out only forwards
-// to it, so a test can still look at the file after TargetFile took it.
+// Hands out one MemoryFile to whoever opens any name (reopened() each
+// time), or refuses with a planned reason. The MemoryFile stays the
+// caller's: the FileIo handed out only forwards to it, so a test can still
+// look at the file after TargetFile took it.
 class MemoryFileOpener : public FileOpener {
  public:
   explicit MemoryFileOpener(MemoryFile& file) : file_(file) {}
-  std::unique_ptr<FileIo> open(const Text& name) override;
+  OpenResult open(const Text& name) override;
 
-  void refuse(bool refused) { refused_ = refused; }
+  // Every open from now on is refused with `failure` (nothing: opens again).
+  void refuse(std::optional<OpenFailure> failure) { refusal_ = std::move(failure); }
   // The names asked for, in order.
   const std::vector<Text>& namesOpened() const { return names_; }
 
  private:
   MemoryFile& file_;
-  bool refused_ = false;
+  std::optional<OpenFailure> refusal_;
   std::vector<Text> names_;
 };
 
-// Opens `target` on `file` (no console output is expected: the open succeeds).
+// Opens `target` on `file` (std::logic_error should that be refused).
 void openOnMemory(TargetFile& target, MemoryFile& file);
 
 }  // namespace tabulith

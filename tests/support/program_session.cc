@@ -111,6 +111,27 @@ std::vector<uint8_t> ProgramSession::fileBytes() const {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+Snapshots runInParts(ProgramSession& session, const std::vector<KeyScript>& parts) {
+  std::vector<int> ends;
+  KeyScript all;
+  for (const KeyScript& part : parts) {
+    all += part;
+    ends.push_back(static_cast<int>(all.codes().size()));
+  }
+  Snapshots result;
+  ScriptedConsole& console = session.console();
+  // Counted from the keys this run reads, on a console earlier runs used.
+  const int before = console.keysRead();
+  console.onKeyWait([&](const VirtualScreen& screen) {
+    if (result.screens.size() < ends.size() && console.keysRead() - before == ends[result.screens.size()]) {
+      result.screens.push_back(screen);
+    }
+  });
+  result.status = session.run(all);
+  console.onKeyWait(nullptr);
+  return result;
+}
+
 std::string byteDifferences(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual) {
   constexpr int shown = 8;
   std::string text;

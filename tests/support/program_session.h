@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/key_codes.h"
-#include "console/scripted_console.h"
 #include "demo_target.h"
 #include "screen/run_state.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/file_io.h"
 #include "target/target_file.h"
@@ -152,6 +152,15 @@ class ProgramSession {
   std::unique_ptr<TargetFile> target_;
   std::unique_ptr<RunState> state_;
 };
+
+// The screens of one run whose script is given in parts: the run's exit
+// status (or keysRanOut) and, for each part, the screen as the program
+// showed it while it waited for the key after that part.
+struct Snapshots {
+  int status = ProgramSession::keysRanOut;
+  std::vector<VirtualScreen> screens;
+};
+Snapshots runInParts(ProgramSession& session, const std::vector<KeyScript>& parts);
 
 // "" when the two images are equal, else where they differ: each differing
 // offset with both bytes in hex (the first few), and any difference in size.

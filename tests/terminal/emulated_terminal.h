@@ -43,9 +43,11 @@ class EmulatedTerminal {
 };
 
 // Empty if `bytes` consist only of cursor moves (CUP, CHA, CUF, CUB, VPA,
-// IND, RI),
-// erasures of characters (ECH) and UTF-8 characters from U+0020 on that are neither DEL nor C1 controls;
-// otherwise a message naming the first offending offset.
+// IND, RI), erasures of characters (ECH) and UTF-8 characters from U+0020
+// on that are neither DEL nor C1 controls; otherwise a message naming the
+// first offending offset. Where the moves and glyphs land is not checked:
+// `bytes` may start from wherever an earlier frame left the cursor
+// (TerminalStream checks that too, on a whole stream).
 std::string onlyCursorPositionsAndGlyphs(std::string_view bytes);
 
 }  // namespace tabulith

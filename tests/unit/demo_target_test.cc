@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_console.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "schema/value_names.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/posix_file.h"
 #include "target/reference.h"
@@ -63,8 +63,7 @@ class DemoFileTest : public ::testing::Test {
     directoryFd_ = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directoryFd_, 0) << std::strerror(errno);
     PosixFileOpener opener(directoryFd_);
-    ScriptedConsole console;
-    ASSERT_TRUE(target_.openTarget(console, opener, targetFileName));
+    ASSERT_FALSE(target_.openTarget(opener, targetFileName));
   }
   void TearDown() override {
     if (target_.isOpen()) target_.closeTarget();

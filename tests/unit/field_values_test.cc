@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "schema/section_catalog.h"
-#include "schema/value_names.h"
 #include "support/memory_demo.h"
 #include "target/reference.h"
 
@@ -183,7 +182,7 @@ TEST_F(FieldValuesTest, ReadBitfieldTakesOnlyItsBytes) {
 
   image_.setField(unitsSection, 3, unitPrerequisites, {0xFF, 0xFF, 0xFF, 0xFF});
   image_.open();
-  EXPECT_EQ(readOwnerFlags(target_, unitsSection, 3, unitPrerequisites), BitFlags(0x000000FFu));
+  EXPECT_EQ(readBitfield(target_, 1, unitsSection, 3, unitPrerequisites), BitFlags(0x000000FFu));
 }
 
 TEST_F(FieldValuesTest, WriteBitfieldWritesEachOfItsBytesOnce) {
@@ -205,14 +204,19 @@ TEST_F(FieldValuesTest, WriteBitfieldWritesEachOfItsBytesOnce) {
     image_.open();
     writeBitfield(target_, c.byteCount, BitFlags(c.flags), unitsSection, 3, unitPrerequisites);
     EXPECT_EQ(image_.fieldBytes(unitsSection, 3, unitPrerequisites, 4), c.after);
-    // One single-byte write per byte, in ascending order, each made durable.
-    ASSERT_EQ(file_.calls().size(), static_cast<size_t>(2 * c.byteCount));
+    // One single-byte write per byte, in ascending order, each made durable
+    // (and each after its look-up of the file's name, left out here).
+    std::vector<MemoryFile::Call> calls;
+    for (const MemoryFile::Call& call : file_.calls()) {
+      if (call.op != MemoryFile::Op::check) calls.push_back(call);
+    }
+    ASSERT_EQ(calls.size(), static_cast<size_t>(2 * c.byteCount));
     for (int32_t j = 0; j < c.byteCount; ++j) {
-      const MemoryFile::Call& write = file_.calls()[static_cast<size_t>(2 * j)];
+      const MemoryFile::Call& write = calls[static_cast<size_t>(2 * j)];
       EXPECT_EQ(write.op, MemoryFile::Op::write);
       EXPECT_EQ(write.offset, at + j);
       EXPECT_EQ(write.count, 1u);
-      EXPECT_EQ(file_.calls()[static_cast<size_t>(2 * j + 1)].op, MemoryFile::Op::sync);
+      EXPECT_EQ(calls[static_cast<size_t>(2 * j + 1)].op, MemoryFile::Op::sync);
     }
   }
 }
@@ -222,14 +226,14 @@ TEST_F(FieldValuesTest, TogglingOneFlagKeepsTheUnnamedBits) {
   image_.setField(structuresSection, 3, structurePrerequisites, {0x04, 0x00, 0xF8, 0xFF});
   image_.open();
 
-  BitFlags owners = readOwnerFlags(target_, unitsSection, 4, unitOwner);
+  BitFlags owners = readBitfield(target_, 1, unitsSection, 4, unitOwner);
   owners.flip(1);
-  writeOwnerFlags(target_, owners, unitsSection, 4, unitOwner);
+  writeBitfield(target_, 1, owners, unitsSection, 4, unitOwner);
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC3});
   EXPECT_EQ(format(unitsSection, 4, unitOwner).str(), "Ha,At");
-  owners = readOwnerFlags(target_, unitsSection, 4, unitOwner);
+  owners = readBitfield(target_, 1, unitsSection, 4, unitOwner);
   owners.flip(0);
-  writeOwnerFlags(target_, owners, unitsSection, 4, unitOwner);
+  writeBitfield(target_, 1, owners, unitsSection, 4, unitOwner);
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC2});
 
   for (int structure : {5, 18, 2}) {
@@ -239,36 +243,6 @@ TEST_F(FieldValuesTest, TogglingOneFlagKeepsTheUnnamedBits) {
   }
   EXPECT_EQ(image_.fieldBytes(structuresSection, 3, structurePrerequisites, 4),
             (std::vector<uint8_t>{0x20, 0x00, 0xFC, 0xFF}));
-}
-
-TEST(TypeHelpTest, LinesAreThirtyFiveCharactersWithTheirTexts) {
-  for (int code = SingleByte; code <= Prerequisites; ++code) {
-    EXPECT_EQ(TypeHelp[code].first.length(), typeHelpWidth) << code;
-    EXPECT_EQ(TypeHelp[code].second.length(), typeHelpWidth) << code;
-    EXPECT_NE(TypeHelp[code].first[0], ' ') << code;
-  }
-  EXPECT_EQ(blankHelpLine.str(), std::string(35, ' '));
-  EXPECT_TRUE(TypeHelp[SingleByte].second == blankHelpLine);
-  EXPECT_TRUE(TypeHelp[DoubleByte].second == blankHelpLine);
-  for (int code = StringReference; code <= Prerequisites; ++code) {
-    EXPECT_FALSE(TypeHelp[code].second == blankHelpLine) << code;
-  }
-
-  struct Case {
-    FieldType type;
-    const char* first;
-    const char* second;
-  };
-  const Case cases[] = {
-      {SingleByte, "Single byte (0,255)                ", "                                   "},
-      {StringReference, "Reference to 0-terminated string.  ", "Give decimal offset in \"DUNE2.EXE\"."},
-      {MovementType, "Movement type.  Select one from the", "list.                              "},
-      {Prerequisites, "Prerquisite structures. Press space", "to select or deselect a structure. "},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TypeHelp[c.type].first.str(), c.first);
-    EXPECT_EQ(TypeHelp[c.type].second.str(), c.second);
-  }
 }
 
 }  // namespace

@@ -37,16 +37,7 @@ TEST(SectionCatalogTest, FieldFileOffsets) {
   }
 }
 
-TEST(SectionCatalogTest, SizesOfTypesAndRecords) {
-  struct Case {
-    FieldType type;
-    int32_t bytes;
-  };
-  const Case cases[] = {{SingleByte, 1},     {DoubleByte, 2},  {StringReference, 4},   {Ownership, 1},
-                        {SidebarCommand, 2}, {MovementType, 2}, {WeaponType, 2},       {BuildGrid, 2},
-                        {ConstructionOption, 2}, {Prerequisites, 4}};
-  for (const Case& c : cases) EXPECT_EQ(fieldSize(c.type), c.bytes) << "type " << c.type;
-
+TEST(SectionCatalogTest, SizesOfRecords) {
   EXPECT_EQ(recordSize(unitsSection), 90);
   EXPECT_EQ(recordSize(structuresSection), 96);
   EXPECT_EQ(leadingFieldsSize(unitsSection, 46), 90);
@@ -57,20 +48,6 @@ TEST(SectionCatalogTest, SizesOfTypesAndRecords) {
     // The empty slots add nothing.
     EXPECT_EQ(leadingFieldsSize(section, catalogSlots), recordSize(section));
   }
-}
-
-TEST(SectionCatalogTest, SectionTable) {
-  EXPECT_EQ(lastSection, 1);
-  const SectionDef& units = sectionTable[unitsSection];
-  const SectionDef& structures = sectionTable[structuresSection];
-  EXPECT_EQ(units.title.str(), "Units       ");
-  EXPECT_EQ(structures.title.str(), "Structures  ");
-  EXPECT_EQ(units.lastEntry, 26);
-  EXPECT_EQ(structures.lastEntry, 18);
-  EXPECT_EQ(units.baseOffset, 195760);
-  EXPECT_EQ(structures.baseOffset, 193930);
-  EXPECT_EQ(units.lastField, 45);
-  EXPECT_EQ(structures.lastField, 53);
 }
 
 TEST(SectionCatalogTest, SlotsUpToLastFieldAreFieldsWithTwentyCharacterNames) {

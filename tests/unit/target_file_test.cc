@@ -1,7 +1,14 @@
 #include "target/target_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,9 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/scripted_console.h"
 #include "support/memory_file.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "target/lock_holder.h"
 #include "target/posix_file.h"
 
 namespace tabulith {
@@ -27,6 +35,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+
+std::optional<FileFailure> failureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FileFailure& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
 
 // A temporary directory to hold DUNE2.EXE, opened through PosixFileOpener
 // the way the program opens the current directory's file.
@@ -49,92 +66,476 @@ class RealFileTest : public ::testing::Test {
     ASSERT_TRUE(out) << targetPath();
     fs::permissions(targetPath(), perms);
   }
-  Bytes readTarget() const {
-    std::ifstream in(targetPath(), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  bool open(TargetFile& target, Console& console, const Text& name = targetFileName) {
+  Bytes readTarget() const { return readFile(targetPath()); }
+  // Nothing when it opened, else why not.
+  std::optional<OpenFailure> open(TargetFile& target, const Text& name = targetFileName) {
     PosixFileOpener opener(dirFd_);
-    return target.openTarget(console, opener, name);
+    return target.openTarget(opener, name);
+  }
+  static Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   TempDir dir_;
   int dirFd_ = -1;
 };
 
-TEST_F(RealFileTest, RefusedOpensWriteOneLineAtTheCursor) {
+const char* refusalName(OpenRefusal refusal) {
+  switch (refusal) {
+    case OpenRefusal::missing:
+      return "missing";
+    case OpenRefusal::notRegularFile:
+      return "notRegularFile";
+    case OpenRefusal::permissionDenied:
+      return "permissionDenied";
+    case OpenRefusal::noWritePermission:
+      return "noWritePermission";
+    case OpenRefusal::readOnlyFileSystem:
+      return "readOnlyFileSystem";
+    case OpenRefusal::locked:
+      return "locked";
+    case OpenRefusal::otherError:
+      return "otherError";
+  }
+  return "?";
+}
+
+// Runs `body` in a forked child and gives back the number it returned
+// (0 to 255), or -1 when the child did not end by itself.
+int inChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 255;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a child's open came to, as a number it can exit with.
+constexpr int openedInChild = 100;
+constexpr int childSetupFailed = 101;
+int openOutcomeCode(FileOpener& opener, const Text& name) {
+  TargetFile target;
+  const std::optional<OpenFailure> failure = target.openTarget(opener, name);
+  return failure ? static_cast<int>(failure->refusal) : openedInChild;
+}
+std::string outcomeName(int code) {
+  if (code == openedInChild) return "opened";
+  if (code >= 0 && code <= static_cast<int>(OpenRefusal::otherError)) {
+    return refusalName(static_cast<OpenRefusal>(code));
+  }
+  return "child failed (" + std::to_string(code) + ")";
+}
+
+// Drops to the unprivileged user "nobody" (uid and gid 65534) for good.
+bool becomeNobody() {
+  constexpr uid_t nobody = 65534;
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
+         ::setresuid(nobody, nobody, nobody) == 0;
+}
+
+// Every refusal the opener can tell apart in a plain directory, with or
+// without root: each gives its reason, opens nothing and creates nothing.
+TEST_F(RealFileTest, RefusedOpensSayWhy) {
   struct Case {
     const char* what;
     Text name;
     std::function<void()> setUp;
-    int column = 1, row = 3;
+    OpenRefusal refusal;
+    unsigned fileType = 0;
   };
   TargetFile holder;  // keeps the lock of the "locked" case
-  ScriptedConsole holderConsole;
   const Case cases[] = {
-      {"missing", targetFileName, [] {}},
-      {"missing, at another cursor", targetFileName, [] {}, 7, 12},
-      {"other name than the file's", "dune2.exe", [this] { writeTarget(Bytes(64, 1)); }},
-      {"empty name", "", [this] { writeTarget(Bytes(64, 1)); }},
-      {"a directory", targetFileName, [this] { fs::create_directory(targetPath()); }},
-      {"read-only", targetFileName, [this] { writeTarget(Bytes(64, 1), fs::perms(0444)); }},
-      {"owner-read only", targetFileName, [this] { writeTarget(Bytes(64, 1), fs::perms(0400)); }},
-      {"no permissions", targetFileName, [this] { writeTarget(Bytes(64, 1), fs::perms(0)); }},
+      {"missing", targetFileName, [] {}, OpenRefusal::missing},
+      {"other name than the file's", "dune2.exe", [this] { writeTarget(Bytes(64, 1)); }, OpenRefusal::missing},
+      {"empty name", "", [this] { writeTarget(Bytes(64, 1)); }, OpenRefusal::missing},
+      {"a dangling symbolic link", targetFileName,
+       [this] { fs::create_symlink(root() / "gone.exe", targetPath()); }, OpenRefusal::missing},
+      {"a directory", targetFileName, [this] { fs::create_directory(targetPath()); }, OpenRefusal::notRegularFile,
+       S_IFDIR},
+      {"a symbolic link to a directory", targetFileName,
+       [this] {
+         fs::create_directory(root() / "dir");
+         fs::create_directory_symlink(root() / "dir", targetPath());
+       },
+       OpenRefusal::notRegularFile, S_IFDIR},
+      // Opening a pipe for reading and writing would not even wait; a
+      // device could do anything: neither is opened.
+      {"a named pipe", targetFileName, [this] { ASSERT_EQ(::mkfifo(targetPath().c_str(), 0644), 0); },
+       OpenRefusal::notRegularFile, S_IFIFO},
+      {"a link to a character device", targetFileName, [this] { fs::create_symlink("/dev/null", targetPath()); },
+       OpenRefusal::notRegularFile, S_IFCHR},
+      {"a socket", targetFileName,
+       [this] {
+         const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = targetPath().string();
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+         ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+         ::close(sock);
+       },
+       OpenRefusal::notRegularFile, S_IFSOCK},
+      // For root too, who could write them anyway.
+      {"read-only", targetFileName, [this] { writeTarget(Bytes(64, 1), fs::perms(0444)); },
+       OpenRefusal::noWritePermission},
+      {"owner-read only", targetFileName, [this] { writeTarget(Bytes(64, 1), fs::perms(0400)); },
+       OpenRefusal::noWritePermission},
+      {"no permissions", targetFileName, [this] { writeTarget(Bytes(64, 1), fs::perms(0)); },
+       OpenRefusal::noWritePermission},
       {"locked by an earlier open", targetFileName,
        [&] {
          writeTarget(Bytes(64, 1));
-         ASSERT_TRUE(open(holder, holderConsole));
-       }},
+         ASSERT_FALSE(open(holder));
+       },
+       OpenRefusal::locked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (holder.isOpen()) holder.closeTarget();
     fs::remove_all(targetPath());
+    fs::remove_all(root() / "dir");
     c.setUp();
     const bool existed = fs::exists(fs::symlink_status(targetPath()));
 
-    ScriptedConsole console;
-    console.moveCursor(c.column, c.row);
     TargetFile target;
-    EXPECT_FALSE(open(target, console, c.name));
+    const std::optional<OpenFailure> failure = open(target, c.name);
+    ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(target.isOpen());
-
-    const std::string line = "Error opening \"" + c.name.str() + "\".";
-    const VirtualScreen& screen = console.screen();
-    const std::string expected =
-        std::string(static_cast<size_t>(c.column - 1), ' ') + line + std::string(80 - line.size() - c.column + 1, ' ');
-    EXPECT_EQ(screen.rowText(c.row), expected);
-    EXPECT_EQ(screen.rowText(c.row - 1), std::string(80, ' '));
-    EXPECT_EQ(screen.rowText(c.row + 1), std::string(80, ' '));
-    EXPECT_EQ(screen.cursorColumn(), 1);
-    EXPECT_EQ(screen.cursorRow(), c.row + 1);
+    EXPECT_STREQ(refusalName(failure->refusal), refusalName(c.refusal));
+    EXPECT_EQ(failure->fileType, c.fileType);
+    if (c.refusal == OpenRefusal::locked) {
+      // The holder is this very process.
+      ASSERT_TRUE(failure->holder.has_value());
+      EXPECT_EQ(failure->holder->pid, ::getpid());
+    } else {
+      EXPECT_FALSE(failure->holder.has_value());
+    }
     // The file is never created.
     EXPECT_EQ(fs::exists(fs::symlink_status(targetPath())), existed);
   }
   if (holder.isOpen()) holder.closeTarget();
 }
 
-TEST_F(RealFileTest, OpenSucceedsSilentlyAndTheLockEndsWithTheClose) {
-  writeTarget(Bytes(64, 1));
-  ScriptedConsole console;
-  console.moveCursor(1, 3);
-  TargetFile first;
-  ASSERT_TRUE(open(first, console));
-  EXPECT_TRUE(first.isOpen());
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(console.screen().rowText(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(console.screen().cursorColumn(), 1);
-  EXPECT_EQ(console.screen().cursorRow(), 3);
+// Permission denied needs a user the permission bits bind: as root the
+// open runs in a child that has become "nobody".
+TEST_F(RealFileTest, PermissionDeniedIsToldApartFromNoWriteBit) {
+  const bool asRoot = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    fs::perms file;
+    fs::perms directory;
+    OpenRefusal refusal;
+  };
+  const Case cases[] = {
+      {"writable but not readable", fs::perms(0200), fs::perms(0755), OpenRefusal::permissionDenied},
+      {"readable but not writable", fs::perms(0444), fs::perms(0755), OpenRefusal::noWritePermission},
+      {"in a directory that may not be searched", fs::perms(0644), fs::perms(0600), OpenRefusal::permissionDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(root(), fs::perms(0755));
+    fs::remove(targetPath());
+    writeTarget(Bytes(64, 1), c.file);
+    if (asRoot) {
+      ASSERT_EQ(::chown(targetPath().c_str(), 65534, 65534), 0) << std::strerror(errno);
+    }
+    fs::permissions(root(), c.directory);
+    constexpr int cannotDrop = 103;
+    const int code = inChild([&] {
+      if (asRoot && !becomeNobody()) return cannotDrop;
+      const int directory = ::open(root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      PosixFileOpener opener(directory >= 0 ? directory : AT_FDCWD);
+      return directory >= 0 ? openOutcomeCode(opener, targetFileName)
+                            : openOutcomeCode(opener, Text(targetPath().string()));
+    });
+    if (code == cannotDrop) {
+      fs::permissions(root(), fs::perms(0700));
+      GTEST_SKIP() << "root here cannot become the user nobody (65534) to be denied";
+    }
+    EXPECT_EQ(outcomeName(code), refusalName(c.refusal));
+  }
+  fs::permissions(root(), fs::perms(0700));
+}
 
-  ScriptedConsole refusedConsole;
+// Root may write any file, so one with any write bit at all opens for root:
+// only a file with none is taken as marked read-only.
+TEST_F(RealFileTest, RootOpensAFileWithAnyWriteBit) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: as another user these modes deny the open";
+  for (unsigned mode : {0460u, 0602u, 0200u, 0020u, 0002u}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    fs::remove(targetPath());
+    writeTarget(Bytes(64, 1), fs::perms(mode));
+    ASSERT_EQ(::chown(targetPath().c_str(), 65534, 65534), 0);
+    TargetFile target;
+    EXPECT_FALSE(open(target));
+    if (!target.isOpen()) continue;
+    target.writeByteAt(3, 7);
+    target.closeTarget();
+    EXPECT_EQ(readTarget()[3], 7);
+  }
+}
+
+// A read-only mount refuses the open for what it is, before any mode or
+// lock. Needs a mount of its own: in a child, in a mount namespace of its
+// own, so nothing outlives the test.
+TEST_F(RealFileTest, ReadOnlyFileSystemIsToldApart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a read-only file system";
+  const fs::path mountPoint = root() / "mnt";
+  fs::create_directory(mountPoint);
+  constexpr int noMount = 102;
+  const int code = inChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tabulith-test", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      return noMount;
+    }
+    {
+      std::ofstream out(mountPoint / "DUNE2.EXE", std::ios::binary);
+      out << std::string(64, '\1');
+      if (!out) return childSetupFailed;
+    }
+    if (::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return noMount;
+    const int directory = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return childSetupFailed;
+    PosixFileOpener opener(directory);
+    return openOutcomeCode(opener, targetFileName);
+  });
+  if (code == noMount) GTEST_SKIP() << "cannot mount a tmpfs here (no mount namespace or no tmpfs)";
+  EXPECT_EQ(outcomeName(code), refusalName(OpenRefusal::readOnlyFileSystem));
+}
+
+// Another process holds the lock: the refusal names it and its command
+// name, which comes from outside and is only shown escaped.
+TEST_F(RealFileTest, ALockHeldByAnotherProcessNamesIt) {
+  writeTarget(Bytes(64, 1));
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    ::prctl(PR_SET_NAME, "hold\x1b[2J\xe2\x80");
+    PosixFileOpener opener(dirFd_);
+    TargetFile target;
+    const char answer = target.openTarget(opener, targetFileName) ? 'n' : 'y';
+    if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+    char ignored;
+    while (::read(release[0], &ignored, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y') << "the child could not lock the file";
+
+  TargetFile target;
+  const std::optional<OpenFailure> failure = open(target);
+  ::close(release[1]);
+  ::close(ready[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_STREQ(refusalName(failure->refusal), "locked");
+  ASSERT_TRUE(failure->holder.has_value()) << "/proc/locks did not name the holder";
+  EXPECT_EQ(failure->holder->pid, child);
+  EXPECT_EQ(failure->holder->name, "hold\x1b[2J\xe2\x80");
+  const std::string report = failure->report(targetFileName);
+  EXPECT_EQ(report, "tabulith: cannot open DUNE2.EXE: it is locked by another program (process " +
+                        std::to_string(child) + ", \"hold\\x1B[2J\\xE2\\x80\")");
+}
+
+TEST(LockTable, ParsesGrantedLocksAndLeavesOutWaitersAndNoise) {
+  const std::string table =
+      "1: FLOCK  ADVISORY  WRITE 932 fe:00:10954584 0 EOF\n"
+      "1: -> FLOCK  ADVISORY  WRITE 940 fe:00:10954584 0 EOF\n"
+      "2: POSIX  ADVISORY  READ 1201 08:1f:77 128 255\n"
+      "3: OFDLCK ADVISORY  WRITE -1 00:2a:5 0 EOF\n"
+      "4: LEASE  ACTIVE    READ 77 103:02:123456789012 0 EOF\n"
+      "5: FLOCK  ADVISORY  WRITE 12 <none>:0 0 EOF\n"
+      "garbage\n"
+      "6: FLOCK  ADVISORY\n";
+  const std::vector<LockEntry> expected = {
+      {"FLOCK", 932, 0xfe, 0x00, 10954584},
+      {"POSIX", 1201, 0x08, 0x1f, 77},
+      {"OFDLCK", -1, 0x00, 0x2a, 5},
+      {"LEASE", 77, 0x103, 0x02, 123456789012},
+  };
+  EXPECT_EQ(parseLockTable(table), expected);
+  EXPECT_TRUE(parseLockTable("").empty());
+}
+
+// Whatever standard descriptor is closed, the file never lands on one, and
+// every descriptor the open keeps is closed on exec.
+TEST_F(RealFileTest, TheFileNeverTakesAStandardDescriptor) {
+  writeTarget(Bytes(64, 1));
+  struct stat target {};
+  ASSERT_EQ(::stat(targetPath().c_str(), &target), 0);
+  constexpr int scanned = 256;
+  const int code = inChild([&] {
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+    std::vector<bool> openBefore(scanned);
+    for (int fd = 0; fd < scanned; ++fd) openBefore[static_cast<size_t>(fd)] = ::fcntl(fd, F_GETFD) != -1;
+    PosixFileOpener opener(dirFd_);
+    TargetFile file;
+    if (file.openTarget(opener, targetFileName)) return 1;
+    int found = 0;
+    for (int fd = 0; fd < scanned; ++fd) {
+      const int flags = ::fcntl(fd, F_GETFD);
+      if (flags == -1 || openBefore[static_cast<size_t>(fd)]) continue;
+      if (fd <= STDERR_FILENO) return 2;  // the open put something there
+      if ((flags & FD_CLOEXEC) == 0) return 4;
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) return 3;
+      found += st.st_dev == target.st_dev && st.st_ino == target.st_ino ? 1 : 0;
+    }
+    if (found != 1) return 5;
+    file.writeByteAt(0, 9);
+    file.closeTarget();
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "1: refused, 2: opened on 0-2, 3: fstat, 4: no close-on-exec, 5: file not found";
+  EXPECT_EQ(readTarget()[0], 9);
+}
+
+// Before each write the name is looked up again: another program may have
+// moved, removed, replaced or resized the file while it was open. Then
+// nothing is written, anywhere, and the failure says what happened.
+TEST_F(RealFileTest, AWriteRefusesAFileChangedByAnotherProgram) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    FileChange expected;
+    std::string report;
+  };
+  const fs::path kept = root() / "kept.exe";   // a second name of the opened file
+  const fs::path other = root() / "other.exe";
+  auto writeOther = [&] {
+    std::ofstream out(other, std::ios::binary);
+    out << std::string(64, '\2');
+  };
+  const Case cases[] = {
+      {"another file moved over it",
+       [&] {
+         writeOther();
+         fs::rename(other, targetPath());
+       },
+       FileChange::replaced, "tabulith: DUNE2.EXE was replaced by another program; nothing written"},
+      {"moved away", [&] { fs::rename(targetPath(), root() / "moved.exe"); }, FileChange::removed,
+       "tabulith: DUNE2.EXE was removed by another program; nothing written"},
+      {"removed", [&] { fs::remove(targetPath()); }, FileChange::removed,
+       "tabulith: DUNE2.EXE was removed by another program; nothing written"},
+      {"truncated to 0", [&] { fs::resize_file(targetPath(), 0); }, FileChange::resized,
+       "tabulith: DUNE2.EXE was changed in size by another program; nothing written"},
+      {"one byte longer", [&] { fs::resize_file(targetPath(), 65); }, FileChange::resized,
+       "tabulith: DUNE2.EXE was changed in size by another program; nothing written"},
+      {"its symbolic link pointed elsewhere",
+       [&] {
+         writeOther();
+         fs::remove(targetPath());
+         fs::create_symlink(other, targetPath());
+       },
+       FileChange::replaced, "tabulith: DUNE2.EXE was replaced by another program; nothing written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& path : {targetPath(), kept, other, root() / "moved.exe"}) fs::remove(path);
+    writeTarget(Bytes(64, 1));
+    fs::create_hard_link(targetPath(), kept);
+    TargetFile target;
+    ASSERT_FALSE(open(target));
+    target.writeByteAt(1, 5);  // a write before the change goes through
+    ASSERT_EQ(readTarget()[1], 5);
+    c.change();
+    const std::vector<uint8_t> keptBefore = readFile(kept);
+    const bool nameExisted = fs::exists(fs::symlink_status(targetPath()));
+    const std::vector<uint8_t> nameBefore = nameExisted ? readTarget() : Bytes{};
+
+    const std::optional<FileFailure> failure = failureOf([&] { target.writeWordAt(2, 300); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->change, c.expected);
+    EXPECT_STREQ(failure->operation, "write");
+    EXPECT_EQ(failure->offset, 2);
+    EXPECT_EQ(failure->report(), c.report);
+    // Nothing written: not to the opened file, not to what the name now names.
+    EXPECT_EQ(readFile(kept), keptBefore);
+    EXPECT_EQ(fs::exists(fs::symlink_status(targetPath())), nameExisted) << "the name was created";
+    if (nameExisted) {
+      EXPECT_EQ(readTarget(), nameBefore);
+    }
+    target.closeTarget();
+  }
+}
+
+// What another program may do without stopping the edits: anything that
+// leaves the name on the same file at the same size.
+TEST_F(RealFileTest, AWriteGoesOnWhereTheNameStillNamesTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"a second name added", [&] { fs::create_hard_link(targetPath(), root() / "second.exe"); }},
+      {"its permissions changed", [&] { fs::permissions(targetPath(), fs::perms(0600)); }},
+      {"moved away and back", [&] {
+         fs::rename(targetPath(), root() / "moved.exe");
+         fs::rename(root() / "moved.exe", targetPath());
+       }},
+      {"bytes changed in place", [&] {
+         std::fstream file(targetPath(), std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(40);
+         file.put('\7');
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root() / "second.exe");
+    writeTarget(Bytes(64, 1));
+    TargetFile target;
+    ASSERT_FALSE(open(target));
+    c.change();
+    target.writeByteAt(3, 9);
+    // This program's own write past the end is no change by another.
+    target.writeByteAt(70, 4);
+    target.writeByteAt(4, 8);
+    target.closeTarget();
+    const Bytes bytes = readTarget();
+    ASSERT_EQ(bytes.size(), 71u);
+    EXPECT_EQ(bytes[3], 9);
+    EXPECT_EQ(bytes[4], 8);
+    EXPECT_EQ(bytes[70], 4);
+  }
+}
+
+TEST_F(RealFileTest, OpenSucceedsAndTheLockEndsWithTheClose) {
+  writeTarget(Bytes(64, 1));
+  TargetFile first;
+  ASSERT_FALSE(open(first));
+  EXPECT_TRUE(first.isOpen());
+
   TargetFile second;
-  EXPECT_FALSE(open(second, refusedConsole));
+  EXPECT_TRUE(open(second));
   first.closeTarget();
   EXPECT_FALSE(first.isOpen());
 
-  ScriptedConsole laterConsole;
-  EXPECT_TRUE(open(second, laterConsole));
+  EXPECT_FALSE(open(second));
   TargetFile third;
-  EXPECT_FALSE(open(third, laterConsole));
+  EXPECT_TRUE(open(third));
   second.closeTarget();
 }
 
@@ -155,8 +556,7 @@ class TargetFileTest : public RealFileTest, public ::testing::WithParamInterface
       openOnMemory(target_, memory_);
     } else {
       writeTarget(bytes);
-      ScriptedConsole console;
-      ASSERT_TRUE(open(target_, console));
+      ASSERT_FALSE(open(target_));
     }
   }
   // The whole file as it stands, read past TargetFile.
@@ -281,6 +681,52 @@ TEST_P(TargetFileTest, TargetSizeIsTheFilesCurrentSize) {
   EXPECT_EQ(contents(), (Bytes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 2}));
 }
 
+// Another program changes the file between two writes: the second writes
+// nothing and says what happened. The in-memory file plays each change as
+// the real one shows it.
+TEST_P(TargetFileTest, AWriteAfterAChangeByAnotherProgramWritesNothing) {
+  struct Case {
+    const char* what;
+    FileChange change;
+    size_t sizeAfter;  // the file's size after a resize (unused otherwise)
+  };
+  const Case cases[] = {
+      {"replaced", FileChange::replaced, 0},
+      {"removed", FileChange::removed, 0},
+      {"truncated to 0", FileChange::resized, 0},
+      {"grown by one byte", FileChange::resized, 33},
+      {"shrunk by one byte", FileChange::resized, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root() / "kept.exe");
+    load(Bytes(32, 0xAA));
+    target_.writeByteAt(2, 0x11);
+    Bytes expected(32, 0xAA);
+    expected[2] = 0x11;
+    if (c.change == FileChange::resized) expected.resize(c.sizeAfter, 0);
+    if (GetParam() == Backend::memory) {
+      if (c.change == FileChange::removed) memory_.removeName();
+      if (c.change == FileChange::replaced) memory_.replaceName();
+      if (c.change == FileChange::resized) memory_.bytes().resize(c.sizeAfter, 0);
+    } else {
+      fs::create_hard_link(targetPath(), root() / "kept.exe");
+      if (c.change == FileChange::removed) fs::remove(targetPath());
+      if (c.change == FileChange::replaced) {
+        std::ofstream(root() / "new.exe") << "new";
+        fs::rename(root() / "new.exe", targetPath());
+      }
+      if (c.change == FileChange::resized) fs::resize_file(targetPath(), c.sizeAfter);
+    }
+    const std::optional<FileFailure> failure = failureOf([&] { target_.writeByteAt(3, 0x22); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->change, c.change);
+    const Bytes stored = GetParam() == Backend::memory ? memory_.bytes() : readFile(root() / "kept.exe");
+    EXPECT_EQ(stored, expected);
+    target_.closeTarget();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TargetFileTest, ::testing::Values(Backend::posix, Backend::memory),
                          [](const ::testing::TestParamInfo<Backend>& param) {
                            return param.param == Backend::posix ? "PosixFile" : "MemoryFile";
@@ -299,7 +745,7 @@ class TargetFileCallsTest : public ::testing::Test {
   TargetFile target_;
 };
 
-TEST_F(TargetFileCallsTest, EachWriteIsOnePositionedWriteThenASync) {
+TEST_F(TargetFileCallsTest, EachWriteIsALookUpOfTheNameThenOnePositionedWriteThenASync) {
   struct Case {
     const char* what;
     std::function<void(TargetFile&)> write;
@@ -316,12 +762,13 @@ TEST_F(TargetFileCallsTest, EachWriteIsOnePositionedWriteThenASync) {
     SCOPED_TRACE(c.what);
     file_.clearCalls();
     c.write(target_);
-    ASSERT_EQ(file_.calls().size(), 2u);
-    const MemoryFile::Call& write = file_.calls()[0];
+    ASSERT_EQ(file_.calls().size(), 3u);
+    EXPECT_EQ(file_.calls()[0].op, MemoryFile::Op::check);
+    const MemoryFile::Call& write = file_.calls()[1];
     EXPECT_EQ(write.op, MemoryFile::Op::write);
     EXPECT_EQ(write.offset, c.offset);
     EXPECT_EQ(write.written, c.bytes);
-    EXPECT_EQ(file_.calls()[1].op, MemoryFile::Op::sync);
+    EXPECT_EQ(file_.calls()[2].op, MemoryFile::Op::sync);
   }
 }
 
@@ -358,15 +805,6 @@ TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndEndAtAWrite) {
   EXPECT_EQ(file_.reads(), 5);
 }
 
-std::optional<FileFailure> failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FileFailure& failure) {
-    return failure;
-  }
-  return std::nullopt;
-}
-
 TEST_F(TargetFileCallsTest, FailuresAfterTheOpenThrowWithOperationOffsetAndErrno) {
   using Op = MemoryFile::Op;
   struct Case {
@@ -384,6 +822,8 @@ TEST_F(TargetFileCallsTest, FailuresAfterTheOpenThrowWithOperationOffsetAndErrno
       {Op::write, ENOSPC, [](TargetFile& t) { t.writeByteAt(80, 1); }, "write", 80},
       {Op::write, EROFS, [](TargetFile& t) { t.writeWordAt(90, 2); }, "write", 90},
       {Op::write, EFBIG, [&](TargetFile& t) { t.writeRefAt(ref, 100); }, "write", 100},
+      {Op::check, EACCES, [](TargetFile& t) { t.writeByteAt(105, 3); }, "name check", -1},
+      {Op::check, ELOOP, [&](TargetFile& t) { t.writeRefAt(ref, 106); }, "name check", -1},
       {Op::sync, EIO, [](TargetFile& t) { t.writeByteAt(110, 3); }, "flush", 110},
       {Op::sync, EDQUOT, [&](TargetFile& t) { t.writeRefAt(ref, 120); }, "flush", 120},
       {Op::size, EOVERFLOW, [](TargetFile& t) { t.targetSize(); }, "size query", -1},
@@ -392,6 +832,7 @@ TEST_F(TargetFileCallsTest, FailuresAfterTheOpenThrowWithOperationOffsetAndErrno
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation + " at " + std::to_string(c.offset));
     if (!target_.isOpen()) openOnMemory(target_, file_);
+    file_.clearCalls();
     const Bytes before = file_.bytes();
     file_.failNext(c.failing, c.error);
 
@@ -409,8 +850,9 @@ TEST_F(TargetFileCallsTest, FailuresAfterTheOpenThrowWithOperationOffsetAndErrno
     } else {
       EXPECT_EQ(report.find("offset"), std::string::npos) << report;
     }
-    if (c.failing == Op::write) {
+    if (c.failing == Op::write || c.failing == Op::check) {
       EXPECT_EQ(file_.bytes(), before) << "a failed write changed the file";
+      EXPECT_EQ(file_.count(Op::write), c.failing == Op::write ? 1 : 0);
     }
   }
 }

@@ -8,11 +8,11 @@
 namespace tabulith {
 namespace {
 
-// The editors' ranges, written out: a single byte takes -128 to 255, a word
-// -32768 to 32767, a reference offset 0 to the file's size less one (here a
-// file of 283456 bytes).
+// A reference offset takes 0 to the file's size less one (here a file of
+// 283456 bytes); the numbers take the type table's ranges, which the cases
+// below write out: a single byte -128 to 255, a word -32768 to 32767.
 ValueChoices testChoices() {
-  ValueChoices choices{{-128, 255}, {-32768, 32767}, {0, 283455}, {}, {}};
+  ValueChoices choices{{0, 283455}, {}, {}};
   for (int i = 0; i < 27; ++i) choices.unitNames.push_back("Unit " + std::to_string(i));
   choices.unitNames[2] = "Dust Crawler";
   choices.unitNames[3] = "Dust Devil";

@@ -1,4 +1,4 @@
-#include "support/golden.h"
+#include "program/golden.h"
 
 #include <gtest/gtest.h>
 

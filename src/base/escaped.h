@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tabulith {
+
+// Bytes from outside the program (the game file, another process's name)
+// made fit for a message on any terminal, in any locale: printable ASCII
+// stays as it is, a backslash and a double quote get a backslash before
+// them, and every other byte is written \xNN (two upper-case hex digits).
+// So no control code, no byte above 127 and nothing that ends a quoted
+// text comes through.
+std::string escaped(std::string_view bytes);
+
+}  // namespace tabulith

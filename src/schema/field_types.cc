@@ -1,0 +1,62 @@
+#include "schema/field_types.h"
+
+#include <algorithm>
+#include <array>
+
+#include "schema/value_names.h"
+#include "target/reference.h"
+
+namespace tabulith {
+
+namespace {
+
+constexpr TypeHelpLines help(const char* first, const char* second) {
+  return {Text(first).paddedTo(typeHelpWidth), Text(second).paddedTo(typeHelpWidth)};
+}
+
+// A single byte takes -128 to 255: its value shows unsigned, so pressing
+// Enter on a shown 200 must store 200 again, while -56 still stores the same
+// byte the way it always has.
+constexpr NumberRange singleByteRange{-128, 255};
+constexpr NumberRange doubleByteRange{-32768, 32767};
+
+// The Prerequisites list offers a flag for each of the 19 Structures records.
+constexpr int32_t structureFlagCount = 19;
+
+constexpr FieldTypeInfo emptySlot{0, ValueDisplay::none, FieldEditor::none, {}, {}, 0, help("", "")};
+
+// Indexed by type code minus 1.
+constexpr std::array<FieldTypeInfo, 10> fieldTypes = {{
+    {1, ValueDisplay::unsignedByte, FieldEditor::numberEntry, singleByteRange, {}, 0,
+     help("Single byte (0,255)", "")},
+    {2, ValueDisplay::signedWord, FieldEditor::numberEntry, doubleByteRange, {}, 0,
+     help("Double byte (-32768,32767)", "")},
+    {4, ValueDisplay::referencedText, FieldEditor::referenceEntry, {}, {}, 0,
+     help("Reference to 0-terminated string.", "Give decimal offset in \"DUNE2.EXE\".")},
+    {1, ValueDisplay::houseInitials, FieldEditor::flagList, {}, houseNames, static_cast<int32_t>(houseNames.size()),
+     help("Ownership. Press space to select or", "deselect a side.")},
+    {2, ValueDisplay::name, FieldEditor::nameList, {}, sidebarCommandNames, 0,
+     help("Sidebar command. Select one from", "the list.")},
+    {2, ValueDisplay::name, FieldEditor::nameList, {}, movementTypeNames, 0,
+     help("Movement type.  Select one from the", "list.")},
+    {2, ValueDisplay::unitName, FieldEditor::unitList, {}, {}, 0, help("Weapon type. Select one from the", "list.")},
+    {2, ValueDisplay::name, FieldEditor::nameList, {}, buildGridNames, 0,
+     help("Build grid. Select a build grid", "from the list.")},
+    {2, ValueDisplay::unitName, FieldEditor::unitList, {}, {}, 0,
+     help("Construction option. Select one", "unit from the list.")},
+    {4, ValueDisplay::structurePrefixes, FieldEditor::flagList, {}, {}, structureFlagCount,
+     help("Prerquisite structures. Press space", "to select or deselect a structure.")},
+}};
+
+}  // namespace
+
+const FieldTypeInfo& fieldTypeInfo(FieldType type) {
+  if (type < SingleByte || type > Prerequisites) return emptySlot;
+  return fieldTypes[static_cast<size_t>(type - SingleByte)];
+}
+
+int32_t fieldSize(FieldType type) { return fieldTypeInfo(type).size; }
+
+NumberRange referenceEntryRange(int32_t fileSize) { return {0, std::min(fileSize - 1, maxReferenceOffset)}; }
+
+}  // namespace tabulith

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/text.h"
+
+namespace tabulith {
+
+// The type of a field, by the code the catalogs give it.
+enum FieldType : int32_t {
+  EmptySlot = -1,
+  SingleByte = 1,
+  DoubleByte = 2,
+  StringReference = 3,
+  Ownership = 4,
+  SidebarCommand = 5,
+  MovementType = 6,
+  WeaponType = 7,
+  BuildGrid = 8,
+  ConstructionOption = 9,
+  Prerequisites = 10,
+};
+
+// How a field's value reads in the field list.
+enum class ValueDisplay : uint8_t {
+  none,               // an empty slot: nothing
+  unsignedByte,       // the first byte, 0 to 255
+  signedWord,         // two bytes, little-endian, -32768 to 32767
+  referencedText,     // the text the stored reference points to
+  houseInitials,      // "Ha,Or": the first two letters of each house whose bit is set
+  name,               // the name the first byte picks from the type's names, or "<Invalid type>"
+  unitName,           // the name of the Units record the first byte numbers, "None" for 255
+  structurePrefixes,  // the first three letters of each required structure, cut with "..."
+};
+
+// What opens when a field is picked in the field list.
+enum class FieldEditor : uint8_t {
+  none,
+  numberEntry,     // a decimal number typed and confirmed with Enter, checked against the range
+  referenceEntry,  // a file offset typed, previewed as a reference and confirmed
+  flagList,        // a list of flags, each toggled with Space and written at once
+  nameList,        // the type's names, the stored one under the cursor; one is picked
+  unitList,        // "None" and the Units records, the stored one under the cursor; one is picked
+};
+
+// The numbers a field takes: minimum to maximum, both included.
+struct NumberRange {
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+};
+
+// The edit panel shows each type's help as two lines of this many characters.
+inline constexpr int typeHelpWidth = 35;
+
+// Two help lines, each exactly typeHelpWidth characters; a second line of
+// blanks counts as none.
+struct TypeHelpLines {
+  Text first;
+  Text second;
+
+  bool hasSecondLine() const { return !(second == Text().paddedTo(typeHelpWidth)); }
+};
+
+// Everything that one field type decides: how many bytes it takes in a
+// record, how its value reads, which editor changes it, what the editor
+// accepts and the help the edit panel shows.
+struct FieldTypeInfo {
+  int32_t size = 0;
+  ValueDisplay display = ValueDisplay::none;
+  FieldEditor editor = FieldEditor::none;
+  // numberEntry: what may be typed.
+  NumberRange range;
+  // name: the names the first byte picks from; houseInitials: one per flag.
+  std::span<const Text> names;
+  // flagList: the flags the list offers, bit 0 first.
+  int32_t flagCount = 0;
+  TypeHelpLines help;
+};
+
+// The facts of a type; a code outside 1 to 10 (an empty slot) gets the
+// facts of nothing: size 0, no display, no editor, blank help.
+const FieldTypeInfo& fieldTypeInfo(FieldType type);
+// fieldTypeInfo(type).size.
+int32_t fieldSize(FieldType type);
+
+// What the reference editor accepts for a file of `fileSize` bytes: 0 (the
+// null reference) up to the last byte of the file, and no further than a
+// reference can point.
+NumberRange referenceEntryRange(int32_t fileSize);
+
+}  // namespace tabulith
