@@ -182,9 +182,10 @@ PatchReading readPatch(std::string_view text) {
   Json patch;
   try {
     patch = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    std::string what = error.what();
+  } catch (const Json::exception& error) {
+    // A syntax error, or a number beyond what a double holds:
     // "[json.exception.parse_error.101] parse error at line 1, ..."
+    std::string what = error.what();
     if (size_t end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
     return document("not JSON: " + what);
   }

@@ -174,6 +174,7 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
   const Case cases[] = {
       {"not JSON", "{\"tabulith-patch\": 1, \"changes\": [", "mod.json: not JSON: parse error at line 1"},
       {"empty", "", "mod.json: not JSON: "},
+      {"a number past a double", hitPointsPatch("offset", "1e999"), "mod.json: not JSON: number overflow"},
       {"not an object", "[]", "mod.json: not a patch: not a JSON object"},
       {"no version", "{\"changes\": []}", "\"tabulith-patch\" must be 1"},
       {"another version", "{\"tabulith-patch\": 2, \"changes\": []}", "\"tabulith-patch\" must be 1"},
