@@ -10,6 +10,7 @@
 #include "app/change_commit.h"
 #include "app/field_change.h"
 #include "app/field_report.h"
+#include "app/file_image.h"
 #include "app/patch_document.h"
 #include "base/escaped.h"
 #include "schema/field_values.h"
@@ -93,12 +94,12 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   const TargetAccess access = options.dryRun ? TargetAccess::read : TargetAccess::write;
   try {
     if (!openCommandTarget(options.target, access, files, target, errors)) return exitCommandRefused;
+    FileImage image(target);
     {
-      auto joined = joinTableReads(target);
       for (size_t i = 0; i < patch.changes.size(); ++i) {
         FieldChange& change = patch.changes[i];
         std::array<uint8_t, 4> now{};
-        target.readBytesAt(change.offset(), now.data(), static_cast<size_t>(change.size()));
+        image.target().readBytesAt(change.offset(), now.data(), static_cast<size_t>(change.size()));
         if (!options.force && !std::equal(change.before().begin(), change.before().end(), now.begin())) {
           patch.problems.push_back({patch.numbers[i], changeName(change) + ": the file holds " +
                                                           hexBytes({now.data(), change.before().size()}) +
@@ -125,7 +126,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
       return exitCommandRefused;
     }
 
-    const std::vector<ListedChange> listed = listChanges(target, patch.changes);
+    const std::vector<ListedChange> listed = listChanges(image, patch.changes);
     std::string report;
     for (const ListedChange& change : listed) report += changeLine(change) + '\n';
     const size_t count = listed.size();

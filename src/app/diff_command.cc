@@ -5,6 +5,7 @@
 
 #include "app/field_change.h"
 #include "app/field_report.h"
+#include "app/file_image.h"
 #include "app/patch_document.h"
 #include "schema/field_values.h"
 
@@ -45,30 +46,26 @@ int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, 
   const TargetPath* current = &options.oldFile;
   try {
     if (!openCommandTarget(options.oldFile, TargetAccess::read, files, oldTarget, errors)) return exitDiffTrouble;
-    const std::vector<uint8_t> before = tableBytes(oldTarget);
+    FileImage oldImage(oldTarget);
+    const std::vector<uint8_t> before = tableBytes(oldImage.target());
     current = &options.newFile;
     if (!openCommandTarget(options.newFile, TargetAccess::read, files, newTarget, errors)) return exitDiffTrouble;
-    const std::vector<uint8_t> after = tableBytes(newTarget);
+    FileImage newImage(newTarget);
+    const std::vector<uint8_t> after = tableBytes(newImage.target());
 
     std::vector<ListedChange> changes;
     for (const FieldChange& change : changedFields(before, after)) changes.push_back({change, {}, {}, {}});
     current = &options.oldFile;
-    {
-      auto joined = joinTableReads(oldTarget);
-      for (ListedChange& listed : changes) {
-        const FieldChange& change = listed.change;
-        listed.recordName = recordName(oldTarget, change.section, change.record);
-        listed.oldText = readFieldReport(oldTarget, change.section, change.record, change.field).text;
-      }
+    for (ListedChange& listed : changes) {
+      const FieldChange& change = listed.change;
+      listed.recordName = recordName(oldImage.target(), change.section, change.record);
+      listed.oldText = readFieldReport(oldImage.target(), change.section, change.record, change.field).text;
     }
     oldTarget.closeTarget();
     current = &options.newFile;
-    {
-      auto joined = joinTableReads(newTarget);
-      for (ListedChange& listed : changes) {
-        const FieldChange& change = listed.change;
-        listed.newText = readFieldReport(newTarget, change.section, change.record, change.field).text;
-      }
+    for (ListedChange& listed : changes) {
+      const FieldChange& change = listed.change;
+      listed.newText = readFieldReport(newImage.target(), change.section, change.record, change.field).text;
     }
     newTarget.closeTarget();
 

@@ -1,11 +1,10 @@
 #include "app/dump_command.h"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
 #include "app/field_report.h"
+#include "app/file_image.h"
 #include "app/json_layout.h"
 #include "schema/field_type_names.h"
 #include "schema/field_values.h"
@@ -14,16 +13,19 @@ namespace tabulith {
 
 namespace {
 
-using OrderedJson = nlohmann::ordered_json;
+// Room for the text of a whole dump (the json one takes twice as much), so
+// it is not copied as it grows.
+constexpr size_t outputReserve = 192 * 1024;
 
 std::vector<int32_t> chosenSections(const DumpOptions& options) {
   if (options.section) return {*options.section};
   return {unitsSection, structuresSection};
 }
 
-std::string padded(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
+// Appends `part` to `text`, then blanks up to `width` characters of it.
+void appendPadded(std::string& text, std::string_view part, size_t width) {
+  text += part;
+  if (part.size() < width) text.append(width - part.size(), ' ');
 }
 
 std::string sectionHeading(int32_t section) {
@@ -34,6 +36,7 @@ std::string sectionHeading(int32_t section) {
 
 std::string textDump(TargetFile& target, const DumpOptions& options, int32_t size) {
   std::string text = options.target.shown + ": " + std::to_string(size) + " bytes\n";
+  text.reserve(outputReserve);
   for (int32_t section : chosenSections(options)) {
     const SectionDef& def = sectionTable[section];
     text += '\n' + sectionHeading(section) + '\n';
@@ -42,9 +45,16 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
               recordName(target, section, record) + "\"\n";
       for (int32_t field = 0; field <= def.lastField; ++field) {
         const FieldReport report = readFieldReport(target, section, record, field);
-        text += std::string(field < 10 ? 3 : 2, ' ') + std::to_string(field) + ' ' + padded(fieldName(section, field), fieldNameWidth + 1) +
-                padded(std::string(fieldTypeName(report.type)), 19) + std::to_string(report.offset) + "  " +
-                padded(hexBytes(report.bytes(), true), 13) + report.text + '\n';
+        text.append(field < 10 ? 3 : 2, ' ');
+        text += std::to_string(field);
+        text += ' ';
+        appendPadded(text, fieldName(section, field), fieldNameWidth + 1);
+        appendPadded(text, fieldTypeName(report.type), 19);
+        text += std::to_string(report.offset);
+        text += "  ";
+        appendPadded(text, hexBytes(report.bytes(), true), 13);
+        text += report.text;
+        text += '\n';
       }
     }
   }
@@ -52,30 +62,33 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
 }
 
 std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t size) {
-  std::string text = "{\n  \"file\": " + jsonText(options.target.name.str()) + ",\n  \"size\": " +
+  std::string text = "{\n  \"file\": " + jsonString(options.target.name.view()) + ",\n  \"size\": " +
                      std::to_string(size) + ",\n  \"sections\": [";
+  text.reserve(2 * outputReserve);
   bool firstSection = true;
   for (int32_t section : chosenSections(options)) {
     const SectionDef& def = sectionTable[section];
     text += firstSection ? "\n" : ",\n";
     firstSection = false;
-    text += "    {\n      \"name\": " + jsonText(sectionName(section)) + ",\n      \"records\": [";
+    text += "    {\n      \"name\": " + jsonString(sectionName(section)) + ",\n      \"records\": [";
     for (int32_t record = 0; record <= def.lastEntry; ++record) {
       text += record == 0 ? "\n" : ",\n";
       text += "        {\n          \"index\": " + std::to_string(record) +
-              ",\n          \"name\": " + jsonText(recordName(target, section, record)) +
+              ",\n          \"name\": " + jsonString(recordName(target, section, record)) +
               ",\n          \"fields\": [";
       for (int32_t field = 0; field <= def.lastField; ++field) {
         const FieldReport report = readFieldReport(target, section, record, field);
-        OrderedJson line;
-        line["name"] = fieldName(section, field);
-        line["type"] = fieldTypeName(report.type);
-        line["offset"] = report.offset;
-        line["size"] = report.size;
-        line["raw"] = hexBytes(report.bytes());
-        line["text"] = report.text;
-        line["index"] = field;
-        text += (field == 0 ? "\n            " : ",\n            ") + inlineJson(line);
+        const std::string line = JsonLine()
+                                     .add("name", fieldName(section, field))
+                                     .add("type", fieldTypeName(report.type))
+                                     .add("offset", report.offset)
+                                     .add("size", report.size)
+                                     .add("raw", hexBytes(report.bytes()))
+                                     .add("text", report.text)
+                                     .add("index", field)
+                                     .str();
+        text += field == 0 ? "\n            " : ",\n            ";
+        text += line;
       }
       text += "\n          ]\n        }";
     }
@@ -104,7 +117,8 @@ std::string csvDump(TargetFile& target, int32_t section) {
   for (int32_t record = 0; record <= def.lastEntry; ++record) {
     text += std::to_string(record) + ',' + csvField(recordName(target, section, record));
     for (int32_t field = 0; field <= def.lastField; ++field) {
-      text += ',' + csvField(readFieldReport(target, section, record, field).text);
+      text += ',';
+      text += csvField(readFieldReport(target, section, record, field).text);
     }
     text += "\r\n";
   }
@@ -124,17 +138,17 @@ int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, 
     if (!openCommandTarget(options.target, TargetAccess::read, files, target, errors)) return exitCommandRefused;
     std::string text;
     {
-      auto joined = joinTableReads(target);
+      FileImage image(target);
       const int32_t size = target.targetSize();
       switch (options.format) {
         case DumpFormat::text:
-          text = textDump(target, options, size);
+          text = textDump(image.target(), options, size);
           break;
         case DumpFormat::json:
-          text = jsonDump(target, options, size);
+          text = jsonDump(image.target(), options, size);
           break;
         case DumpFormat::csv:
-          text = csvDump(target, *options.section);
+          text = csvDump(image.target(), *options.section);
           break;
       }
     }

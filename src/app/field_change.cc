@@ -1,7 +1,7 @@
 #include "app/field_change.h"
 
 #include "app/field_report.h"
-#include "app/patched_view.h"
+#include "app/file_image.h"
 #include "schema/field_values.h"
 
 namespace tabulith {
@@ -17,15 +17,15 @@ std::string changeLine(const ListedChange& listed) {
   return line;
 }
 
-std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldChange> changes) {
+std::vector<ListedChange> listChanges(FileImage& image, std::span<const FieldChange> changes) {
   std::vector<ListedChange> listed;
-  PatchedView patched(target, changes);
-  auto joined = joinTableReads(target);
-  auto joinedPatched = joinTableReads(patched.target());
+  FileImage patched(image, changes);
+  TargetFile& before = image.target();
+  TargetFile& after = patched.target();
   for (const FieldChange& change : changes) {
-    listed.push_back({change, recordName(target, change.section, change.record),
-                      readFieldReport(target, change.section, change.record, change.field).text,
-                      readFieldReport(patched.target(), change.section, change.record, change.field).text});
+    listed.push_back({change, recordName(before, change.section, change.record),
+                      readFieldReport(before, change.section, change.record, change.field).text,
+                      readFieldReport(after, change.section, change.record, change.field).text});
   }
   return listed;
 }

@@ -41,9 +41,11 @@ struct ListedChange {
 //   Units 2 "Dust Crawler" Owner: Ha,At,Or -> Ha,At,Or (07 -> c7)
 std::string changeLine(const ListedChange& listed);
 
-// The changes with their texts: the record names and old texts as the file
-// holds them now, the new texts as it will hold them once every change is
-// written (a change of a record's name shows in the other changes' texts).
-std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldChange> changes);
+class FileImage;
+
+// The changes with their texts: the record names and old texts as `image`
+// holds them, the new texts as it will once every change is written (a
+// change of a record's name shows in the other changes' texts).
+std::vector<ListedChange> listChanges(FileImage& image, std::span<const FieldChange> changes);
 
 }  // namespace tabulith

@@ -2,6 +2,7 @@
 
 #include "app/field_lookup.h"
 #include "app/field_report.h"
+#include "app/file_image.h"
 
 namespace tabulith {
 
@@ -9,13 +10,14 @@ int runGet(const GetOptions& options, CommandFiles& files, std::ostream& out, st
   TargetFile target;
   try {
     if (!openCommandTarget(options.target, TargetAccess::read, files, target, errors)) return exitCommandRefused;
+    FileImage image(target);
     FieldAddress address;
     std::string error;
-    if (!lookUpField(target, options.section, options.record, options.field, address, error)) {
+    if (!lookUpField(image.target(), options.section, options.record, options.field, address, error)) {
       errors << "tabulith: " << options.target.shown << ": " << error << '\n';
       return exitCommandRefused;
     }
-    const std::string text = readFieldReport(target, address.section, address.record, address.field).text;
+    const std::string text = readFieldReport(image.target(), address.section, address.record, address.field).text;
     target.closeTarget();
     out << text << '\n';
     return exitCommandDone;

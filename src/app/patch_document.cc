@@ -17,7 +17,6 @@ namespace tabulith {
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 constexpr int patchVersion = 1;
 constexpr std::string_view versionKey = "tabulith-patch";
@@ -223,18 +222,18 @@ std::string writePatch(const std::vector<ListedChange>& changes) {
   bool first = true;
   for (const ListedChange& listed : changes) {
     const FieldChange& change = listed.change;
-    OrderedJson line;
-    line["section"] = sectionName(change.section);
-    line["record"] = change.record;
-    line["field"] = fieldName(change.section, change.field);
-    line["offset"] = change.offset();
-    line["old"] = hexBytes(change.before());
-    line["new"] = hexBytes(change.after());
-    line["record_name"] = listed.recordName;
-    line["old_text"] = listed.oldText;
-    line["new_text"] = listed.newText;
     text += first ? "\n    " : ",\n    ";
-    text += inlineJson(line);
+    text += JsonLine()
+                .add("section", sectionName(change.section))
+                .add("record", change.record)
+                .add("field", fieldName(change.section, change.field))
+                .add("offset", change.offset())
+                .add("old", hexBytes(change.before()))
+                .add("new", hexBytes(change.after()))
+                .add("record_name", listed.recordName)
+                .add("old_text", listed.oldText)
+                .add("new_text", listed.newText)
+                .str();
     first = false;
   }
   text += first ? "]\n}\n" : "\n  ]\n}\n";

@@ -4,6 +4,7 @@
 #include "app/field_change.h"
 #include "app/field_lookup.h"
 #include "app/field_report.h"
+#include "app/file_image.h"
 #include "base/escaped.h"
 #include "editors/number_entry.h"
 #include "schema/field_values.h"
@@ -68,26 +69,28 @@ int runSet(const SetOptions& options, CommandFiles& files, std::ostream& out, st
   TargetFile target;
   try {
     if (!openCommandTarget(options.target, TargetAccess::write, files, target, errors)) return exitCommandRefused;
+    FileImage image(target);
+    TargetFile& view = image.target();
     FieldAddress address;
     std::string error;
-    if (!lookUpField(target, options.section, options.record, options.field, address, error)) {
+    if (!lookUpField(view, options.section, options.record, options.field, address, error)) {
       errors << "tabulith: " << options.target.shown << ": " << error << '\n';
       return exitCommandRefused;
     }
     FieldChange change{address.section, address.record, address.field, {}, {}};
-    target.readBytesAt(change.offset(), change.oldBytes.data(), static_cast<size_t>(change.size()));
+    view.readBytesAt(change.offset(), change.oldBytes.data(), static_cast<size_t>(change.size()));
     const FieldType type = sectionTable[address.section].fields[address.field].type;
-    const ValueChoices choices = editorChoices(target);
+    const ValueChoices choices = editorChoices(view);
     const ValueInput input = parseFieldInput(type, options.value, change.before(), choices);
     if (input.refusal != InputRefusal::none) {
       errors << "tabulith: " << options.target.shown << ": " << sectionName(address.section) << ' '
-             << address.record << " \"" << recordName(target, address.section, address.record) << "\" "
+             << address.record << " \"" << recordName(view, address.section, address.record) << "\" "
              << fieldName(address.section, address.field) << ": " << refusalText(input, type, choices)
              << "; nothing written\n";
       return exitCommandRefused;
     }
     change.newBytes = input.bytes;
-    const std::vector<ListedChange> listed = listChanges(target, {&change, 1});
+    const std::vector<ListedChange> listed = listChanges(image, {&change, 1});
     if (!commitChanges(target, options.target, files.writing, {&change, 1}, errors)) return exitCommandFailed;
     out << changeLine(listed.front()) << '\n';
     return exitCommandDone;
