@@ -159,6 +159,8 @@ int run(const Options& options) {
     demo.setFieldWord(unitsSection, 3, 9, i);
     writeBytes(path(i), demo.bytes());
   }
+  // On disk before anything is timed, so that no sync below pays for them.
+  ::sync();
   writeBytes(dir.file("MOD.EXE"), moddedDemo().bytes());
   writeBytes(dir.file("ORIG.EXE"), DemoTarget().bytes());
   std::string patch, undo;
