@@ -16,10 +16,10 @@ ImageComparison compareWithImage(const std::string& path, const DemoTarget& imag
   std::fclose(file);
   if (size != image.bytes().size()) return result;
   result.read = true;
-  for (int32_t section = 0; section <= lastSection; ++section) {
+  for (int32_t section = 0; section < sectionCount; ++section) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t entry = 0; entry <= def.lastEntry; ++entry) {
-      for (int32_t field = 0; field <= def.lastField; ++field) {
+    for (int32_t entry = 0; entry < def.recordCount; ++entry) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
         FieldType type = def.fields[field].type;
         int32_t offset = fieldFileOffset(section, entry, field);
         int changed = 0;

@@ -3,7 +3,10 @@
 #include <array>
 #include <string_view>
 
+#include "console/key_codes.h"
 #include "schema/section_catalog.h"
+#include "screen/list_state.h"
+#include "screen/screen_layout.h"
 #include "target/reference.h"
 
 namespace tabulith {
@@ -47,62 +50,36 @@ std::string_view keyBytes(Key key) {
   return "";
 }
 
-// A list position moved by the program's rules, so that the script knows
-// where every cursor stands without asking the program.
-struct ListModel {
-  int32_t cursorRow = 0;
-  int32_t topIndex = 0;
-  int32_t windowLast = 0;
-  int32_t lastIndex = 0;
-
-  int32_t selected() const { return topIndex + cursorRow; }
-
-  void moveDown(int32_t n) {
-    if (n <= 0) return;
-    if (cursorRow + n < windowLast) {
-      cursorRow += n;
-      return;
-    }
-    n -= windowLast - cursorRow;
-    cursorRow = windowLast;
-    if (n == 0 || windowLast >= lastIndex) return;
-    topIndex += n;
-    if (topIndex > lastIndex - windowLast) topIndex = lastIndex - windowLast;
+// The key code the program reads for a movement key (its scan code), 0 for
+// any other key.
+uint8_t movementCode(Key key) {
+  switch (key) {
+    case Key::up: return keyUp;
+    case Key::down: return keyDown;
+    case Key::pageUp: return keyPageUp;
+    case Key::pageDown: return keyPageDown;
+    case Key::home: return keyHome;
+    case Key::end: return keyEnd;
+    default: return 0;
   }
-  void moveUp(int32_t n) {
-    if (n <= 0) return;
-    if (cursorRow - n > 0) {
-      cursorRow -= n;
-      return;
-    }
-    n -= cursorRow;
-    cursorRow = 0;
-    if (n == 0) return;
-    topIndex -= n;
-    if (topIndex < 0) topIndex = 0;
-  }
-  void apply(Key key) {
-    switch (key) {
-      case Key::down: moveDown(1); break;
-      case Key::up: moveUp(1); break;
-      case Key::pageDown: moveDown(windowLast); break;
-      case Key::pageUp: moveUp(windowLast); break;
-      case Key::end: moveDown(lastIndex); break;
-      case Key::home: moveUp(lastIndex); break;
-      default: break;
-    }
-  }
-};
+}
 
-constexpr int sectionPanel = 1, entryPanel = 2, optionPanel = 3;
+// A list position moved by the program's own list movement, so that the
+// script knows where every cursor stands without asking the program.
+void apply(ListState& list, Key key) { moveForKey(list, movementCode(key)); }
+
+// The position the program gives a list of `items` items in `panel` when
+// it starts or loads a section.
+ListState freshList(Panel panel, int32_t items) { return {0, 0, panelLayouts[panel].rows, items}; }
+
 constexpr int taskCount = 12;
 
 class SessionBuilder {
  public:
   explicit SessionBuilder(const DemoTarget& image) : image_(image) {
-    lists_[sectionPanel] = {0, 0, 1, lastSection};
-    lists_[entryPanel] = {0, 0, 14, sectionTable[unitsSection].lastEntry};
-    lists_[optionPanel] = {0, 0, 19, sectionTable[unitsSection].lastField};
+    lists_[SectionsPanel] = freshList(SectionsPanel, sectionCount);
+    lists_[RecordsPanel] = freshList(RecordsPanel, sectionTable[unitsSection].recordCount);
+    lists_[FieldsPanel] = freshList(FieldsPanel, sectionTable[unitsSection].fieldCount);
   }
 
   std::vector<ScriptedKey> build(size_t minimumKeys) {
@@ -120,20 +97,20 @@ class SessionBuilder {
     for (int i = 0; i < times; ++i) press(kind, key);
   }
 
-  int32_t section() const { return lists_[sectionPanel].selected(); }
-  int32_t entry() const { return lists_[entryPanel].selected(); }
-  ListModel& options() { return lists_[optionPanel]; }
+  int32_t section() const { return lists_[SectionsPanel].selected(); }
+  int32_t entry() const { return lists_[RecordsPanel].selected(); }
+  ListState& options() { return lists_[FieldsPanel]; }
 
   // A key on one of the three lists, with what it does to the model.
   void listKey(Key key) {
-    static constexpr std::array<KeyKind, 4> kinds = {KeyKind::optionList, KeyKind::sectionList,
-                                                    KeyKind::entryList, KeyKind::optionList};
+    static constexpr std::array<KeyKind, listPanelCount> kinds = {KeyKind::sectionList, KeyKind::entryList,
+                                                                  KeyKind::optionList};
     press(kinds[panel_], key);
-    lists_[panel_].apply(key);
-    if (panel_ == sectionPanel) {  // the section is loaded again: both lists start over
+    apply(lists_[panel_], key);
+    if (panel_ == SectionsPanel) {  // the section is loaded again: both lists start over
       const SectionDef& def = sectionTable[section()];
-      lists_[entryPanel] = {0, 0, 14, def.lastEntry};
-      lists_[optionPanel] = {0, 0, 19, def.lastField};
+      lists_[RecordsPanel] = freshList(RecordsPanel, def.recordCount);
+      lists_[FieldsPanel] = freshList(FieldsPanel, def.fieldCount);
     }
   }
   void listKeys(std::initializer_list<Key> keys) {
@@ -141,20 +118,21 @@ class SessionBuilder {
   }
   void switchPanel(Key key) {
     press(KeyKind::panelSwitch, key);
-    panel_ = key == Key::right ? panel_ % 3 + 1 : (panel_ + 1) % 3 + 1;
+    panel_ = static_cast<Panel>((panel_ + (key == Key::right ? 1 : listPanelCount - 1)) % listPanelCount);
   }
 
   // Puts the cursor of the current list on `item`, from the top or from
   // the bottom, by pages and then by single rows.
   void goToItem(int32_t item, bool fromBottom) {
-    ListModel& list = lists_[panel_];
+    ListState& list = lists_[panel_];
+    const int32_t page = list.windowRows - 1;  // the move of PgUp and PgDn
     if (fromBottom) {
       listKey(Key::end);
-      while (list.selected() - list.windowLast >= item) listKey(Key::pageUp);
+      while (list.selected() - page >= item) listKey(Key::pageUp);
       while (list.selected() > item) listKey(Key::up);
     } else {
       listKey(Key::home);
-      while (list.selected() + list.windowLast <= item) listKey(Key::pageDown);
+      while (list.selected() + page <= item) listKey(Key::pageDown);
       while (list.selected() < item) listKey(Key::down);
     }
   }
@@ -162,7 +140,7 @@ class SessionBuilder {
   std::vector<int32_t> fieldsOf(std::initializer_list<FieldType> types) const {
     std::vector<int32_t> found;
     const SectionDef& def = sectionTable[section()];
-    for (int32_t field = 0; field <= def.lastField; ++field) {
+    for (int32_t field = 0; field < def.fieldCount; ++field) {
       for (FieldType type : types) {
         if (def.fields[field].type == type) found.push_back(field);
       }
@@ -183,7 +161,7 @@ class SessionBuilder {
 
   // Opens the editor of `field` with Enter or Space.
   void openField(int32_t field, int round) {
-    goToItem(field, field > options().lastIndex / 2);
+    goToItem(field, field > (options().itemCount - 1) / 2);
     press(KeyKind::openEditor, round % 3 == 0 ? Key::space : Key::enter);
   }
 
@@ -209,7 +187,7 @@ class SessionBuilder {
     switchPanel(Key::right);
     listKeys({Key::down, Key::down, Key::down, Key::pageDown, Key::pageDown, Key::up, Key::end,
               Key::pageUp, Key::home, Key::up});
-    const int32_t wantedEntry = (round * 7 + 3) % (lists_[entryPanel].lastIndex + 1);
+    const int32_t wantedEntry = (round * 7 + 3) % lists_[RecordsPanel].itemCount;
     goToItem(wantedEntry, round % 2 == 1);
     if (round % 2 == 1) {
       switchPanel(Key::left);
@@ -266,7 +244,7 @@ class SessionBuilder {
         type(numbers, "-99999");
         press(numbers, Key::enter);
         press(numbers, Key::down);
-        options().apply(Key::down);
+        apply(options(), Key::down);
         break;
       }
       case 4: {  // typed, then cancelled with Esc
@@ -297,7 +275,7 @@ class SessionBuilder {
           press(references, Key::escape);
         } else {
           press(references, Key::up);  // its 0 cancels; its scan code moves the option list
-          options().apply(Key::up);
+          apply(options(), Key::up);
         }
         break;
       }
@@ -350,8 +328,8 @@ class SessionBuilder {
 
   const DemoTarget& image_;
   std::vector<ScriptedKey> keys_;
-  int panel_ = sectionPanel;
-  std::array<ListModel, 4> lists_{};
+  Panel panel_ = SectionsPanel;
+  std::array<ListState, listPanelCount> lists_{};
 };
 
 }  // namespace

@@ -250,7 +250,7 @@ constexpr int32_t dosPage = 512;
 int32_t slotNamed(int32_t section, const char* name) {
   const Text wanted = Text(name).paddedTo(fieldNameWidth);
   const SectionDef& def = sectionTable[section];
-  for (int32_t slot = 0; slot <= def.lastField; ++slot) {
+  for (int32_t slot = 0; slot < def.fieldCount; ++slot) {
     if (def.fields[slot].name == wanted) return slot;
   }
   throw std::logic_error(std::string("no field named ") + name);
@@ -292,7 +292,7 @@ class RecordWriter {
   // field is left at an implausible zero; named fields are set afterwards.
   void fillUnknowns() {
     const SectionDef& def = sectionTable[section_];
-    for (int32_t slot = 0; slot <= def.lastField; ++slot) {
+    for (int32_t slot = 0; slot < def.fieldCount; ++slot) {
       const FieldType type = def.fields[slot].type;
       if (type != SingleByte && type != DoubleByte) continue;
       setSlot(slot, static_cast<uint32_t>(unknownValue(section_, entry_, slot, type == SingleByte ? 16 : 200)));
@@ -389,7 +389,7 @@ void writeStructures(DemoTarget& image, int32_t& nextText) {
     record.set("Foundation size", s.foundation);
     // The six graphics bytes share one name: tile numbers counting up per record.
     uint32_t tile = static_cast<uint32_t>(4 * entry);
-    for (int32_t slot = 0; slot <= def.lastField; ++slot) {
+    for (int32_t slot = 0; slot < def.fieldCount; ++slot) {
       if (def.fields[slot].name == Text("(building graphics)").paddedTo(fieldNameWidth)) record.setSlot(slot, tile++);
     }
     for (int n = 0; n < 8; ++n) {

@@ -22,10 +22,10 @@ std::vector<uint8_t> tableBytes(TargetFile& target) {
 
 std::vector<FieldChange> changedFields(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
   std::vector<FieldChange> changes;
-  for (int32_t section = 0; section <= lastSection; ++section) {
+  for (int32_t section = 0; section < sectionCount; ++section) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t record = 0; record <= def.lastEntry; ++record) {
-      for (int32_t field = 0; field <= def.lastField; ++field) {
+    for (int32_t record = 0; record < def.recordCount; ++record) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
         FieldChange change{section, record, field, {}, {}};
         const auto at = static_cast<size_t>(change.offset() - tablesBegin());
         const auto size = static_cast<size_t>(change.size());

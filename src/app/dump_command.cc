@@ -30,7 +30,7 @@ void appendPadded(std::string& text, std::string_view part, size_t width) {
 
 std::string sectionHeading(int32_t section) {
   const SectionDef& def = sectionTable[section];
-  return sectionName(section) + ": " + std::to_string(def.lastEntry + 1) + " records of " +
+  return sectionName(section) + ": " + std::to_string(def.recordCount) + " records of " +
          std::to_string(recordSize(section)) + " bytes from offset " + std::to_string(def.baseOffset);
 }
 
@@ -40,10 +40,10 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
   for (int32_t section : chosenSections(options)) {
     const SectionDef& def = sectionTable[section];
     text += '\n' + sectionHeading(section) + '\n';
-    for (int32_t record = 0; record <= def.lastEntry; ++record) {
+    for (int32_t record = 0; record < def.recordCount; ++record) {
       text += '\n' + sectionName(section) + ' ' + std::to_string(record) + " \"" +
               recordName(target, section, record) + "\"\n";
-      for (int32_t field = 0; field <= def.lastField; ++field) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldReport report = readFieldReport(target, section, record, field);
         text.append(field < 10 ? 3 : 2, ' ');
         text += std::to_string(field);
@@ -71,12 +71,12 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
     text += firstSection ? "\n" : ",\n";
     firstSection = false;
     text += "    {\n      \"name\": " + jsonString(sectionName(section)) + ",\n      \"records\": [";
-    for (int32_t record = 0; record <= def.lastEntry; ++record) {
+    for (int32_t record = 0; record < def.recordCount; ++record) {
       text += record == 0 ? "\n" : ",\n";
       text += "        {\n          \"index\": " + std::to_string(record) +
               ",\n          \"name\": " + jsonString(recordName(target, section, record)) +
               ",\n          \"fields\": [";
-      for (int32_t field = 0; field <= def.lastField; ++field) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldReport report = readFieldReport(target, section, record, field);
         const std::string line = JsonLine()
                                      .add("name", fieldName(section, field))
@@ -112,11 +112,11 @@ std::string csvField(const std::string& value) {
 std::string csvDump(TargetFile& target, int32_t section) {
   const SectionDef& def = sectionTable[section];
   std::string text = "Index,Name";
-  for (int32_t field = 0; field <= def.lastField; ++field) text += ',' + csvField(fieldName(section, field));
+  for (int32_t field = 0; field < def.fieldCount; ++field) text += ',' + csvField(fieldName(section, field));
   text += "\r\n";
-  for (int32_t record = 0; record <= def.lastEntry; ++record) {
+  for (int32_t record = 0; record < def.recordCount; ++record) {
     text += std::to_string(record) + ',' + csvField(recordName(target, section, record));
-    for (int32_t field = 0; field <= def.lastField; ++field) {
+    for (int32_t field = 0; field < def.fieldCount; ++field) {
       text += ',';
       text += csvField(readFieldReport(target, section, record, field).text);
     }

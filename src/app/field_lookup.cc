@@ -53,7 +53,7 @@ bool pick(const std::vector<NamedValue>& names, std::string_view word, std::stri
 }  // namespace
 
 int32_t sectionNamed(std::string_view name) {
-  for (int32_t section = 0; section <= lastSection; ++section) {
+  for (int32_t section = 0; section < sectionCount; ++section) {
     if (equalIgnoringCase(name, sectionName(section))) return section;
   }
   return -1;
@@ -61,7 +61,7 @@ int32_t sectionNamed(std::string_view name) {
 
 std::vector<int32_t> fieldsNamed(int32_t section, std::string_view name) {
   std::vector<int32_t> slots;
-  for (int32_t field = 0; field <= sectionTable[section].lastField; ++field) {
+  for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
     if (equalIgnoringCase(name, fieldName(section, field))) slots.push_back(field);
   }
   return slots;
@@ -80,12 +80,12 @@ bool lookUpField(TargetFile& target, std::string_view section, std::string_view 
   std::vector<NamedValue> records;
   {
     auto joined = joinTableReads(target);
-    for (int32_t i = 0; i <= def.lastEntry; ++i) records.push_back({recordName(target, address.section, i), i});
+    for (int32_t i = 0; i < def.recordCount; ++i) records.push_back({recordName(target, address.section, i), i});
   }
   if (!pick(records, record, "record", name, address.record, error)) return false;
 
   std::vector<NamedValue> fields;
-  for (int32_t i = 0; i <= def.lastField; ++i) fields.push_back({fieldName(address.section, i), i});
+  for (int32_t i = 0; i < def.fieldCount; ++i) fields.push_back({fieldName(address.section, i), i});
   return pick(fields, field, "field", name, address.field, error);
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 #include "screen/run_state.h"
 
 namespace tabulith {
 
-// What one key code does, by currentKey and currentPanel: end the program
-// (Esc outside the edit panel), open the edit panel (Enter or Space on the
-// option list), change the focus (Left, Right), move the focused list, leave
-// or work a choice list. Any other code becomes 0 and does nothing.
-void dispatchKey(RunState& state);
+// What one key code does, by the focused panel: in an open choice list it
+// goes to the list; on the three lists Esc ends the program, Enter or Space
+// on the field list opens the edit panel, Left and Right change the focus
+// and the movement keys move the focused list. Any other code does nothing.
+// Returns false when the program is to end, true to go on.
+bool dispatchKey(RunState& state, uint8_t key);
 
 }  // namespace tabulith

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/main_program.h"
 #include "console/terminal_console.h"
+#include "console/terminal_profile.h"
 #include "target/posix_file.h"
 
 namespace {
@@ -49,11 +51,13 @@ int main(int argc, char** argv) {
   if (!command.runsEditor) return command.status;
 
   std::string why = tabulith::TerminalConsole::whyUnusable(STDIN_FILENO, STDOUT_FILENO);
-  if (!why.empty()) {
+  std::optional<tabulith::TerminalProfile> terminal;
+  if (why.empty()) terminal = tabulith::TerminalProfile::fromEnvironment(why);
+  if (!terminal) {
     std::cerr << why << '\n';
     return tabulith::exitStartFailure;
   }
-  tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO);
+  tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, *terminal);
   try {
     return tabulith::runProgram(console, opener, std::cerr, command.editorFile);
   } catch (const std::exception& error) {

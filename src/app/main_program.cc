@@ -1,9 +1,9 @@
 #include "app/main_program.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
-#include "console/key_codes.h"
 #include "app/key_dispatch.h"
 #include "app/signature_check.h"
 #include "schema/section_catalog.h"
@@ -16,13 +16,17 @@ namespace tabulith {
 namespace {
 
 constexpr uint8_t headerLine = 205;
+constexpr int titleColumn = 3;
+constexpr int creditColumn = 65;
+// Where the start-up writes why the file cannot be edited.
+constexpr int startMessageRow = workAreaFirstRow;
 
 // `refusal` gets the reason a file of the wrong version is refused.
 int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   Console& console = state.console;
   if (const SignatureCheck signature = checkSignature(state.target); !signature.matches) {
     refusal = signature.report(name);
-    console.moveCursor(1, 3);
+    console.moveCursor(1, startMessageRow);
     console.writeText("Invalid \"DUNE2.EXE\" file.");
     console.endLine();
     console.writeText("This program only works on the 1.07 version of Dune II.");
@@ -32,11 +36,11 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   }
   buildInitialScreen(state);
   refreshScreen(state);
-  state.currentKey = 0;
-  while (state.currentKey != stopKey) {
-    state.currentKey = console.readKey();
-    parkCursor(state);
-    dispatchKey(state);
+  bool goOn = true;
+  while (goOn) {
+    const uint8_t key = console.readKey();
+    parkCursor(console);
+    goOn = dispatchKey(state, key);
   }
   state.target.closeTarget();
   return exitQuit;
@@ -44,36 +48,31 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
 
 }  // namespace
 
-void drawHeaderBar(RunState& state) {
-  Console& console = state.console;
+void drawHeaderBar(Console& console) {
   console.moveCursor(1, 1);
   for (int i = 0; i < Console::columns; ++i) console.writeChar(headerLine);
-  console.moveCursor(3, 1);
+  console.moveCursor(titleColumn, 1);
   console.writeText(Text(" ") + programTitle + " " + programVersion + " ");
-  console.moveCursor(65, 1);
+  console.moveCursor(creditColumn, 1);
   console.writeText(Text(" ") + creditText + " ");
 }
 
 void buildInitialScreen(RunState& state) {
+  Console& console = state.console;
   for (int row = 1; row <= Console::rows; ++row) {
-    state.console.moveCursor(1, row);
-    state.console.clearToLineEnd();
+    console.moveCursor(1, row);
+    console.clearToLineEnd();
   }
-  drawHeaderBar(state);
-  state.currentPanel = SectionPanel;
-  state.list(SectionPanel).lastIndex = lastSection;
-  state.list(EntryPanel).lastIndex = sectionTable[unitsSection].lastEntry;
-  state.list(OptionPanel).lastIndex = sectionTable[unitsSection].lastField;
-  state.list(EditPanel).lastIndex = 0;
-  for (int32_t panel = SectionPanel; panel <= EditPanel; ++panel) {
-    ListState& list = state.listState[panel];
-    list.cursorRow = 0;
-    list.topIndex = 0;
-    list.windowLast = panelRects[panel].y2 - panelRects[panel].y1;
-    drawCursorMarkers(state, panel);
+  drawHeaderBar(console);
+  state.currentPanel = SectionsPanel;
+  const SectionDef& units = sectionTable[unitsSection];
+  const std::array<int32_t, panelCount> itemCounts = {sectionCount, units.recordCount, units.fieldCount, 1};
+  for (int32_t panel = 0; panel < panelCount; ++panel) {
+    state.lists[panel] = ListState{0, 0, panelLayouts[panel].rows, itemCounts[panel]};
+    drawCursorMarkers(console, static_cast<Panel>(panel), state.lists[panel]);
   }
   loadSection(state);
-  for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) drawPanelContents(state, panel);
+  for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
 }
 
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name) {
@@ -90,8 +89,8 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const 
   try {
     console.moveCursor(1, 2);
     console.clearToLineEnd();
-    drawHeaderBar(state);
-    console.moveCursor(1, 3);
+    drawHeaderBar(console);
+    console.moveCursor(1, startMessageRow);
     if (const std::optional<OpenFailure> failure = target.openTarget(opener, name)) {
       refusal = failure->report(name);
       console.writeText(Text("Error opening \"") + name + "\".");

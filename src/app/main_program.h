@@ -18,9 +18,10 @@ inline constexpr int exitQuit = 0;          // the user pressed Esc
 inline constexpr int exitStartFailure = 1;  // DUNE2.EXE missing, locked, read-only or not version 1.07
 inline constexpr int exitFileFailure = 2;   // a file operation failed while editing
 
-void drawHeaderBar(RunState& state);
-// Clears the screen, sets up the four list states, loads the Units section
-// and draws the three lists.
+// Row 1: a double line with the program's name and version and the credit.
+void drawHeaderBar(Console& console);
+// Clears the screen, sets up the four list positions, loads the Units
+// section and draws the three lists.
 void buildInitialScreen(RunState& state);
 
 // The whole program on `console`: opens `name` (DUNE2.EXE unless the command

@@ -101,10 +101,10 @@ class ChangeReader {
   std::optional<int32_t> readRecord(int32_t section) {
     std::optional<int64_t> record = integer("record");
     if (!record) return std::nullopt;
-    const int32_t last = sectionTable[section].lastEntry;
-    if (*record < 0 || *record > last) {
+    const int32_t count = sectionTable[section].recordCount;
+    if (*record < 0 || *record >= count) {
       return fail("\"record\" is " + std::to_string(*record) + "; " + sectionName(section) + " has records 0 to " +
-                  std::to_string(last));
+                  std::to_string(count - 1));
     }
     return static_cast<int32_t>(*record);
   }

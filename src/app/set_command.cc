@@ -19,10 +19,10 @@ namespace {
 ValueChoices editorChoices(TargetFile& target) {
   ValueChoices choices{referenceEntryRange(target.targetSize()), {}, {}};
   auto joined = joinTableReads(target);
-  for (int32_t i = 0; i <= sectionTable[unitsSection].lastEntry; ++i) {
+  for (int32_t i = 0; i < sectionTable[unitsSection].recordCount; ++i) {
     choices.unitNames.push_back(glyphText(unitName(target, i)));
   }
-  for (int32_t i = 0; i <= sectionTable[structuresSection].lastEntry; ++i) {
+  for (int32_t i = 0; i < sectionTable[structuresSection].recordCount; ++i) {
     choices.structureNames.push_back(glyphText(structureName(target, i)));
   }
   return choices;

@@ -33,7 +33,4 @@ inline constexpr uint8_t keyDelete = 83;
 inline constexpr uint8_t keyF11 = 133;
 inline constexpr uint8_t keyF12 = 134;
 
-// Left in currentKey to end the main loop.
-inline constexpr uint8_t stopKey = 255;
-
 }  // namespace tabulith

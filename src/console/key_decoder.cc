@@ -9,6 +9,11 @@ namespace tabulith {
 namespace {
 
 constexpr uint8_t escape = 0x1B;
+// A bracketed paste ends with this; everything before it is the paste.
+constexpr char pasteEnd[] = "\x1b[201~";
+constexpr int pasteEndLength = sizeof pasteEnd - 1;
+// The number of a CSI ~ sequence that starts a bracketed paste.
+constexpr int pasteStart = 200;
 
 // The key that ends a CSI or SS3 sequence with a letter: xterm's arrows,
 // Home, End and F1 to F4 (with or without modifier parameters), rxvt's
@@ -96,17 +101,19 @@ void KeyDecoder::feed(uint8_t byte) {
   switch (state_) {
     case State::ground: feedGround(byte); break;
     case State::escape: feedEscape(byte); break;
-    case State::doubleEscape: feedDoubleEscape(byte); break;
     case State::csi: feedCsi(byte); break;
     case State::ss3: feedSs3(byte); break;
     case State::linuxFunction: feedLinuxFunction(byte); break;
+    case State::mouse:
+      if (--mouseBytesLeft_ == 0) state_ = State::ground;
+      break;
+    case State::paste: feedPaste(byte); break;
     case State::utf8: feedUtf8(byte); break;
   }
 }
 
 void KeyDecoder::timeout() {
-  if (state_ == State::doubleEscape) push(escape);
-  if (state_ == State::escape || state_ == State::doubleEscape) push(escape);
+  if (state_ == State::escape) push(escape);
   if (state_ == State::ss3 && bodyLength_ == 0 && !overlong_) pushScan(keyAltO);
   state_ = State::ground;
 }
@@ -152,30 +159,23 @@ void KeyDecoder::feedEscape(uint8_t byte) {
   } else if (byte == 'O') {
     startSequence(State::ss3);
   } else if (byte == escape) {
-    state_ = State::doubleEscape;
+    // The first ESC was the Esc key; the second starts anew.
+    push(escape);
+    state_ = State::escape;
   } else if (auto scan = altKey(byte)) {
     pushScan(*scan);
   }
   // Any other byte after ESC is an Alt key the PC has no code for: dropped.
 }
 
-void KeyDecoder::feedDoubleEscape(uint8_t byte) {
-  // rxvt sends Alt with a cursor or function key as ESC and the key's own
-  // sequence: that is the key, not an Esc that would leave the program.
-  if (byte == '[' || byte == 'O') {
-    state_ = State::escape;
-    feedEscape(byte);
-    return;
-  }
-  // Otherwise the first ESC was the Esc key, and the second starts anew.
-  push(escape);
-  state_ = State::escape;
-  feedEscape(byte);
-}
-
 void KeyDecoder::feedCsi(uint8_t byte) {
   if (byte == '[' && bodyLength_ == 0 && !overlong_) {
     state_ = State::linuxFunction;
+  } else if (byte == 'M' && bodyLength_ == 0 && !overlong_) {
+    // An X10 mouse report: button, column and row follow as one byte each,
+    // of any value.
+    state_ = State::mouse;
+    mouseBytesLeft_ = 3;
   } else if (byte == '$' || isFinal(byte)) {
     // rxvt ends its shifted keys with $, which is an intermediate byte elsewhere.
     state_ = State::ground;
@@ -210,6 +210,14 @@ void KeyDecoder::feedLinuxFunction(uint8_t byte) {
     pushScan(static_cast<uint8_t>(keyF1 + (byte - 'A')));
   } else if (byte < 0x20 || byte > 0x7E) {
     feedGround(byte);
+  }
+}
+
+void KeyDecoder::feedPaste(uint8_t byte) {
+  if (byte == static_cast<uint8_t>(pasteEnd[pasteEndMatched_])) {
+    if (++pasteEndMatched_ == pasteEndLength) state_ = State::ground;
+  } else {
+    pasteEndMatched_ = byte == escape ? 1 : 0;
   }
 }
 
@@ -261,6 +269,11 @@ void KeyDecoder::finishCsi(uint8_t final) {
     if (body_[i] < 0x30 || body_[i] >= 0x3C) return;
   }
   std::optional<uint8_t> scan;
+  if (final == '~' && firstParameter(0) == pasteStart && bodyLength_ == 3) {
+    state_ = State::paste;
+    pasteEndMatched_ = 0;
+    return;
+  }
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     scan = numberedKey(firstParameter(0));
   } else {

@@ -22,10 +22,17 @@ namespace tabulith {
 //    characters (ESC O M is Enter);
 //  - ESC and a letter or digit is Alt with that key: 0 and the Alt scan code;
 //  - ESC and nothing more before timeout() is a lone Esc, 27; ESC ESC gives
-//    27 for the first and starts anew at the second, except that ESC ESC [
-//    and ESC ESC O begin a sequence (rxvt's Alt with a cursor or function
-//    key), which gives that key; ESC O and nothing more is Alt-O;
-//  - a UTF-8 character gives its code page 437 code, or nothing if it has none.
+//    27 for the first and starts anew at the second, so ESC before a whole
+//    key sequence is Esc and then that key (tmux and screen send an Esc
+//    pressed just before a cursor key that way; no key of the program uses
+//    Alt with a cursor key); ESC O and nothing more is Alt-O;
+//  - a UTF-8 character gives its code page 437 code, or nothing if it has none;
+//  - a bracketed paste (ESC [ 200 ~ to ESC [ 201 ~, or to the timeout when
+//    its end never comes) gives nothing, whatever it holds: pasted text is
+//    never taken for keys;
+//  - mouse reports (X10's ESC [ M and three bytes, SGR's ESC [ < ... M or m,
+//    urxvt's ESC [ n ; n ; n M) and focus reports (ESC [ I, ESC [ O) give
+//    nothing.
 // Anything else (unknown sequences, a sequence cut short by the timeout,
 // invalid UTF-8) is dropped without a trace. A byte that cannot belong to the
 // sequence in progress (a control code, or a byte that cannot continue a
@@ -40,6 +47,9 @@ class KeyDecoder {
   // True while a sequence has begun and not ended; the caller then waits a
   // short time for more bytes before calling timeout().
   bool incomplete() const { return state_ != State::ground; }
+  // True inside a bracketed paste: the caller waits longer before calling
+  // timeout(), as a long paste may come in pieces.
+  bool pasting() const { return state_ == State::paste; }
 
   // Decoded codes, oldest first. Both codes of a 0-and-scan-code pair are
   // queued together.
@@ -47,17 +57,17 @@ class KeyDecoder {
   uint8_t nextKey();
 
  private:
-  enum class State { ground, escape, doubleEscape, csi, ss3, linuxFunction, utf8 };
+  enum class State { ground, escape, csi, ss3, linuxFunction, mouse, paste, utf8 };
   // Longest CSI or SS3 body kept; a longer one is garbage and is dropped
   // when it ends.
   static constexpr int maxSequence = 32;
 
   void feedGround(uint8_t byte);
   void feedEscape(uint8_t byte);
-  void feedDoubleEscape(uint8_t byte);
   void feedCsi(uint8_t byte);
   void feedSs3(uint8_t byte);
   void feedLinuxFunction(uint8_t byte);
+  void feedPaste(uint8_t byte);
   void feedUtf8(uint8_t byte);
   void startSequence(State state);
   void collect(uint8_t byte);
@@ -76,6 +86,10 @@ class KeyDecoder {
   std::array<uint8_t, maxSequence> body_{};
   int bodyLength_ = 0;
   bool overlong_ = false;
+  // Bytes of an X10 mouse report still to come; how much of the end of a
+  // paste has come.
+  int mouseBytesLeft_ = 0;
+  int pasteEndMatched_ = 0;
 
   char32_t codePoint_ = 0;
   int utf8Left_ = 0;

@@ -2,38 +2,149 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace tabulith {
 namespace {
 
-// Given back on every way out. The program sets no attributes and never
-// hides the cursor, but a frame cut off by a signal may have left the
-// terminal in the middle of anything.
-constexpr char restoreSequence[] =
-    "\x1b[0m"     // SGR 0: all character attributes off
-    "\x1b[?25h";  // DECTCEM: cursor visible
-constexpr size_t restoreLength = sizeof restoreSequence - 1;
+constexpr uint8_t ctrlC = 3;
+constexpr uint8_t ctrlZ = 26;
+constexpr uint8_t escapeKey = 27;
 
-// What the signal handlers need, set before they are installed. Plain data,
-// so reading it in a handler is safe.
-int signalInFd = -1;
-int signalOutFd = -1;
-bool signalHaveModes = false;
-termios signalModes{};
+// The signals whose default action ends the process, besides the real-time
+// ones (SIGRTMIN to SIGRTMAX, known only at run time). SIGKILL cannot be
+// caught, and SIGXFSZ is ignored instead.
+constexpr int endingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGVTALRM,
+    SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// What the signal handlers need, set before they are installed and
+// changed only with every signal blocked. Plain data, so reading it in a
+// handler is safe.
+struct HandlerState {
+  int inFd = -1;
+  int outFd = -1;
+  bool haveModes = false;
+  termios savedModes{};
+  termios rawModes{};
+  // Given back on every way out and on a stop: the cursor to a fresh line,
+  // then the terminal's own modes (TerminalOutput::leaveSequence).
+  char leave[512] = {};
+  size_t leaveLength = 0;
+  // Sent when the terminal is taken again after a stop.
+  char enter[128] = {};
+  size_t enterLength = 0;
+  struct sigaction previous[NSIG] = {};
+  bool ours[NSIG] = {};
+};
+HandlerState handlerState;
+// The console lives: between its construction and finish().
+volatile sig_atomic_t consoleActive = 0;
 volatile sig_atomic_t windowResized = 0;
+// The terminal was taken again after a stop: everything is to be sent again.
+volatile sig_atomic_t terminalTakenBack = 0;
 
-void onEndingSignal(int signal) {
-  ssize_t ignored = ::write(signalOutFd, restoreSequence, restoreLength);
-  (void)ignored;
-  if (signalHaveModes) ::tcsetattr(signalInFd, TCSANOW, &signalModes);
+void writeAll(const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(handlerState.outFd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void giveTerminalBack() {
+  writeAll(handlerState.leave, handlerState.leaveLength);
+  if (handlerState.haveModes) ::tcsetattr(handlerState.inFd, TCSANOW, &handlerState.savedModes);
+}
+
+// Raw mode again after a stop, unless the process now runs in the
+// background (bg): the shell has the terminal then, and it is taken when
+// the process is brought back to the foreground and goes on once more.
+void takeTerminalAgain() {
+  if (!consoleActive) return;
+  pid_t foreground = ::tcgetpgrp(handlerState.inFd);
+  if (foreground != -1 && foreground != ::getpgrp()) return;
+  if (handlerState.haveModes) ::tcsetattr(handlerState.inFd, TCSANOW, &handlerState.rawModes);
+  writeAll(handlerState.enter, handlerState.enterLength);
+  terminalTakenBack = 1;
+}
+
+void unblock(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool isFault(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
+}
+
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  if (consoleActive) giveTerminalBack();
+  consoleActive = 0;
+  // The disposition the caller had (the default, as a rule) takes over.
+  ::sigaction(signal, &handlerState.previous[signal], nullptr);
+  if (isFault(signal) && info != nullptr && info->si_code > 0 && info->si_code != SI_KERNEL) {
+    // A fault of the program itself: the instruction runs again on
+    // return and meets that disposition (a core dump, or a sanitizer's report).
+    errno = savedErrno;
+    return;
+  }
+  ::raise(signal);
+  unblock(signal);
+  // Only a handler of the caller's that returns gets here.
   ::_exit(128 + signal);
+}
+
+void onStop(int) {
+  const int savedErrno = errno;
+  if (consoleActive) giveTerminalBack();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &stop, &ours);
+  ::raise(SIGTSTP);
+  unblock(SIGTSTP);  // the process stops here, and goes on from here
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  // SIGCONT does this as well; here it also covers a process group that
+  // may not stop (an orphaned one), which goes on at once.
+  takeTerminalAgain();
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  const int savedErrno = errno;
+  takeTerminalAgain();
+  errno = savedErrno;
 }
 
 void onWindowChange(int) { windowResized = 1; }
 
-constexpr int maxEscapesAfterGone = 1000;
+// Every signal that gets a handler of ours, SIGXFSZ included.
+std::vector<int> handledSignals() {
+  std::vector<int> signals(std::begin(endingSignals), std::end(endingSignals));
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  signals.insert(signals.end(), {SIGTSTP, SIGCONT, SIGWINCH, SIGXFSZ});
+  return signals;
+}
 
 }  // namespace
 
@@ -42,17 +153,16 @@ std::string TerminalConsole::whyUnusable(int inFd, int outFd) {
   if (!::isatty(outFd)) return "tabulith: standard output is not a terminal";
   winsize size{};
   if (::ioctl(outFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0 &&
-      (size.ws_col < columns || size.ws_row < rows)) {
+      (size.ws_col < TerminalOutput::minimumColumns || size.ws_row < TerminalOutput::minimumRows)) {
     return "tabulith: the terminal is " + std::to_string(size.ws_col) + "x" +
-           std::to_string(size.ws_row) + "; it must be at least 80 columns by 25 rows";
+           std::to_string(size.ws_row) + "; it must be at least 80 columns by 24 rows";
   }
   return {};
 }
 
-TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
+TerminalConsole::TerminalConsole(int inFd, int outFd, const TerminalProfile& profile)
+    : inFd_(inFd), outFd_(outFd), output_(profile) {
   haveSavedModes_ = ::tcgetattr(inFd_, &savedModes_) == 0;
-  installHandlers();
-  if (!haveSavedModes_) return;
   termios raw = savedModes_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                         ICRNL | IXON | IXOFF);
@@ -61,42 +171,84 @@ TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outF
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(inFd_, TCSADRAIN, &raw);
+
+  handlerState.inFd = inFd_;
+  handlerState.outFd = outFd_;
+  handlerState.haveModes = haveSavedModes_;
+  handlerState.savedModes = savedModes_;
+  handlerState.rawModes = raw;
+  const std::string enter = output_.enterSequence();
+  handlerState.enterLength = std::min(enter.size(), sizeof handlerState.enter);
+  std::memcpy(handlerState.enter, enter.data(), handlerState.enterLength);
+  windowResized = 0;
+  terminalTakenBack = 0;
+  updateWindowSize();
+  installHandlers();
+  consoleActive = 1;
+  if (haveSavedModes_) ::tcsetattr(inFd_, TCSADRAIN, &raw);
 }
 
 TerminalConsole::~TerminalConsole() { finish(); }
 
+void TerminalConsole::updateWindowSize() {
+  winsize size{};
+  if (::ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
+    output_.setWindow(size.ws_col, size.ws_row);
+  } else {
+    output_.setWindow(VirtualScreen::columns, VirtualScreen::rows);
+  }
+  updateSignalBytes();
+}
+
+void TerminalConsole::updateSignalBytes() {
+  const std::string leave = output_.freshLineSequence() + output_.leaveSequence();
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  handlerState.leaveLength = std::min(leave.size(), sizeof handlerState.leave);
+  std::memcpy(handlerState.leave, leave.data(), handlerState.leaveLength);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 void TerminalConsole::installHandlers() {
-  signalInFd = inFd_;
-  signalOutFd = outFd_;
-  signalModes = savedModes_;
-  signalHaveModes = haveSavedModes_;
-  windowResized = 0;
-  for (size_t i = 0; i < handledSignals.size(); ++i) {
+  for (int signal : handledSignals()) {
     struct sigaction action {};
-    // No SA_RESTART: a resize interrupts the wait for a key, so the screen
-    // is sent again at once.
-    action.sa_handler = handledSignals[i] == SIGWINCH ? onWindowChange : onEndingSignal;
+    // No SA_RESTART: a resize or a return from a stop interrupts the wait
+    // for a key, so the screen is sent again at once.
     sigfillset(&action.sa_mask);
-    ::sigaction(handledSignals[i], &action, &previousHandlers_[i]);
+    if (signal == SIGXFSZ) {
+      action.sa_handler = SIG_IGN;
+    } else if (signal == SIGTSTP) {
+      action.sa_handler = onStop;
+    } else if (signal == SIGCONT) {
+      action.sa_handler = onContinue;
+    } else if (signal == SIGWINCH) {
+      action.sa_handler = onWindowChange;
+    } else {
+      action.sa_flags = SA_SIGINFO;
+      action.sa_sigaction = onEndingSignal;
+    }
+    struct sigaction& previous = handlerState.previous[signal];
+    ::sigaction(signal, &action, &previous);
+    handlerState.ours[signal] = true;
     // A signal the caller chose to ignore (nohup, for one) stays ignored.
-    if (previousHandlers_[i].sa_handler == SIG_IGN) {
-      ::sigaction(handledSignals[i], &previousHandlers_[i], nullptr);
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) {
+      ::sigaction(signal, &previous, nullptr);
+      handlerState.ours[signal] = false;
     }
   }
 }
 
 void TerminalConsole::restoreHandlers() {
-  for (size_t i = 0; i < handledSignals.size(); ++i) {
-    ::sigaction(handledSignals[i], &previousHandlers_[i], nullptr);
+  for (int signal : handledSignals()) {
+    if (!handlerState.ours[signal]) continue;
+    ::sigaction(signal, &handlerState.previous[signal], nullptr);
+    handlerState.ours[signal] = false;
   }
 }
 
 void TerminalConsole::renderChanges(std::string& out) {
-  if (windowResized) {
-    windowResized = 0;
-    output_.resendAll();
-  }
   output_.render(screen_, out);
   screen_.clearDirty();
 }
@@ -114,18 +266,60 @@ void TerminalConsole::send(std::string_view bytes) {
   }
 }
 
+void TerminalConsole::raiseForKey(int signal) {
+  if (handlerState.ours[signal]) ::raise(signal);
+}
+
+void TerminalConsole::endTerminalLost() {
+  finish();
+  ::_exit(128 + SIGHUP);
+}
+
 uint8_t TerminalConsole::readKey() {
   for (;;) {
-    if (decoder_.hasKey()) return decoder_.nextKey();
-    if (terminalGone_) {
-      if (++escapesSinceGone_ > maxEscapesAfterGone) {
-        finish();
-        ::_exit(128 + SIGHUP);
+    if (decoder_.hasKey()) {
+      const uint8_t code = decoder_.nextKey();
+      if (scanCodeDue_) {
+        scanCodeDue_ = false;
+        if (dropScanCode_) continue;
+        return code;
       }
-      return 27;
+      const bool tooSmall = output_.windowTooSmall();
+      if (code == 0) {
+        scanCodeDue_ = true;
+        dropScanCode_ = tooSmall;
+        if (tooSmall) continue;
+        return code;
+      }
+      if (code == ctrlC) {
+        raiseForKey(SIGINT);
+        continue;
+      }
+      // While the window is too small to show the program, keys the user
+      // cannot see the effect of are dropped; Esc still leaves.
+      if (tooSmall && code != escapeKey) continue;
+      if (code == ctrlZ) {
+        raiseForKey(SIGTSTP);
+        continue;
+      }
+      return code;
     }
 
+    if (terminalTakenBack) {
+      terminalTakenBack = 0;
+      output_.takenBack();
+      updateWindowSize();
+    }
+    if (windowResized) {
+      windowResized = 0;
+      updateWindowSize();
+      output_.resendAll();
+    }
     pending_.clear();
+    if (!entered_) {
+      entered_ = true;
+      pending_ += output_.enterSequence();
+    }
     renderChanges(pending_);
     send(pending_);
 
@@ -133,13 +327,9 @@ uint8_t TerminalConsole::readKey() {
     // key is waited for in read() itself, one system call fewer per key.
     if (decoder_.incomplete()) {
       pollfd input{inFd_, POLLIN, 0};
-      int ready = ::poll(&input, 1, escapeWaitMs);
-      if (ready < 0) {
-        if (errno == EINTR) continue;  // a resize, most likely: send it and wait on
-        terminalGone_ = true;
-        decoder_.timeout();
-        continue;
-      }
+      int ready = ::poll(&input, 1, decoder_.pasting() ? pasteWaitMs : escapeWaitMs);
+      if (ready < 0 && errno != EINTR) endTerminalLost();
+      if (ready < 0) continue;  // a resize, most likely: send it and wait on
       if (ready == 0) {
         decoder_.timeout();
         continue;
@@ -149,9 +339,14 @@ uint8_t TerminalConsole::readKey() {
     ssize_t got = ::read(inFd_, bytes, sizeof bytes);
     if (got > 0) {
       for (ssize_t i = 0; i < got; ++i) decoder_.feed(bytes[i]);
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      terminalGone_ = true;
-      decoder_.timeout();
+    } else if (got == 0) {
+      endTerminalLost();
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Someone made the terminal non-blocking: wait for input instead.
+      pollfd input{inFd_, POLLIN, 0};
+      ::poll(&input, 1, -1);
+    } else if (errno != EINTR) {
+      endTerminalLost();
     }
   }
 }
@@ -159,12 +354,21 @@ uint8_t TerminalConsole::readKey() {
 void TerminalConsole::finish() {
   if (finished_) return;
   finished_ = true;
+  // No handler may act on the terminal while it is given back; a signal
+  // that comes meanwhile meets the caller's own disposition afterwards.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  consoleActive = 0;
   pending_.clear();
-  if (!terminalGone_) renderChanges(pending_);
-  pending_ += restoreSequence;
+  renderChanges(pending_);
+  output_.moveToFreshLine(screen_, pending_);
+  pending_ += output_.leaveSequence();
   send(pending_);
   if (haveSavedModes_) ::tcsetattr(inFd_, TCSADRAIN, &savedModes_);
   restoreHandlers();
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace tabulith

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,17 +9,29 @@
 #include "console/key_decoder.h"
 #include "console/screen_console.h"
 #include "console/terminal_output.h"
+#include "console/terminal_profile.h"
 
 namespace tabulith {
 
 // The console on a POSIX terminal. Output goes to the VirtualScreen of
 // ScreenConsole; before each wait for a key the cells that changed are sent
-// in one write(), as cursor positions and UTF-8 glyphs (TerminalOutput).
-// Keys are decoded from the terminal's bytes by a KeyDecoder.
+// in one write(), as cursor positions and glyphs (TerminalOutput). Keys are
+// decoded from the terminal's bytes by a KeyDecoder.
 //
 // The terminal is taken as it is: no alternate screen, nothing cleared at
-// the start, colours never set, the cursor never hidden. Rows the program
-// never draws keep what they showed before.
+// the start, colours never set. Rows the program never draws keep what they
+// showed before, but a window larger than the program's 80 x 25 cells is
+// blanked outside them. Bracketed paste is on while the program runs, so a
+// paste is never taken for keys.
+//
+// Besides the keys, the console looks after the terminal itself, so the
+// program need not know:
+//  - Ctrl-C ends the process as SIGINT does; Ctrl-Z stops it as SIGTSTP
+//    does (both only where the caller left those signals alone);
+//  - a stop (SIGTSTP) gives the terminal back first; when the process goes
+//    on (SIGCONT) the terminal is taken again and the whole screen sent;
+//  - a window resized below 80 x 24 shows only a notice of the size needed,
+//    and then every key but Esc and Ctrl-C is dropped.
 //
 // Only one may exist at a time: the signal handlers it installs act on it.
 class TerminalConsole : public ScreenConsole {
@@ -29,19 +39,27 @@ class TerminalConsole : public ScreenConsole {
   // How long, in milliseconds, the rest of an escape sequence may take to
   // arrive before an ESC counts as the Esc key by itself.
   static constexpr int escapeWaitMs = 30;
+  // How long a bracketed paste may go quiet before it counts as ended
+  // although its end never came.
+  static constexpr int pasteWaitMs = 500;
 
   // Why the program cannot run on these file descriptors, as a one-line
   // message for standard error, or empty if it can: both must be terminals,
-  // and the window at least 80 columns by 25 rows (a terminal that reports
+  // and the window at least 80 columns by 24 rows (a terminal that reports
   // no size at all is taken on trust).
   static std::string whyUnusable(int inFd, int outFd);
 
   // Saves the terminal modes of `inFd` and puts it in raw mode (no echo, no
   // line editing, no signals from keys, no flow control or newline mapping,
-  // reads return every byte at once). Installs handlers: SIGTERM, SIGHUP and
-  // SIGINT give the terminal back and end the process with status
-  // 128 + signal; SIGWINCH makes the next flush send the whole screen again.
-  TerminalConsole(int inFd, int outFd);
+  // reads return every byte at once). Installs handlers:
+  //  - every signal that ends a process by default gives the terminal back
+  //    and then takes its default course (the process ends with the
+  //    signal's usual status; a fault dumps core), except SIGXFSZ, which is
+  //    ignored, so that writing past a file size limit fails with EFBIG;
+  //  - SIGTSTP and SIGCONT stop and go on as described above; SIGWINCH
+  //    makes the next flush send the whole screen again.
+  // A signal the caller set to be ignored (nohup, for one) stays ignored.
+  TerminalConsole(int inFd, int outFd, const TerminalProfile& profile = TerminalProfile());
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -49,16 +67,16 @@ class TerminalConsole : public ScreenConsole {
   // Sends what changed, then waits for the next key code.
   //
   // When the terminal is gone (end of input or a read error, as after a
-  // hang-up) every call returns Esc (27). The program writes its file only
-  // on a confirmed edit and every one of its screens gives way to Esc, so it
-  // ends through its normal path with nothing lost. Should it still be
-  // asking after a thousand of them, the terminal is given back and the
-  // process ends with status 128 + SIGHUP.
+  // hang-up) the terminal is given back as far as it can be and the process
+  // ends with status 128 + SIGHUP, as a hang-up ends it. Nothing is lost:
+  // the program writes its file only on a confirmed edit.
   uint8_t readKey() override;
 
-  // Sends what is unsent, gives the terminal its saved modes back, resets
-  // the character attributes and shows the cursor, and puts back the signal
-  // handlers that were there before. Later calls do nothing.
+  // Sends what is unsent, leaves the cursor at column 1 of a blank row
+  // below everything drawn (where a report printed next starts), turns
+  // bracketed paste off, resets the character attributes and shows the
+  // cursor, gives the terminal its saved modes back, and puts back the
+  // signal handlers that were there before. Later calls do nothing.
   void finish() override;
 
   // What went to the terminal so far: bytes, and the write() calls that
@@ -72,18 +90,25 @@ class TerminalConsole : public ScreenConsole {
   // Writes `bytes` with one write() call, more only if it is interrupted or
   // takes part of them. Gives up silently on an error.
   void send(std::string_view bytes);
+  // Reads the window's size into the output; the handlers' bytes follow it.
+  void updateWindowSize();
+  void updateSignalBytes();
   void installHandlers();
   void restoreHandlers();
+  // Raises `signal` for a key that stands for it, if its handler is ours.
+  void raiseForKey(int signal);
+  [[noreturn]] void endTerminalLost();
 
   int inFd_;
   int outFd_;
   bool haveSavedModes_ = false;
   termios savedModes_{};
-  static constexpr std::array<int, 4> handledSignals = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
-  std::array<struct sigaction, handledSignals.size()> previousHandlers_{};
   bool finished_ = false;
-  bool terminalGone_ = false;
-  int escapesSinceGone_ = 0;
+  bool entered_ = false;
+  // The key handed out last was a 0, so the next code is its scan code;
+  // dropScanCode_ when that pair is being dropped.
+  bool scanCodeDue_ = false;
+  bool dropScanCode_ = false;
 
   KeyDecoder decoder_;
   TerminalOutput output_;

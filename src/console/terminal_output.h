@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/terminal_profile.h"
 #include "console/virtual_screen.h"
 
 namespace tabulith {
@@ -12,20 +13,36 @@ namespace tabulith {
 // Works out the bytes that bring a terminal up to date with a VirtualScreen.
 // It remembers what it has sent to each cell, so only cells that the program
 // wrote (the screen's dirty bits) and that now differ from what the terminal
-// shows go out: as a cursor position (CUP) followed by a run of glyphs,
-// every code as the UTF-8 of its code page 437 glyph, never as a raw byte.
-// A cell the program never wrote is never sent: the terminal keeps whatever
-// it showed there before the program started.
+// shows go out: as a cursor position followed by a run of glyphs, each code
+// as its glyph in the profile's GlyphSet, never as a raw byte. A cell the
+// program never wrote is never sent: the terminal keeps whatever it showed
+// there before the program started.
 //
 // The terminal's own line wrap is never relied on: a run ends at column 80
 // and the next one starts with a cursor move. Cursor moves are the shortest
 // of CUP, or IND, RI or VPA followed by CHA, CUF, CUB or re-sending glyphs
-// the terminal already shows; a long run of cells that become blank is
-// erased with ECH. Nothing
-// else is sent: no colours, no clearing of lines or screen, no scrolling.
+// the terminal already shows, among those the profile has; a long run of
+// cells that become blank is erased with ECH where the terminal has it.
+//
+// The terminal's window may differ from 80 x 25 (setWindow):
+//  - 80 x 24 and more: the program's area is the top left 80 x 25 cells, as
+//    far as the window shows them. With 24 rows, row 25 is never sent, and
+//    while the cursor rests there it is hidden. Anything outside the area
+//    is blanked when the area is first sent and whenever it is sent again.
+//  - smaller: only a one-line notice is shown, "Tabulith needs 80x24; the
+//    window is WxH"; what the program draws meanwhile is sent once the
+//    window is big enough again, on a cleared screen.
 class TerminalOutput {
  public:
-  TerminalOutput();
+  static constexpr int minimumColumns = 80;
+  static constexpr int minimumRows = 24;
+
+  explicit TerminalOutput(const TerminalProfile& profile = TerminalProfile());
+
+  // The terminal window's size; 80 x 25 until set. A change sends the whole
+  // area again.
+  void setWindow(int columns, int rows);
+  bool windowTooSmall() const { return windowColumns_ < minimumColumns || windowRows_ < minimumRows; }
 
   // Appends to `out` what the terminal needs to show every dirty cell of
   // `screen` and to put its cursor where the screen's cursor is. Appends
@@ -35,8 +52,28 @@ class TerminalOutput {
 
   // The terminal may have lost what it showed (its window was resized): the
   // next render sends every cell the program has written so far, and the
-  // cursor, whether dirty or not.
+  // cursor, whether dirty or not, and blanks what lies outside the area.
   void resendAll();
+
+  // Sent once before the first frame, and again when the terminal is taken
+  // back after a stop: bracketed paste on, the line-drawing set made ready.
+  std::string enterSequence() const;
+  // Sent whenever the terminal is given back: bracketed paste off, the
+  // normal character set, attributes off, the cursor shown.
+  std::string leaveSequence() const;
+  // The terminal was given back (leaveSequence) and is taken again: its
+  // cursor is shown, and all it shows is to be sent again.
+  void takenBack();
+
+  // Appends the move to column 1 of a blank row below everything the
+  // program has drawn (row 25 after an ordinary screen), scrolling the
+  // window when there is no row left below it: where whatever the terminal
+  // prints next starts.
+  void moveToFreshLine(const VirtualScreen& screen, std::string& out);
+  // The same without knowing the screen (for a signal handler, which
+  // needs its bytes ready beforehand): column 1 of row 25, or of the
+  // window's last row and one line further.
+  std::string freshLineSequence() const;
 
  private:
   // What a cell of the terminal is known to show: a code, or unknown.
@@ -49,8 +86,21 @@ class TerminalOutput {
   int gapLength(const VirtualScreen& screen, int row, int column) const;
   // Appends the shortest cursor move from where the terminal's cursor is.
   void moveTo(const VirtualScreen& screen, int column, int row, std::string& out);
+  void appendCup(std::string& out, int column, int row) const;
+  int cupLength(int column, int row) const;
   // How many cells from `column` on are to be blank and may be erased.
   int blankRun(const VirtualScreen& screen, int row, int column) const;
+  void appendGlyph(std::string& out, uint8_t code);
+  void leaveLineDrawing(std::string& out);
+  // Blanks `count` cells from (column, row) on, the cursor there already;
+  // afterwards the cursor is unknown.
+  void eraseToWindowEnd(std::string& out, int column, int row);
+  void blankOutside(std::string& out);
+  void clearWindow(std::string& out);
+  void showNotice(std::string& out);
+  int visibleRows() const { return windowRows_ < VirtualScreen::rows ? windowRows_ : VirtualScreen::rows; }
+
+  TerminalProfile profile_;
 
   std::array<int16_t, VirtualScreen::cellCount> shown_;
   // Cells the program has written at some time: sent again by resendAll().
@@ -62,6 +112,16 @@ class TerminalOutput {
   // a glyph in column 80, where terminals differ in what they do).
   int cursorColumn_ = 0;
   int cursorRow_ = 0;
+  bool cursorHidden_ = false;
+  bool inLineDrawing_ = false;
+
+  int windowColumns_ = VirtualScreen::columns;
+  int windowRows_ = VirtualScreen::rows;
+  bool blankOutsidePending_ = true;
+  // The notice of a too small window is on the terminal; the terminal is to
+  // be cleared before the area is sent again.
+  bool noticeShown_ = false;
+  bool clearPending_ = false;
 };
 
 }  // namespace tabulith

@@ -25,116 +25,142 @@ Text flagName(TargetFile& target, const FieldTypeInfo& type, int32_t flag) {
   return index < type.names.size() ? type.names[index] : structureName(target, flag);
 }
 
-}  // namespace
-
-void fillChoiceItems(RunState& state, int32_t section, int32_t entry, int32_t field) {
+void fillChoiceItems(RunState& state, int32_t section, int32_t record, int32_t field) {
   ChoiceItems& items = state.choiceItems;
   ListState& list = state.list(EditPanel);
   TargetFile& target = state.target;
   const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
-  const bool isChoice = type.editor == FieldEditor::flagList || type.editor == FieldEditor::nameList ||
-                        type.editor == FieldEditor::unitList;
-  if (!isChoice) return;
+  if (!isListEditor(type.editor)) return;
   auto joined = joinTableReads(target);
-  int32_t last = -1;
+  int32_t count = 0;
   switch (type.editor) {
     case FieldEditor::flagList: {
-      BitFlags flags = readBitfield(target, type.size, section, entry, field);
+      BitFlags flags = readBitfield(target, type.size, section, record, field);
       for (int32_t i = 0; i < type.flagCount; ++i) {
         items[i] = flagLine(flags.test(static_cast<size_t>(i)), flagName(target, type, i));
       }
-      last = type.flagCount - 1;
+      count = type.flagCount;
       break;
     }
     case FieldEditor::nameList: {
-      const int32_t stored = readFieldByte(target, section, entry, field);
-      const int32_t count = static_cast<int32_t>(type.names.size());
+      const int32_t stored = readFieldByte(target, section, record, field);
+      count = static_cast<int32_t>(type.names.size());
       for (int32_t i = 0; i < count; ++i) items[i] = choiceLine(i == stored, type.names[static_cast<size_t>(i)]);
-      last = count - 1;
       break;
     }
     case FieldEditor::unitList: {
-      int32_t stored = readFieldByte(target, section, entry, field);
-      last = sectionTable[unitsSection].lastEntry + 1;
+      const int32_t stored = readFieldByte(target, section, record, field);
+      count = 1 + sectionTable[unitsSection].recordCount;
       items[0] = noneText;
-      for (int32_t i = 1; i <= last; ++i) items[i] = choiceLine(i - 1 == stored, unitName(target, i - 1));
+      for (int32_t i = 1; i < count; ++i) items[i] = choiceLine(i - 1 == stored, unitName(target, i - 1));
       break;
     }
     default:
       return;
   }
-  list.windowLast = choiceWindowLast;
-  list.lastIndex = last;
+  list.windowRows = choiceWindowRows;
+  list.itemCount = count;
 }
+
+}  // namespace
 
 void drawChoiceList(RunState& state) {
-  fillChoiceItems(state, state.selectedSection(), state.selectedEntry(), state.selectedField());
+  fillChoiceItems(state, state.selectedSection(), state.selectedRecord(), state.selectedField());
+  Console& console = state.console;
   const ListState& list = state.list(EditPanel);
-  const PanelRect& rect = panelRects[EditPanel];
-  const int32_t n = std::min(list.lastIndex, list.windowLast);
+  const PanelLayout& layout = panelLayouts[EditPanel];
+  const int32_t shown = std::min(list.itemCount, list.windowRows);
   static constexpr Text blanks = Text().paddedTo(lineBlank);
-  for (int32_t i = 0; i <= n; ++i) {
-    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
-    state.console.writeText(blanks);
-    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
-    state.console.writeText(state.choiceItems[list.topIndex + i]);
+  for (int32_t i = 0; i < shown; ++i) {
+    console.moveCursor(layout.textColumn(), layout.firstRow + i);
+    console.writeText(blanks);
+    console.moveCursor(layout.textColumn(), layout.firstRow + i);
+    console.writeText(state.choiceItems[list.topIndex + i]);
   }
-  drawCursorMarkers(state, state.currentPanel);
-  parkCursor(state);
+  drawCursorMarkers(console, EditPanel, list);
 }
 
-void startChoiceList(RunState& state, int32_t section, int32_t entry, int32_t field) {
-  int32_t v = readFieldByte(state.target, section, entry, field);
-  if (!(formatFieldValue(state.target, state.activeFields, section, entry, field) == invalidTypeText)) {
-    moveDown(state, v);
+void startChoiceList(RunState& state, int32_t section, int32_t record, int32_t field) {
+  ListState& list = state.list(EditPanel);
+  switch (fieldTypeInfo(state.activeFields[field].type).editor) {
+    case FieldEditor::nameList: {
+      const int32_t stored = readFieldByte(state.target, section, record, field);
+      if (!(formatFieldValue(state.target, state.activeFields, section, record, field) == invalidTypeText)) {
+        moveDown(list, stored);
+      }
+      break;
+    }
+    case FieldEditor::unitList: {
+      // The line of unit n is n + 1, after "None" for 255; 254 stays on "None" too.
+      const int32_t line = (readFieldByte(state.target, section, record, field) + 1) % 256;
+      if (line != 255) moveDown(list, line);
+      break;
+    }
+    default:  // a flag list starts on its first line, as drawn
+      return;
   }
   drawChoiceList(state);
 }
 
-void startUnitChoiceList(RunState& state, int32_t section, int32_t entry, int32_t field) {
-  int32_t index = (readFieldByte(state.target, section, entry, field) + 1) % 256;
-  if (index != 255) moveDown(state, index);
-  drawChoiceList(state);
+namespace {
+
+void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, int32_t section, int32_t record,
+                     int32_t field) {
+  if (key == keySpace) {
+    BitFlags flags = readBitfield(state.target, byteCount, section, record, field);
+    flags.flip(static_cast<size_t>(state.list(EditPanel).selected()));
+    writeBitfield(state.target, byteCount, flags, section, record, field);
+    drawChoiceList(state);
+  } else if (key == keyEnter) {
+    state.currentPanel = FieldsPanel;
+    redrawAll(state);
+  }
 }
 
-void applyChoice(RunState& state) {
+void applySingleChoice(RunState& state, int32_t section, int32_t record, int32_t field, bool isUnitList) {
+  int32_t value = state.list(EditPanel).selected();
+  if (isUnitList) value -= 1;
+  state.target.writeByteAt(fieldFileOffset(section, record, field), static_cast<uint8_t>(value & 0xFF));
+  state.currentPanel = FieldsPanel;
+  redrawAll(state);
+}
+
+// Space or Enter in an open list: toggles a flag (written at once) or writes
+// the chosen value and closes the list.
+void applyChoice(RunState& state, uint8_t key) {
   const int32_t section = state.selectedSection();
-  const int32_t entry = state.selectedEntry();
+  const int32_t record = state.selectedRecord();
   const int32_t field = state.selectedField();
   const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
   switch (type.editor) {
     case FieldEditor::flagList:
-      applyFlagChoice(state, type.size, section, entry, field);
+      applyFlagChoice(state, key, type.size, section, record, field);
       break;
     case FieldEditor::nameList:
-      applySingleChoice(state, section, entry, field, false);
+      applySingleChoice(state, section, record, field, false);
       break;
     case FieldEditor::unitList:
-      applySingleChoice(state, section, entry, field, true);
+      applySingleChoice(state, section, record, field, true);
       break;
     default:
       break;
   }
 }
 
-void applyFlagChoice(RunState& state, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
-  if (state.currentKey == keySpace) {
-    BitFlags flags = readBitfield(state.target, byteCount, section, entry, field);
-    flags.flip(static_cast<size_t>(state.list(EditPanel).selected()));
-    writeBitfield(state.target, byteCount, flags, section, entry, field);
-    drawChoiceList(state);
-  } else if (state.currentKey == keyEnter) {
-    state.currentPanel = OptionPanel;
-    redrawAll(state);
-  }
-}
+}  // namespace
 
-void applySingleChoice(RunState& state, int32_t section, int32_t entry, int32_t field, bool isUnitList) {
-  int32_t value = state.list(EditPanel).selected();
-  if (isUnitList) value -= 1;
-  state.target.writeByteAt(fieldFileOffset(section, entry, field), static_cast<uint8_t>(value & 0xFF));
-  state.currentPanel = OptionPanel;
-  redrawAll(state);
+void handleChoiceListKey(RunState& state, uint8_t key) {
+  ListState& list = state.list(EditPanel);
+  if (moveForKey(list, key)) {
+    drawChoiceList(state);
+  } else if (key == keyEscape) {
+    list.cursorRow = 0;
+    list.topIndex = 0;
+    state.currentPanel = FieldsPanel;
+    redrawAll(state);
+  } else if (key == keySpace || key == keyEnter) {
+    applyChoice(state, key);
+  }
 }
 
 }  // namespace tabulith

@@ -7,24 +7,20 @@
 namespace tabulith {
 
 // Six visible rows for every choice list.
-inline constexpr int32_t choiceWindowLast = 5;
+inline constexpr int32_t choiceWindowRows = 6;
 
-// Rebuilds the lines of the field's list from the file and draws the
-// visible ones with their cursor markers.
+// Rebuilds the lines of the selected field's list from the file, with the
+// edit panel's item count, and draws the visible ones with their cursor
+// markers. For a field that has no list the lines are left as they were and
+// the panel's list window draws whatever its first lines hold.
 void drawChoiceList(RunState& state);
-// The lines of the field's list and the edit panel's item count; nothing for
-// the number and reference types.
-void fillChoiceItems(RunState& state, int32_t section, int32_t entry, int32_t field);
-// Puts the cursor on the stored value's line (SidebarCommand, MovementType,
-// BuildGrid) and redraws.
-void startChoiceList(RunState& state, int32_t section, int32_t entry, int32_t field);
-// The same for the unit lists (WeaponType, ConstructionOption), whose line 0
-// is "None".
-void startUnitChoiceList(RunState& state, int32_t section, int32_t entry, int32_t field);
-// Space or Enter in an open list: toggles a flag (written at once) or writes
-// the chosen value and closes the list.
-void applyChoice(RunState& state);
-void applyFlagChoice(RunState& state, int32_t byteCount, int32_t section, int32_t entry, int32_t field);
-void applySingleChoice(RunState& state, int32_t section, int32_t entry, int32_t field, bool isUnitList);
+// Once the list is drawn: the cursor on the stored value's line of a name or
+// unit list, and the list drawn again; a flag list stays on its first line.
+void startChoiceList(RunState& state, int32_t section, int32_t record, int32_t field);
+// A key code in an open list: a movement key moves its cursor, Esc closes
+// it, Space toggles a flag (written at once), Space or Enter on a name or
+// unit list writes the chosen value and closes it, Enter closes a flag list.
+// Any other code does nothing.
+void handleChoiceListKey(RunState& state, uint8_t key);
 
 }  // namespace tabulith

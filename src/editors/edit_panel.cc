@@ -5,60 +5,53 @@
 #include "editors/reference_editor.h"
 #include "schema/field_values.h"
 #include "screen/list_panels.h"
-#include "screen/screen_layout.h"
 
 namespace tabulith {
 
 namespace {
 
-constexpr int messageOffset = 32;  // from x1 of the edit panel
-
-void writeAt(RunState& state, int32_t x, int32_t y, const Text& text) {
-  state.console.moveCursor(x, y);
-  state.console.writeText(text);
+void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
+  console.moveCursor(column, row);
+  console.writeText(text);
 }
 
 }  // namespace
 
-int32_t oldValueRow(FieldType type) {
-  const PanelRect& rect = panelRects[EditPanel];
-  return fieldTypeInfo(type).help.hasSecondLine() ? rect.y1 - 2 : rect.y1 - 3;
-}
+int32_t oldValueRow(FieldType type) { return typeRow + (fieldTypeInfo(type).help.hasSecondLine() ? 2 : 1); }
 
 void openEditPanel(RunState& state) {
+  Console& console = state.console;
   const int32_t section = state.selectedSection();
-  const int32_t entry = state.selectedEntry();
+  const int32_t record = state.selectedRecord();
   const int32_t field = state.selectedField();
   const FieldDef& def = state.activeFields[field];
-  const PanelRect& rect = panelRects[EditPanel];
-
-  drawPanelFrame(state, OptionPanel);
-  drawPanelFrame(state, state.currentPanel);
-  writeAt(state, rect.x1, rect.y1 - 6, Text("Section   : ") + state.entryNames[entry]);
-  writeAt(state, rect.x1, rect.y1 - 5, Text("Option    : ") + def.name);
-  writeAt(state, rect.x1, rect.y1 - 4, "Data type : ");
-  const TypeHelpLines& help = fieldTypeInfo(def.type).help;
-  writeAt(state, rect.x1 + 12, rect.y1 - 4, help.first);
-  writeAt(state, rect.x1 + 12, rect.y1 - 3, help.second);
-
-  state.list(EditPanel) = ListState{};
-  drawPanelContents(state, state.currentPanel);
-
   const FieldTypeInfo& type = fieldTypeInfo(def.type);
+
+  // The edit panel has the keyboard: its frame is the double one.
+  drawPanelFrame(console, FieldsPanel, false);
+  drawPanelFrame(console, EditPanel, true);
+  writeAt(console, headingColumn, recordRow, Text("Section   : ") + state.recordNames[record]);
+  writeAt(console, headingColumn, fieldRow, Text("Option    : ") + def.name);
+  writeAt(console, headingColumn, typeRow, "Data type : ");
+  writeAt(console, typeHelpColumn, typeRow, type.help.first);
+  writeAt(console, typeHelpColumn, typeRow + 1, type.help.second);
+
+  // One row until the editor gives the panel its own size.
+  state.list(EditPanel) = ListState{0, 0, 1, 1};
+  drawChoiceList(state);
+
   switch (type.editor) {
     case FieldEditor::numberEntry:
-      editNumberField(state, section, entry, field, type.range.minimum, type.range.maximum);
+      editNumberField(state, section, record, field, type.range);
       break;
     case FieldEditor::referenceEntry:
-      editReferenceField(state, section, entry, field);
+      editReferenceField(state, section, record, field);
       break;
+    case FieldEditor::flagList:
     case FieldEditor::nameList:
-      startChoiceList(state, section, entry, field);
-      break;
     case FieldEditor::unitList:
-      startUnitChoiceList(state, section, entry, field);
+      startChoiceList(state, section, record, field);
       break;
-    case FieldEditor::flagList:  // the list stays as drawn
     case FieldEditor::none:
       break;
   }
@@ -66,35 +59,33 @@ void openEditPanel(RunState& state) {
   if (state.currentPanel != EditPanel) redrawAll(state);
 }
 
-void editNumberField(RunState& state, int32_t section, int32_t entry, int32_t field, int32_t minimum,
-                     int32_t maximum) {
-  const PanelRect& rect = panelRects[EditPanel];
+void editNumberField(RunState& state, int32_t section, int32_t record, int32_t field, NumberRange range) {
+  Console& console = state.console;
   ListState& editList = state.list(EditPanel);
-  editList.windowLast = 1;
-  editList.lastIndex = 1;
+  editList.windowRows = 2;
+  editList.itemCount = 2;
 
   const FieldType type = state.activeFields[field].type;
-  Text oldValue = formatFieldValue(state.target, state.activeFields, section, entry, field);
-  writeAt(state, rect.x1, oldValueRow(type), Text("Old value : ") + oldValue);
-  writeAt(state, rect.x1 + 2, rect.y1, entryLine);
-  drawCursorMarkers(state, state.currentPanel);
-  state.console.moveCursor(rect.x1 + 2, rect.y1);
-  int32_t number = readNumber(state, oldValue, minimum, maximum);
-  state.console.moveCursor(rect.x1 + messageOffset, rect.y1);
+  Text oldValue = formatFieldValue(state.target, state.activeFields, section, record, field);
+  writeAt(console, headingColumn, oldValueRow(type), Text("Old value : ") + oldValue);
+  writeAt(console, entryColumn, entryRow, entryLine);
+  drawCursorMarkers(console, EditPanel, editList);
+  console.moveCursor(entryColumn, entryRow);
+  const NumberOutcome outcome = readNumber(console, oldValue, range);
+  console.moveCursor(refusalColumn, entryRow);
 
-  if (state.editMessage.empty()) {
-    int32_t offset = fieldFileOffset(section, entry, field);
+  if (outcome.kind == NumberOutcome::confirmed) {
+    int32_t offset = fieldFileOffset(section, record, field);
     if (fieldSize(type) == 1) {
-      state.target.writeByteAt(offset, static_cast<uint8_t>(number & 0xFF));
+      state.target.writeByteAt(offset, static_cast<uint8_t>(outcome.value & 0xFF));
     } else {
-      state.target.writeWordAt(offset, number);
+      state.target.writeWordAt(offset, outcome.value);
     }
-  } else if (!(state.editMessage == canceledMessage)) {
-    state.console.writeText(state.editMessage);
-    state.console.readKey();
+  } else {
+    showRefusal(console, outcome.kind);
   }
-  parkCursor(state);
-  state.currentPanel = OptionPanel;
+  parkCursor(console);
+  state.currentPanel = FieldsPanel;
 }
 
 }  // namespace tabulith

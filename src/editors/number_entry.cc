@@ -23,17 +23,16 @@ int64_t parseNumber(const Text& text) {
 
 }  // namespace
 
-int32_t readNumber(RunState& state, const Text& initial, int32_t minimum, int32_t maximum) {
-  Console& console = state.console;
+NumberOutcome readNumber(Console& console, const Text& initial, NumberRange range) {
   Text entry = initial;
-  const int minimumLength = intToText(minimum).length();
-  const int maximumLength = intToText(maximum).length();
+  const int minimumLength = intToText(range.minimum).length();
+  const int maximumLength = intToText(range.maximum).length();
   console.writeText(entry);
   uint8_t key = 0;
   while (key != keyEnter && key != keyEscape) {
     key = console.readKey();
     if (key == '-') {
-      if (entry.empty() && minimum < 0) {
+      if (entry.empty() && range.minimum < 0) {
         entry.append(key);
         console.writeChar(key);
       }
@@ -52,16 +51,23 @@ int32_t readNumber(RunState& state, const Text& initial, int32_t minimum, int32_
   }
   // The initial text may be anything the caller passed; whatever it holds
   // beyond the digits reads as the number so far.
-  int64_t number = parseNumber(entry);
-  state.editMessage = Text();
-  if (key == keyEscape) {
-    state.editMessage = canceledMessage;
-  } else if (number > maximum) {
-    state.editMessage = tooLargeMessage;
-  } else if (number < minimum) {
-    state.editMessage = tooSmallMessage;
+  const int64_t number = parseNumber(entry);
+  if (key == keyEscape) return {NumberOutcome::cancelled, 0};
+  switch (checkRange(number, range)) {
+    case RangeCheck::above:
+      return {NumberOutcome::tooLarge, 0};
+    case RangeCheck::below:
+      return {NumberOutcome::tooSmall, 0};
+    case RangeCheck::inside:
+      break;
   }
-  return static_cast<int32_t>(number);
+  return {NumberOutcome::confirmed, static_cast<int32_t>(number)};
+}
+
+void showRefusal(Console& console, NumberOutcome::Kind outcome) {
+  if (outcome != NumberOutcome::tooLarge && outcome != NumberOutcome::tooSmall) return;
+  console.writeText(outcome == NumberOutcome::tooLarge ? tooLargeMessage : tooSmallMessage);
+  console.readKey();
 }
 
 }  // namespace tabulith

@@ -3,6 +3,8 @@
 #include "console/key_codes.h"
 #include "editors/edit_panel.h"
 #include "editors/number_entry.h"
+#include "schema/field_types.h"
+#include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "screen/screen_layout.h"
 #include "target/reference.h"
@@ -11,51 +13,52 @@ namespace tabulith {
 
 namespace {
 
-constexpr int lineBlank = 49;  // columns 17 to 65, inside the edit frame
+// A preview line is blanked from the heading column to the edit frame.
+constexpr int lineBlank = editWindow.left + editWindow.width - 1 - headingColumn;
+
+// Blanks a preview line, then writes its label.
+void startLine(Console& console, int32_t row, const Text& label) {
+  static constexpr Text blanks = Text().paddedTo(lineBlank);
+  console.moveCursor(headingColumn, row);
+  console.writeText(blanks);
+  console.moveCursor(headingColumn, row);
+  console.writeText(label);
+}
 
 }  // namespace
 
-void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t field) {
+void editReferenceField(RunState& state, int32_t section, int32_t record, int32_t field) {
   Console& console = state.console;
-  const PanelRect& rect = panelRects[EditPanel];
-  const int x = rect.x1;
-  const int y = rect.y1;
   ListState& editList = state.list(EditPanel);
-  editList.windowLast = 1;
-  editList.lastIndex = 1;
+  editList.windowRows = 2;
+  editList.itemCount = 2;
 
-  console.moveCursor(x, oldValueRow(StringReference));
+  console.moveCursor(headingColumn, oldValueRow(StringReference));
   console.writeText("Old value : ");
-  const int32_t oldOffset = fieldRefOffset(state.target, section, entry, field);
-  console.writeText(fieldRefHex(state.target, section, entry, field));
+  const int32_t oldOffset = fieldRefOffset(state.target, section, record, field);
+  console.writeText(fieldRefHex(state.target, section, record, field));
   console.writeText(Text(" (offset ") + intToText(oldOffset) + ")");
 
-  console.moveCursor(x, y + 2);
+  console.moveCursor(headingColumn, previewRow);
   console.writeText("WARNING - Don't edit these unless you know");
-  console.moveCursor(x, y + 3);
+  console.moveCursor(headingColumn, previewRow + 1);
   console.writeText("          exactly what you're doing!");
-  console.moveCursor(x + 2, y);
+  console.moveCursor(entryColumn, entryRow);
   console.writeText(entryLine);
-  drawCursorMarkers(state, state.currentPanel);
-  console.moveCursor(x + 2, y);
+  drawCursorMarkers(console, EditPanel, editList);
+  console.moveCursor(entryColumn, entryRow);
 
-  const NumberRange range = referenceEntryRange(state.target.targetSize());
-  const int32_t newOffset = readNumber(state, intToText(oldOffset), range.minimum, range.maximum);
-  console.moveCursor(x + 32, y);
+  const NumberOutcome outcome =
+      readNumber(console, intToText(oldOffset), referenceEntryRange(state.target.targetSize()));
+  console.moveCursor(refusalColumn, entryRow);
 
-  if (!state.editMessage.empty()) {
-    if (!(state.editMessage == canceledMessage)) {
-      console.writeText(state.editMessage);
-      console.readKey();
-    }
+  if (outcome.kind != NumberOutcome::confirmed) {
+    showRefusal(console, outcome.kind);
   } else {
+    const int32_t newOffset = outcome.value;
     const Reference newRef = offsetToRef(newOffset);
-    static constexpr Text blanks = Text().paddedTo(lineBlank);
 
-    console.moveCursor(x, y + 2);
-    console.writeText(blanks);
-    console.moveCursor(x, y + 2);
-    console.writeText(Text("New value : ") + refHex(newRef));
+    startLine(console, previewRow, Text("New value : ") + refHex(newRef));
     if (newOffset != 0) {
       console.writeText(" (offset ");
       console.writeNumber(checkedRefOffset(state.target, newRef));
@@ -64,27 +67,21 @@ void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t
       console.writeText(" (blank)");
     }
 
-    console.moveCursor(x, y + 3);
-    console.writeText(blanks);
-    console.moveCursor(x, y + 3);
-    console.writeText("New string: ");
+    startLine(console, previewRow + 1, "New string: ");
     if (newOffset != 0) console.writeChar('"');
     console.writeText(refText(state.target, newRef));
     if (newOffset != 0) console.writeChar('"');
 
-    console.moveCursor(x, y + 5);
+    console.moveCursor(headingColumn, promptRow);
     console.writeText("[ENTER]/[SPACE]: save     [ESC]: cancel");
-    parkCursor(state);
-    state.currentKey = console.readKey();
-    // The main loop reads this key as its own; 255 there would end the
-    // program, and a key at this prompt cancels, nothing more.
-    if (state.currentKey == stopKey) state.currentKey = 0;
-    if (state.currentKey == keyEnter || state.currentKey == keySpace) {
-      state.target.writeRefAt(newRef, fieldFileOffset(section, entry, field));
+    parkCursor(console);
+    const uint8_t key = console.readKey();
+    if (key == keyEnter || key == keySpace) {
+      state.target.writeRefAt(newRef, fieldFileOffset(section, record, field));
     }
   }
-  parkCursor(state);
-  state.currentPanel = OptionPanel;
+  parkCursor(console);
+  state.currentPanel = FieldsPanel;
 }
 
 }  // namespace tabulith

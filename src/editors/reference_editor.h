@@ -8,9 +8,9 @@ namespace tabulith {
 
 // The modal editor of a StringReference field: shows the stored reference,
 // takes a decimal file offset, previews the new reference's bytes, offset
-// and text, and writes it when Enter or Space confirms. The confirming key
-// stays in currentKey for the main loop. Offsets past the end of the file
-// or past what a reference can encode are refused as too large.
-void editReferenceField(RunState& state, int32_t section, int32_t entry, int32_t field);
+// and text, and writes it when Enter or Space confirms; any other key at
+// that prompt cancels. Offsets past the end of the file or past what a
+// reference can encode are refused as too large.
+void editReferenceField(RunState& state, int32_t section, int32_t record, int32_t field);
 
 }  // namespace tabulith

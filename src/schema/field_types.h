@@ -44,11 +44,26 @@ enum class FieldEditor : uint8_t {
   unitList,        // "None" and the Units records, the stored one under the cursor; one is picked
 };
 
+// The editors that are lists, which keep the keyboard until they are
+// closed; the others are modal and hand it back when they end.
+constexpr bool isListEditor(FieldEditor editor) {
+  return editor == FieldEditor::flagList || editor == FieldEditor::nameList || editor == FieldEditor::unitList;
+}
+
 // The numbers a field takes: minimum to maximum, both included.
 struct NumberRange {
   int32_t minimum = 0;
   int32_t maximum = 0;
 };
+
+// Where a number lies against a range.
+enum class RangeCheck : uint8_t { inside, above, below };
+
+constexpr RangeCheck checkRange(int64_t number, NumberRange range) {
+  if (number > range.maximum) return RangeCheck::above;
+  if (number < range.minimum) return RangeCheck::below;
+  return RangeCheck::inside;
+}
 
 // The edit panel shows each type's help as two lines of this many characters.
 inline constexpr int typeHelpWidth = 35;

@@ -28,54 +28,66 @@ TargetFile::JoinedReads joinTableReads(TargetFile& target) {
   return target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
 }
 
-Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t entry,
+Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t record,
                       int32_t field) {
   const FieldTypeInfo& type = fieldTypeInfo(activeFields[field].type);
   switch (type.display) {
     case ValueDisplay::unsignedByte:
-      return intToText(readFieldByte(target, section, entry, field));
+      return intToText(readFieldByte(target, section, record, field));
     case ValueDisplay::signedWord:
-      return intToText(readFieldWord(target, section, entry, field));
+      return intToText(readFieldWord(target, section, record, field));
     case ValueDisplay::referencedText:
-      return fieldRefText(target, section, entry, field);
+      return fieldRefText(target, section, record, field);
     case ValueDisplay::houseInitials:
-      return ownershipText(target, section, entry, field);
+      return ownershipText(target, section, record, field);
     case ValueDisplay::name:
-      return nameOf(type.names, readFieldByte(target, section, entry, field));
+      return nameOf(type.names, readFieldByte(target, section, record, field));
     case ValueDisplay::unitName:
-      return unitFieldText(target, section, entry, field);
+      return unitFieldText(target, section, record, field);
     case ValueDisplay::structurePrefixes:
-      return prerequisitesText(target, type.size, section, entry, field);
+      return prerequisitesText(target, type.size, section, record, field);
     case ValueDisplay::none:
       break;
   }
   return Text();
 }
 
-int32_t readFieldByte(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return target.readByteAt(fieldFileOffset(section, entry, field));
+int32_t readFieldByte(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return target.readByteAt(fieldFileOffset(section, record, field));
 }
 
-int32_t readFieldWord(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+int32_t readFieldWord(TargetFile& target, int32_t section, int32_t record, int32_t field) {
   uint8_t bytes[2];
-  target.readBytesAt(fieldFileOffset(section, entry, field), bytes, 2);
+  target.readBytesAt(fieldFileOffset(section, record, field), bytes, 2);
   int32_t value = bytes[1] * 256 + bytes[0];
   return value > 32767 ? value - 65536 : value;
+}
+
+int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(section, record, field)));
+}
+
+Text fieldRefText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return refText(target, target.readRefAt(fieldFileOffset(section, record, field)));
+}
+
+Text fieldRefHex(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return refHex(target.readRefAt(fieldFileOffset(section, record, field)));
 }
 
 Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }
 
 Text structureName(TargetFile& target, int32_t number) { return recordName(target, structuresSection, number); }
 
-Text unitFieldText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return unitName(target, readFieldByte(target, section, entry, field));
+Text unitFieldText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  return unitName(target, readFieldByte(target, section, record, field));
 }
 
-BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
+BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
   BitFlags flags;
   byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
   uint8_t bytes[4] = {};
-  target.readBytesAt(fieldFileOffset(section, entry, field), bytes, static_cast<size_t>(byteCount));
+  target.readBytesAt(fieldFileOffset(section, record, field), bytes, static_cast<size_t>(byteCount));
   for (int32_t j = 0; j < byteCount; ++j) {
     uint8_t byte = bytes[j];
     for (int k = 0; k < 8; ++k) {
@@ -85,9 +97,9 @@ BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, in
   return flags;
 }
 
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t entry,
+void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t record,
                    int32_t field) {
-  int32_t offset = fieldFileOffset(section, entry, field);
+  int32_t offset = fieldFileOffset(section, record, field);
   for (int32_t j = 0; j < byteCount; ++j) {
     uint8_t byte = 0;
     for (int k = 0; k < 8; ++k) {
@@ -97,9 +109,9 @@ void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_
   }
 }
 
-Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
+Text ownershipText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
   const FieldTypeInfo& type = fieldTypeInfo(Ownership);
-  BitFlags flags = readBitfield(target, type.size, section, entry, field);
+  BitFlags flags = readBitfield(target, type.size, section, record, field);
   Text text;
   for (int h = 0; h < type.flagCount; ++h) {
     if (!flags.test(static_cast<size_t>(h))) continue;
@@ -111,8 +123,8 @@ Text ownershipText(TargetFile& target, int32_t section, int32_t entry, int32_t f
   return text;
 }
 
-Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
-  BitFlags flags = readBitfield(target, byteCount, section, entry, field);
+Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
+  BitFlags flags = readBitfield(target, byteCount, section, record, field);
   Text text;
   for (int s = 0; s < fieldTypeInfo(Prerequisites).flagCount; ++s) {
     if (!flags.test(static_cast<size_t>(s))) continue;
@@ -124,18 +136,18 @@ Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t sectio
   return text.empty() ? noFlagsText : text;
 }
 
-Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t entry, int32_t field) {
-  Text text = prerequisitesFullText(target, byteCount, section, entry, field);
+Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
+  Text text = prerequisitesFullText(target, byteCount, section, record, field);
   if (text.length() > valueWidth) text = text.prefix(16) + "...";
   return text;
 }
 
-Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, int32_t section, int32_t entry, int32_t field) {
+Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, int32_t section, int32_t record, int32_t field) {
   const FieldTypeInfo& type = fieldTypeInfo(fields[field].type);
   if (type.display == ValueDisplay::structurePrefixes) {
-    return prerequisitesFullText(target, type.size, section, entry, field);
+    return prerequisitesFullText(target, type.size, section, record, field);
   }
-  return formatFieldValue(target, fields, section, entry, field);
+  return formatFieldValue(target, fields, section, record, field);
 }
 
 }  // namespace tabulith

@@ -131,19 +131,19 @@ constexpr FieldCatalog structureFields = catalog({
     {"3rd upgrade techlvl", DoubleByte},
 });
 
-constexpr int32_t lastFilledSlot(const FieldCatalog& fields) {
-  int32_t last = -1;
+constexpr int32_t filledSlots(const FieldCatalog& fields) {
+  int32_t count = 0;
   for (int32_t i = 0; i < catalogSlots; ++i) {
-    if (fields[i].type != EmptySlot) last = i;
+    if (fields[i].type != EmptySlot) count = i + 1;
   }
-  return last;
+  return count;
 }
 
 }  // namespace
 
-const std::array<SectionDef, 2> sectionTable = {{
-    {Text("Units").paddedTo(sectionTitleWidth), 26, 195760, lastFilledSlot(unitFields), unitFields},
-    {Text("Structures").paddedTo(sectionTitleWidth), 18, 193930, lastFilledSlot(structureFields), structureFields},
+const std::array<SectionDef, sectionCount> sectionTable = {{
+    {Text("Units").paddedTo(sectionTitleWidth), 27, 195760, filledSlots(unitFields), unitFields},
+    {Text("Structures").paddedTo(sectionTitleWidth), 19, 193930, filledSlots(structureFields), structureFields},
 }};
 
 namespace {
@@ -170,22 +170,22 @@ int32_t leadingFieldsSize(int32_t section, int32_t count) {
 }
 
 int32_t recordSize(int32_t section) {
-  return leadingFieldsSize(section, sectionTable[section].lastField + 1);
+  return leadingFieldsSize(section, sectionTable[section].fieldCount);
 }
 
 int32_t tablesBegin() { return std::min(sectionTable[0].baseOffset, sectionTable[1].baseOffset); }
 
 int32_t tablesEnd() {
   int32_t end = 0;
-  for (int32_t section = 0; section <= lastSection; ++section) {
+  for (int32_t section = 0; section < sectionCount; ++section) {
     const SectionDef& def = sectionTable[section];
-    end = std::max(end, def.baseOffset + (def.lastEntry + 1) * recordSize(section));
+    end = std::max(end, def.baseOffset + def.recordCount * recordSize(section));
   }
   return end;
 }
 
-int32_t fieldFileOffset(int32_t section, int32_t entry, int32_t field) {
-  return sectionTable[section].baseOffset + entry * recordSize(section) + leadingFieldsSize(section, field);
+int32_t fieldFileOffset(int32_t section, int32_t record, int32_t field) {
+  return sectionTable[section].baseOffset + record * recordSize(section) + leadingFieldsSize(section, field);
 }
 
 }  // namespace tabulith

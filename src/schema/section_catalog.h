@@ -13,7 +13,7 @@ inline constexpr int sectionTitleWidth = 12;
 inline constexpr int catalogSlots = 57;
 
 // One slot of a record layout. A field's name is exactly 20 characters,
-// blank-padded: the option list writes names over each other unblanked.
+// blank-padded: the field list writes names over each other unblanked.
 struct FieldDef {
   FieldType type = EmptySlot;
   Text name;
@@ -21,21 +21,22 @@ struct FieldDef {
 
 using FieldCatalog = std::array<FieldDef, catalogSlots>;
 
-// One table of DUNE2.EXE: where its records start, how many there are, and
-// the layout of one record in storage order (slots past lastField empty).
+// One table of DUNE2.EXE: its title in the section list, how many records
+// it has and where they start, and the layout of one record in storage
+// order (slots from fieldCount on empty).
 struct SectionDef {
   Text title;
-  int32_t lastEntry;
+  int32_t recordCount;
   int32_t baseOffset;
-  int32_t lastField;
+  int32_t fieldCount;
   FieldCatalog fields;
 };
 
 inline constexpr int32_t unitsSection = 0;
 inline constexpr int32_t structuresSection = 1;
-inline constexpr int32_t lastSection = 1;
+inline constexpr int32_t sectionCount = 2;
 
-extern const std::array<SectionDef, 2> sectionTable;
+extern const std::array<SectionDef, sectionCount> sectionTable;
 
 // Bytes taken by slots 0 to count - 1 of the section's own catalog.
 int32_t leadingFieldsSize(int32_t section, int32_t count);
@@ -45,8 +46,8 @@ int32_t recordSize(int32_t section);
 // to just past the end of the higher one.
 int32_t tablesBegin();
 int32_t tablesEnd();
-// Absolute file offset of a field of a record. Neither entry nor field is
+// Absolute file offset of a field of a record. Neither record nor field is
 // checked against the table: the formula applies to any record number.
-int32_t fieldFileOffset(int32_t section, int32_t entry, int32_t field);
+int32_t fieldFileOffset(int32_t section, int32_t record, int32_t field);
 
 }  // namespace tabulith

@@ -9,13 +9,13 @@
 
 namespace tabulith {
 
-inline constexpr int entryNameSlots = 31;
-using EntryNames = std::array<Text, entryNameSlots>;
+inline constexpr int recordNameSlots = 31;
+using RecordNames = std::array<Text, recordNameSlots>;
 
 // Makes `section` the loaded one: copies its catalog into `activeFields` and
 // reads the name of each of its records (the text its "Name code ref."
-// points to) into `entryNames`. Slots past the section's last record keep
+// points to) into `recordNames`. Slots past the section's last record keep
 // what they held.
-void loadSectionContents(TargetFile& target, int32_t section, FieldCatalog& activeFields, EntryNames& entryNames);
+void loadSectionContents(TargetFile& target, int32_t section, FieldCatalog& activeFields, RecordNames& recordNames);
 
 }  // namespace tabulith

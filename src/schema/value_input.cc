@@ -144,7 +144,7 @@ std::vector<NamedValue> choiceNames(FieldType type, const ValueChoices& choices)
     }
     case FieldEditor::unitList: {
       std::vector<NamedValue> names = {{noneText.str(), noRecord}};
-      const size_t units = static_cast<size_t>(sectionTable[unitsSection].lastEntry) + 1;
+      const size_t units = static_cast<size_t>(sectionTable[unitsSection].recordCount);
       for (NamedValue& named : recordNames(choices.unitNames, units)) names.push_back(std::move(named));
       return names;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "editors/choice_lists.h"
 #include "schema/field_values.h"
 #include "screen/screen_layout.h"
 
@@ -11,174 +10,145 @@ namespace tabulith {
 
 namespace {
 
+// The widest text a list row may hold before the next is written over it.
 constexpr int listTextBlank = 19;
-constexpr int optionValueWidth = 20;
-constexpr int optionNameOffset = 2;    // from x1 of the option panel
-constexpr int optionValueOffset = 27;  // from x1 of the option panel
+constexpr int fieldValueWidth = 20;
+// The field list shows names from its text column and values from here on,
+// three columns after the divider.
+constexpr int32_t fieldValueColumn = panelLayouts[FieldsPanel].markerLeft + 27;
 
-int32_t visibleLast(const ListState& list) { return std::min(list.lastIndex, list.windowLast); }
+int32_t visibleCount(const ListState& list) { return std::min(list.itemCount, list.windowRows); }
 
-}  // namespace
-
-void moveDown(RunState& state, int32_t n) {
-  ListState& list = state.currentList();
-  int32_t& c = list.cursorRow;
-  int32_t& t = list.topIndex;
-  const int32_t w = list.windowLast;
-  const int32_t l = list.lastIndex;
-  if (n <= 0) return;
-  if (c + n < w) {
-    c += n;
-    return;
-  }
-  n -= w - c;
-  c = w;
-  if (n == 0 || w >= l) return;
-  t += n;
-  if (t > l - w) t = l - w;
-}
-
-void moveUp(RunState& state, int32_t n) {
-  ListState& list = state.currentList();
-  int32_t& c = list.cursorRow;
-  int32_t& t = list.topIndex;
-  if (n <= 0) return;
-  if (c - n > 0) {
-    c -= n;
-    return;
-  }
-  n -= c;
-  c = 0;
-  if (n == 0) return;
-  t -= n;
-  if (t < 0) t = 0;
-}
-
-namespace {
-
-void afterMove(RunState& state) {
-  drawPanelContents(state, state.currentPanel);
-  drawAllCursorMarkers(state);
-  if (state.currentPanel == SectionPanel) {
-    loadSection(state);
-    resetDependentLists(state);
-  }
-  if (state.currentPanel == EntryPanel) drawOptionValues(state);
+void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
+  console.moveCursor(column, row);
+  console.writeText(text);
 }
 
 }  // namespace
 
-void handleMoveDown(RunState& state, int32_t n) {
-  moveDown(state, n);
-  afterMove(state);
+void drawSectionList(Console& console, const ListState& list) {
+  const PanelLayout& layout = panelLayouts[SectionsPanel];
+  for (int32_t i = 0; i < visibleCount(list); ++i) {
+    writeAt(console, layout.textColumn(), layout.firstRow + i, sectionTable[list.topIndex + i].title);
+  }
+  parkCursor(console);
 }
 
-void handleMoveUp(RunState& state, int32_t n) {
-  moveUp(state, n);
-  afterMove(state);
+void drawRecordList(Console& console, const ListState& list, const RecordNames& names) {
+  const PanelLayout& layout = panelLayouts[RecordsPanel];
+  static constexpr Text blanks = Text().paddedTo(listTextBlank);
+  for (int32_t i = 0; i < visibleCount(list); ++i) {
+    writeAt(console, layout.textColumn(), layout.firstRow + i, blanks);
+    writeAt(console, layout.textColumn(), layout.firstRow + i, names[list.topIndex + i]);
+  }
+  parkCursor(console);
 }
 
-void switchToNextPanel(RunState& state) {
-  state.currentPanel = state.currentPanel == OptionPanel ? SectionPanel : static_cast<PanelId>(state.currentPanel + 1);
-  redrawAll(state);
+void drawFieldList(Console& console, TargetFile& target, const ListState& list, const FieldCatalog& fields,
+                   int32_t section, int32_t record) {
+  const PanelLayout& layout = panelLayouts[FieldsPanel];
+  for (int32_t i = 0; i < visibleCount(list); ++i) {
+    writeAt(console, layout.textColumn(), layout.firstRow + i, fields[list.topIndex + i].name);
+  }
+  drawFieldValues(console, target, list, fields, section, record);
 }
 
-void switchToPreviousPanel(RunState& state) {
-  state.currentPanel = state.currentPanel == SectionPanel ? OptionPanel : static_cast<PanelId>(state.currentPanel - 1);
-  redrawAll(state);
+void drawFieldValues(Console& console, TargetFile& target, const ListState& list, const FieldCatalog& fields,
+                     int32_t section, int32_t record) {
+  const PanelLayout& layout = panelLayouts[FieldsPanel];
+  const int32_t count = visibleCount(list);
+  // Every value is read before the first is drawn, in reads joined for this
+  // one display: a failed read leaves the column as it was.
+  std::array<Text, panelLayouts[FieldsPanel].rows> values;
+  auto joined = joinTableReads(target);
+  for (int32_t i = 0; i < count; ++i) {
+    values[i] = formatFieldValue(target, fields, section, record, list.topIndex + i).prefix(fieldValueWidth);
+  }
+  static constexpr Text blanks = Text().paddedTo(listTextBlank);
+  for (int32_t i = 0; i < count; ++i) {
+    writeAt(console, fieldValueColumn, layout.firstRow + i, blanks);
+    writeAt(console, fieldValueColumn, layout.firstRow + i, values[i]);
+  }
+  parkCursor(console);
+}
+
+void drawListContents(const RunState& state, Panel panel) {
+  switch (panel) {
+    case SectionsPanel:
+      drawSectionList(state.console, state.list(SectionsPanel));
+      break;
+    case RecordsPanel:
+      drawRecordList(state.console, state.list(RecordsPanel), state.recordNames);
+      break;
+    case FieldsPanel:
+      drawFieldList(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
+                    state.selectedRecord());
+      break;
+    case EditPanel:
+      break;
+  }
+}
+
+void drawListCursorMarkers(const RunState& state) {
+  for (int32_t panel = 0; panel < listPanelCount; ++panel) {
+    drawCursorMarkers(state.console, static_cast<Panel>(panel), state.lists[panel]);
+  }
+}
+
+void refreshScreen(const RunState& state) {
+  for (int32_t panel = 0; panel < listPanelCount; ++panel) {
+    drawPanelFrame(state.console, static_cast<Panel>(panel), panel == state.currentPanel);
+  }
+  drawCursorMarkers(state.console, state.currentPanel, state.list(state.currentPanel));
+}
+
+void redrawAll(const RunState& state) {
+  clearWorkArea(state.console);
+  refreshScreen(state);
+  for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
+  drawListCursorMarkers(state);
 }
 
 void loadSection(RunState& state) {
   int32_t section = state.selectedSection();
   const SectionDef& def = sectionTable[section];
-  state.list(OptionPanel).lastIndex = def.lastField;
-  state.list(EntryPanel).lastIndex = def.lastEntry;
-  loadSectionContents(state.target, section, state.activeFields, state.entryNames);
-}
-
-void drawPanelContents(RunState& state, int32_t panel) {
-  switch (panel) {
-    case SectionPanel:
-      drawSectionList(state);
-      break;
-    case EntryPanel:
-      drawEntryList(state);
-      break;
-    case OptionPanel:
-      drawOptionList(state);
-      break;
-    case EditPanel:
-      drawChoiceList(state);
-      break;
-    default:
-      break;
-  }
-}
-
-void drawSectionList(RunState& state) {
-  const ListState& list = state.list(SectionPanel);
-  const PanelRect& rect = panelRects[SectionPanel];
-  for (int32_t i = 0; i <= visibleLast(list); ++i) {
-    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
-    state.console.writeText(sectionTable[list.topIndex + i].title);
-  }
-  parkCursor(state);
-}
-
-void drawEntryList(RunState& state) {
-  const ListState& list = state.list(EntryPanel);
-  const PanelRect& rect = panelRects[EntryPanel];
-  static constexpr Text blanks = Text().paddedTo(listTextBlank);
-  for (int32_t i = 0; i <= visibleLast(list); ++i) {
-    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
-    state.console.writeText(blanks);
-    state.console.moveCursor(rect.x1 + 2, rect.y1 + i);
-    state.console.writeText(state.entryNames[list.topIndex + i]);
-  }
-  parkCursor(state);
-}
-
-void drawOptionList(RunState& state) {
-  const ListState& list = state.list(OptionPanel);
-  const PanelRect& rect = panelRects[OptionPanel];
-  for (int32_t i = 0; i <= visibleLast(list); ++i) {
-    state.console.moveCursor(rect.x1 + optionNameOffset, rect.y1 + i);
-    state.console.writeText(state.activeFields[list.topIndex + i].name);
-  }
-  drawOptionValues(state);
-}
-
-void drawOptionValues(RunState& state) {
-  const ListState& list = state.list(OptionPanel);
-  const PanelRect& rect = panelRects[OptionPanel];
-  const int32_t k = visibleLast(list);
-  const int32_t section = state.selectedSection();
-  const int32_t entry = state.selectedEntry();
-  // Every value is read before the first is drawn, in reads joined for this
-  // one display: a failed read leaves the column as it was.
-  std::array<Text, 20> values;
-  auto joined = joinTableReads(state.target);
-  for (int32_t i = 0; i <= k; ++i) {
-    values[i] = formatFieldValue(state.target, state.activeFields, section, entry, list.topIndex + i)
-                    .prefix(optionValueWidth);
-  }
-  static constexpr Text blanks = Text().paddedTo(listTextBlank);
-  for (int32_t i = 0; i <= k; ++i) {
-    state.console.moveCursor(rect.x1 + optionValueOffset, rect.y1 + i);
-    state.console.writeText(blanks);
-    state.console.moveCursor(rect.x1 + optionValueOffset, rect.y1 + i);
-    state.console.writeText(values[i]);
-  }
-  parkCursor(state);
+  state.list(FieldsPanel).itemCount = def.fieldCount;
+  state.list(RecordsPanel).itemCount = def.recordCount;
+  loadSectionContents(state.target, section, state.activeFields, state.recordNames);
 }
 
 void resetDependentLists(RunState& state) {
-  for (PanelId panel : {EntryPanel, OptionPanel}) {
+  for (Panel panel : {RecordsPanel, FieldsPanel}) {
     state.list(panel).topIndex = 0;
     state.list(panel).cursorRow = 0;
-    drawCursorMarkers(state, panel);
+    drawCursorMarkers(state.console, panel, state.list(panel));
   }
-  for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) drawPanelContents(state, panel);
+  for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
+}
+
+bool handleListKey(RunState& state, uint8_t key) {
+  if (!moveForKey(state.currentList(), key)) return false;
+  drawListContents(state, state.currentPanel);
+  drawListCursorMarkers(state);
+  if (state.currentPanel == SectionsPanel) {
+    loadSection(state);
+    resetDependentLists(state);
+  }
+  if (state.currentPanel == RecordsPanel) {
+    drawFieldValues(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
+                    state.selectedRecord());
+  }
+  return true;
+}
+
+void switchToNextPanel(RunState& state) {
+  state.currentPanel = static_cast<Panel>((state.currentPanel + 1) % listPanelCount);
+  redrawAll(state);
+}
+
+void switchToPreviousPanel(RunState& state) {
+  state.currentPanel = static_cast<Panel>((state.currentPanel + listPanelCount - 1) % listPanelCount);
+  redrawAll(state);
 }
 
 }  // namespace tabulith

@@ -3,55 +3,66 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/run_state.h"
+#include "console/console.h"
+#include "screen/list_state.h"
 
 namespace tabulith {
+
+// The four panels that can have the keyboard: the three lists that Left and
+// Right move among, in that order, and the edit panel. They index
+// panelLayouts and the list positions of a run.
+enum Panel : int32_t {
+  SectionsPanel = 0,
+  RecordsPanel = 1,
+  FieldsPanel = 2,
+  EditPanel = 3,
+};
+inline constexpr int32_t listPanelCount = 3;
+inline constexpr int32_t panelCount = 4;
+
+// Where a panel lies on the screen: its frame, and the window of its list
+// inside it, with the cursor markers "[" and "]" in columns markerLeft and
+// markerRight and the items from markerLeft + 2 on.
+struct PanelLayout {
+  int32_t left, top, width, height;
+  // The column of a vertical divider counted from the frame's left edge,
+  // 0 for none.
+  int32_t divider;
+  // The frame blanks what it encloses.
+  bool clearInside;
+  int32_t markerLeft, markerRight, firstRow, rows;
+
+  constexpr int32_t textColumn() const { return markerLeft + 2; }
+};
+
+inline constexpr std::array<PanelLayout, panelCount> panelLayouts = {{
+    {1, 3, 27, 4, 0, false, 3, 25, 4, 2},       // SectionsPanel
+    {1, 8, 27, 17, 0, false, 3, 25, 9, 15},     // RecordsPanel
+    {30, 3, 50, 22, 27, false, 32, 54, 4, 20},  // FieldsPanel: names, divider, values
+    {15, 5, 52, 15, 0, true, 17, 38, 12, 7},    // EditPanel
+}};
 
 // The eight frame characters of one line style, in code page 437.
 struct FrameSet {
   uint8_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical, teeDown, teeUp;
 };
 
-// Set 1 single lines, set 2 double lines (slot 0 unused).
-inline constexpr std::array<FrameSet, 3> frameSets = {{
-    {},
-    {218, 191, 192, 217, 196, 179, 194, 193},
-    {201, 187, 200, 188, 205, 186, 203, 202},
-}};
-
-// The list window of a panel: rows y1 to y2, cursor markers in columns x1
-// and x2, items from column x1 + 2.
-struct PanelRect {
-  int32_t x1, y1, x2, y2;
-};
-
-inline constexpr std::array<PanelRect, 5> panelRects = {{
-    {0, 0, 0, 0},
-    {3, 4, 25, 5},    // SectionPanel
-    {3, 9, 25, 23},   // EntryPanel
-    {32, 4, 54, 23},  // OptionPanel
-    {17, 12, 38, 18}, // EditPanel
-}};
+inline constexpr FrameSet singleFrame = {218, 191, 192, 217, 196, 179, 194, 193};
+inline constexpr FrameSet doubleFrame = {201, 187, 200, 188, 205, 186, 203, 202};
 
 // Where the cursor rests between keys.
 inline constexpr int parkColumn = 1;
 inline constexpr int parkRow = 25;
+// The first row below the header bar and the blank row under it.
+inline constexpr int workAreaFirstRow = 3;
 
-void parkCursor(RunState& state);
-void drawVerticalLine(RunState& state, int32_t x, int32_t y, int32_t length, uint8_t ch);
-void drawFrame(RunState& state, int32_t x, int32_t y, int32_t width, int32_t height, int32_t divider, bool isDouble,
-               bool clearInside);
+void parkCursor(Console& console);
 // The panel's frame, double when it has the keyboard.
-void drawPanelFrame(RunState& state, int32_t panel);
-// "[" and "]" on the panel's cursor row, the rest of its marker columns blanked.
-void drawCursorMarkers(RunState& state, int32_t panel);
-void drawAllCursorMarkers(RunState& state);
-// Blanks rows 3 to 25.
-void clearWorkArea(RunState& state);
-// The three list frames and the focused list's markers; with the edit panel
-// focused it opens the edit panel instead.
-void refreshScreen(RunState& state);
-// The whole work area again, every value read anew from the file.
-void redrawAll(RunState& state);
+void drawPanelFrame(Console& console, Panel panel, bool focused);
+// "[" and "]" on the list's cursor row in the panel's marker columns, the
+// rest of the window's rows there blanked; then parks the cursor.
+void drawCursorMarkers(Console& console, Panel panel, const ListState& list);
+// Blanks the work area, rows 3 to 25.
+void clearWorkArea(Console& console);
 
 }  // namespace tabulith

@@ -1,7 +1,5 @@
 #include "target/reference.h"
 
-#include "schema/section_catalog.h"
-
 namespace tabulith {
 
 namespace {
@@ -20,8 +18,9 @@ int32_t refToOffset(Reference ref) {
 
 Reference offsetToRef(int32_t offset) {
   if (offset == 0) return nullReference;
-  uint32_t s = static_cast<uint32_t>(offset) + 0xEC8500u;
-  return Reference{{0x32, static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)}};
+  uint32_t s = static_cast<uint32_t>(offset) + referenceBaseLow;
+  return Reference{{referenceBase.b[0], static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 8),
+                    static_cast<uint8_t>(s)}};
 }
 
 int32_t checkedRefOffset(TargetFile& target, Reference ref) {
@@ -52,18 +51,6 @@ Text refHex(Reference ref) {
     text.append(' ');
   }
   return text;
-}
-
-int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(section, entry, field)));
-}
-
-Text fieldRefText(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return refText(target, target.readRefAt(fieldFileOffset(section, entry, field)));
-}
-
-Text fieldRefHex(TargetFile& target, int32_t section, int32_t entry, int32_t field) {
-  return refHex(target.readRefAt(fieldFileOffset(section, entry, field)));
 }
 
 }  // namespace tabulith

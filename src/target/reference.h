@@ -11,8 +11,12 @@ namespace tabulith {
 // reference (four zero bytes) points at nothing.
 inline constexpr Reference referenceBase{{0x32, 0xEC, 0x85, 0x00}};
 inline constexpr Reference nullReference{{0, 0, 0, 0}};
-// The largest offset offsetToRef can encode with its top byte at 32.
-inline constexpr int32_t maxReferenceOffset = 1276671;
+// The low three bytes of referenceBase: offsetToRef adds them to an offset
+// and keeps the top byte.
+inline constexpr uint32_t referenceBaseLow =
+    (uint32_t{referenceBase.b[1]} << 16) | (uint32_t{referenceBase.b[2]} << 8) | referenceBase.b[3];
+// The largest offset offsetToRef can encode with its top byte kept, 1276671.
+inline constexpr int32_t maxReferenceOffset = static_cast<int32_t>(0xFFFFFFu - referenceBaseLow);
 
 // V - referenceBase as a signed 32-bit number; the file is not consulted.
 int32_t refToOffset(Reference ref);
@@ -27,10 +31,5 @@ Text refText(TargetFile& target, Reference ref);
 // "32 EC 86 10 ": the bytes most significant first, each followed by a blank.
 Text refHex(Reference ref);
 Text hexByte(uint8_t value);
-
-// The same operations on the reference stored in a field of a record.
-int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-Text fieldRefText(TargetFile& target, int32_t section, int32_t entry, int32_t field);
-Text fieldRefHex(TargetFile& target, int32_t section, int32_t entry, int32_t field);
 
 }  // namespace tabulith

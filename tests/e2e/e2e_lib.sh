@@ -126,14 +126,24 @@ expect_same_bytes() {  # EXPECTED FILE WHAT
 # ---------------------------------------------------------------- the pane
 
 # Starts the program in a fresh pane of COLUMNS x ROWS (80 x 25 unless
-# given), its current directory $GAME.
+# given), its current directory $GAME. RUN_SETUP, when set, is run by the
+# wrapper's shell just before the program (to set its environment, or a
+# signal to be ignored).
 start_program() {  # [COLUMNS ROWS]
+  printf '%s\n' "${RUN_SETUP:-}" >"$WORK/setup.sh"
+  if [ -n "${RECORD:-}" ]; then touch "$WORK/record"; fi
   cat >"$WORK/run.sh" <<'EOF'
 # Runs tabulith ($3) in directory $1 and records into directory $2: the
 # terminal modes before (stty.before) and after (stty.after), the program's
 # pid (pid) and, last, its exit status (status). Then keeps the pane open,
 # so the screen the program left can be read.
 cd "$1" || exit 99
+ulimit -c 0
+. "$2/setup.sh"
+# With RECORD set, the test starts recording what the pane receives first.
+if [ -e "$2/record" ]; then
+  while [ ! -e "$2/go" ]; do sleep 0.02; done
+fi
 stty -g >"$2/stty.before"
 sh -c 'echo $$ >"$1/pid.tmp" && mv "$1/pid.tmp" "$1/pid" && exec "$2"' sh "$2" "$3"
 echo $? >"$2/status.tmp"
@@ -144,6 +154,10 @@ EOF
   tmux_ new-session -d -s "$SESSION" -x "${1:-80}" -y "${2:-25}" \
     "sh '$WORK/run.sh' '$GAME' '$WORK' '$TABULITH'" \; set-option -g status off ||
     fail "tmux could not start a session"
+  if [ -n "${RECORD:-}" ]; then
+    tmux_ pipe-pane -o -t "$SESSION" "cat >>'$WORK/output'" || fail "tmux could not record the pane"
+    touch "$WORK/go"
+  fi
   wait_file pid
   PANE_TTY=$(tmux_ display-message -p -t "$SESSION" '#{pane_tty}')
 }
@@ -226,6 +240,9 @@ wait_file() {  # NAME
 }
 
 program_pid() { cat "$WORK/pid"; }
+
+# What the pane received (with RECORD set): the count of bytes from 0x80 on.
+high_bytes() { LC_ALL=C tr -d '\000-\177' <"$WORK/output" | wc -c; }
 program_ended() { [ -e "$WORK/status" ]; }
 
 # Waits for the program to end; checks its exit status and that the terminal

@@ -1,37 +1,70 @@
 #!/usr/bin/env bash
-# Signals and the keys that would raise them on a cooked terminal. Cases:
-#   sigterm  SIGTERM while the program waits for a key: it gives the terminal
-#            its modes back and ends with status 128 + 15, the file untouched
-#   ctrl_c   Ctrl-C is a key like any other (code 3, which does nothing): the
-#            program goes on and takes the next key
+# Signals, and the keys that raise them on a cooked terminal, while the
+# program waits for a key. Every signal that ends a process by default gives
+# the terminal its modes back and ends the program with the signal's usual
+# status (128 + its number), the file untouched. Cases:
+#   sigterm, sighup, sigint, sigquit, sigusr1, sigusr2, sigalrm, sigvtalrm,
+#   sigprof, sigxcpu, sigpipe, sigsegv, sigbus, sigill, sigfpe, sigabrt
+#            that signal, sent by kill
+#   ctrl_c   Ctrl-C typed: as SIGINT, status 130
+#   nohup    SIGHUP sent to a program started with it ignored: it stays
+#            ignored, the program goes on and Esc ends it with status 0
+#   hangup   the pane closed under a program that ignores SIGHUP: the
+#            terminal is lost and the program ends with status 129
 
 . "$(dirname "$0")/e2e_lib.sh"
+
+# A sanitizer build handles the faults itself; here the default action is
+# what is tested.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
+
+case "$CASE" in
+nohup | hangup) RUN_SETUP="trap '' HUP" ;;
+esac
 
 make_demo
 start_program
 wait_screen "the first screen" screen_has "Hit points"
 expect_running_terminal
 
-ended_or_on_structures() { program_ended || cell_is 3 5 "["; }
-
 case "$CASE" in
-sigterm)
-  kill -TERM "$(program_pid)" || fail "cannot signal the program"
-  expect_exit 143
-  expect_same_bytes "$ORIGINAL" "$TARGET" "the file was changed"
+sig*)
+  signal=${CASE#sig}
+  number=$(kill -l "${signal^^}") || fail "no signal ${signal^^} here"
+  kill -s "${signal^^}" "$(program_pid)" || fail "cannot signal the program"
+  expect_exit $((128 + number))
   ;;
 
 ctrl_c)
   press C-c
+  expect_exit 130
+  ;;
+
+nohup)
+  kill -HUP "$(program_pid)" || fail "cannot signal the program"
   press Down
-  wait_screen "the section cursor on Structures" ended_or_on_structures
-  if program_ended; then fail "Ctrl-C ended the program with status $(cat "$WORK/status")"; fi
+  wait_screen "the section cursor on Structures" cell_is 3 5 "["
+  program_ended && fail "SIGHUP ended the program with status $(cat "$WORK/status")"
   press Escape
   expect_exit 0
+  ;;
+
+hangup)
+  pid=$(program_pid)
+  tmux_ kill-pane -t "$SESSION"
+  # The wrapper goes with the pane; the program's own end is what counts.
+  deadline=$((SECONDS + pollSeconds + 1))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -ge $deadline ] && fail "the program outlived its terminal"
+    sleep 0.02
+  done
+  wait_file status
+  [ "$(cat "$WORK/status")" == 129 ] || fail "exit status $(cat "$WORK/status"), expected 129"
   ;;
 
 *)
   fail "unknown case '$CASE'"
   ;;
 esac
+expect_same_bytes "$ORIGINAL" "$TARGET" "the file was changed"
 echo "PASS"

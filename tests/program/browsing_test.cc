@@ -73,41 +73,41 @@ std::string frameStyle(const ProgramSession& session, int left, int top, int rig
 
 // "[" and "]" on the panel's cursor row and nowhere else in its marker columns.
 void expectMarkers(const ProgramSession& session, int32_t panel) {
-  const PanelRect& rect = panelRects[panel];
-  const ListState& list = session.state().listState[panel];
-  for (int32_t i = 0; i <= list.windowLast; ++i) {
-    const int row = static_cast<int>(rect.y1 + i);
+  const PanelLayout& rect = panelLayouts[panel];
+  const ListState& list = session.state().lists[panel];
+  for (int32_t i = 0; i < list.windowRows; ++i) {
+    const int row = static_cast<int>(rect.firstRow + i);
     const bool here = i == list.cursorRow;
-    EXPECT_EQ(session.screen().cell(rect.x1, row), here ? '[' : ' ') << "panel " << panel << " row " << row;
-    EXPECT_EQ(session.screen().cell(rect.x2, row), here ? ']' : ' ') << "panel " << panel << " row " << row;
+    EXPECT_EQ(session.screen().cell(rect.markerLeft, row), here ? '[' : ' ') << "panel " << panel << " row " << row;
+    EXPECT_EQ(session.screen().cell(rect.markerRight, row), here ? ']' : ' ') << "panel " << panel << " row " << row;
   }
 }
 
 TEST(Browsing, LeftAndRightMoveTheDoubleFrameAndKeepEveryListsMarkers) {
   struct Case {
     KeyScript keys;
-    PanelId focused;
+    Panel focused;
   };
   const Case cases[] = {
-      {{}, SectionPanel},
-      {{Right}, EntryPanel},
-      {{Right, Right}, OptionPanel},
-      {{Right, Right, Right}, SectionPanel},
-      {{Left}, OptionPanel},
-      {{Left, Left}, EntryPanel},
-      {{Left, Left, Left}, SectionPanel},
+      {{}, SectionsPanel},
+      {{Right}, RecordsPanel},
+      {{Right, Right}, FieldsPanel},
+      {{Right, Right, Right}, SectionsPanel},
+      {{Left}, FieldsPanel},
+      {{Left, Left}, RecordsPanel},
+      {{Left, Left, Left}, SectionsPanel},
       // Positions survive the focus changes.
-      {{Right, Down, Down, Right, End, Left}, EntryPanel},
+      {{Right, Down, Down, Right, End, Left}, RecordsPanel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys.codes()));
     ProgramSession session;
     ASSERT_EQ(session.run(c.keys), ProgramSession::keysRanOut);
     EXPECT_EQ(session.state().currentPanel, c.focused);
-    EXPECT_EQ(frameStyle(session, 1, 3, 27, 6), c.focused == SectionPanel ? "double" : "single");
-    EXPECT_EQ(frameStyle(session, 1, 8, 27, 24), c.focused == EntryPanel ? "double" : "single");
-    EXPECT_EQ(frameStyle(session, 30, 3, 79, 24), c.focused == OptionPanel ? "double" : "single");
-    for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) expectMarkers(session, panel);
+    EXPECT_EQ(frameStyle(session, 1, 3, 27, 6), c.focused == SectionsPanel ? "double" : "single");
+    EXPECT_EQ(frameStyle(session, 1, 8, 27, 24), c.focused == RecordsPanel ? "double" : "single");
+    EXPECT_EQ(frameStyle(session, 30, 3, 79, 24), c.focused == FieldsPanel ? "double" : "single");
+    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) expectMarkers(session, panel);
     EXPECT_EQ(session.cursorColumn(), 1);
     EXPECT_EQ(session.cursorRow(), 25);
   }
@@ -118,7 +118,7 @@ TEST(Browsing, LeftAndRightMoveTheDoubleFrameAndKeepEveryListsMarkers) {
 struct MoveCase {
   const char* name;
   KeyScript keys;
-  PanelId panel;
+  Panel panel;
   int32_t cursorRow;
   int32_t topIndex;
   std::vector<std::pair<int, std::string>> rows;  // screen row, the list text there
@@ -126,36 +126,36 @@ struct MoveCase {
 
 TEST(Browsing, ListsMoveInsideTheWindowFirstAndScrollByTheRest) {
   const std::vector<MoveCase> cases = {
-      {"entry Down", {Right, Down}, EntryPanel, 1, 0, {{9, unitNames[0]}, {10, unitNames[1]}}},
-      {"entry PgDn", {Right, PgDn}, EntryPanel, 14, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
-      {"entry PgDn twice", {Right, PgDn, PgDn}, EntryPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
-      {"entry End", {Right, Down, Down, End}, EntryPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
-      {"entry End Home", {Right, End, Home}, EntryPanel, 0, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
-      {"entry Up at the top", {Right, Up}, EntryPanel, 0, 0, {{9, unitNames[0]}}},
-      {"entry Up scrolls by one", {Right, End, repeated(14 + 7, {Up}), Up}, EntryPanel, 0, 4,
+      {"entry Down", {Right, Down}, RecordsPanel, 1, 0, {{9, unitNames[0]}, {10, unitNames[1]}}},
+      {"entry PgDn", {Right, PgDn}, RecordsPanel, 14, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
+      {"entry PgDn twice", {Right, PgDn, PgDn}, RecordsPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
+      {"entry End", {Right, Down, Down, End}, RecordsPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
+      {"entry End Home", {Right, End, Home}, RecordsPanel, 0, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
+      {"entry Up at the top", {Right, Up}, RecordsPanel, 0, 0, {{9, unitNames[0]}}},
+      {"entry Up scrolls by one", {Right, End, repeated(14 + 7, {Up}), Up}, RecordsPanel, 0, 4,
        {{9, unitNames[4]}, {23, unitNames[18]}}},
-      {"entry PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, EntryPanel, 0, 2,
+      {"entry PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, RecordsPanel, 0, 2,
        {{9, unitNames[2]}}},
-      {"structures End", {Down, Right, End}, EntryPanel, 14, 4,
+      {"structures End", {Down, Right, End}, RecordsPanel, 14, 4,
        {{9, structureNames[4]}, {23, structureNames[18]}}},
-      {"units options End", {Right, Right, End}, OptionPanel, 19, 26,
+      {"units options End", {Right, Right, End}, FieldsPanel, 19, 26,
        {{4, "Unknown 027"}, {22, "Weapon type"}, {23, "Unknown 046"}}},
-      {"structures options End", {Down, Right, Right, End}, OptionPanel, 19, 34,
+      {"structures options End", {Down, Right, Right, End}, FieldsPanel, 19, 34,
        {{4, "Unknown 037"}, {23, "3rd upgrade techlvl"}}},
-      {"section PgDn", {PgDn}, SectionPanel, 1, 0, {{4, "Units"}, {5, "Structures"}}},
-      {"section PgUp moves by one", {Down, PgUp}, SectionPanel, 0, 0, {{4, "Units"}, {5, "Structures"}}},
-      {"section Down at the end", {Down, Down}, SectionPanel, 1, 0, {{4, "Units"}, {5, "Structures"}}},
+      {"section PgDn", {PgDn}, SectionsPanel, 1, 0, {{4, "Units"}, {5, "Structures"}}},
+      {"section PgUp moves by one", {Down, PgUp}, SectionsPanel, 0, 0, {{4, "Units"}, {5, "Structures"}}},
+      {"section Down at the end", {Down, Down}, SectionsPanel, 1, 0, {{4, "Units"}, {5, "Structures"}}},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramSession session;
     ASSERT_EQ(session.run(c.keys), ProgramSession::keysRanOut);
-    const ListState& list = session.state().listState[c.panel];
+    const ListState& list = session.state().lists[c.panel];
     EXPECT_EQ(list.cursorRow, c.cursorRow);
     EXPECT_EQ(list.topIndex, c.topIndex);
     expectMarkers(session, c.panel);
-    const int textColumn = c.panel == OptionPanel ? 34 : 5;
-    const size_t width = c.panel == OptionPanel ? 20 : 19;
+    const int textColumn = c.panel == FieldsPanel ? 34 : 5;
+    const size_t width = c.panel == FieldsPanel ? 20 : 19;
     for (const auto& [row, text] : c.rows) {
       EXPECT_EQ(session.readableCells(row, textColumn, textColumn + static_cast<int>(width) - 1),
                 padded(text, width))
@@ -169,9 +169,9 @@ TEST(Browsing, MovingInTheSectionListReloadsItAndResetsTheEntryAndOptionLists) {
   // Down on Structures, the last section, stays there but still reloads.
   const KeyScript toStructures = {Down, Right, Down, Down, Right, End, Left, Left};
   ASSERT_EQ(session.run({toStructures, Down}), ProgramSession::keysRanOut);
-  for (PanelId panel : {EntryPanel, OptionPanel}) {
-    EXPECT_EQ(session.state().listState[panel].cursorRow, 0) << "panel " << panel;
-    EXPECT_EQ(session.state().listState[panel].topIndex, 0) << "panel " << panel;
+  for (Panel panel : {RecordsPanel, FieldsPanel}) {
+    EXPECT_EQ(session.state().lists[panel].cursorRow, 0) << "panel " << panel;
+    EXPECT_EQ(session.state().lists[panel].topIndex, 0) << "panel " << panel;
     expectMarkers(session, panel);
   }
   EXPECT_EQ(session.state().selectedSection(), 1);
@@ -256,8 +256,8 @@ TEST(Browsing, CapitalLettersActAsTheCursorKeys) {
     EXPECT_NE(pressed.readableScreen(), neither.readableScreen()) << "the key should change the screen";
     EXPECT_EQ(typed.readableScreen(), pressed.readableScreen());
     EXPECT_EQ(typed.state().currentPanel, pressed.state().currentPanel);
-    for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) {
-      EXPECT_EQ(typed.state().listState[panel].selected(), pressed.state().listState[panel].selected());
+    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
+      EXPECT_EQ(typed.state().lists[panel].selected(), pressed.state().lists[panel].selected());
     }
   }
 }
@@ -323,9 +323,9 @@ TEST(Browsing, KeysWithoutARuleDoNothing) {
     without.run(c.before);
     EXPECT_EQ(with.readableScreen(), without.readableScreen());
     EXPECT_EQ(with.state().currentPanel, without.state().currentPanel);
-    for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) {
-      EXPECT_EQ(with.state().listState[panel].cursorRow, without.state().listState[panel].cursorRow);
-      EXPECT_EQ(with.state().listState[panel].topIndex, without.state().listState[panel].topIndex);
+    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
+      EXPECT_EQ(with.state().lists[panel].cursorRow, without.state().lists[panel].cursorRow);
+      EXPECT_EQ(with.state().lists[panel].topIndex, without.state().lists[panel].topIndex);
     }
     EXPECT_EQ(with.fileBytes(), with.original());
   }

@@ -120,7 +120,7 @@ TEST(ChoiceLists, SingleChoiceListsOpenOnTheStoredValueInCapitals) {
     ASSERT_EQ(session.run(c.field.open()), ProgramSession::keysRanOut);
     EXPECT_EQ(shownRows(session), listRows(c.lines, c.cursorRow)) << session.readableScreen();
     EXPECT_EQ(session.state().currentPanel, EditPanel);
-    EXPECT_EQ(session.state().listState[EditPanel].selected(), c.selected);
+    EXPECT_EQ(session.state().lists[EditPanel].selected(), c.selected);
     EXPECT_EQ(session.readableCells(18, 17, 38), std::string(22, ' ')) << "a seventh row";
     EXPECT_EQ(session.cursorColumn(), 1);
     EXPECT_EQ(session.cursorRow(), 25);
@@ -218,8 +218,8 @@ TEST(ChoiceLists, PickingALineWritesItIntoTheFirstByteAndCloses) {
     ProgramSession session(image);
     ASSERT_EQ(session.run({c.field.open(), c.keys}), ProgramSession::keysRanOut);
     EXPECT_EQ(byteDifferences(patched(session.original(), c.field.offset(), {c.written}), session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, OptionPanel);
-    const int row = 4 + session.state().listState[OptionPanel].cursorRow;
+    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
+    const int row = 4 + session.state().lists[FieldsPanel].cursorRow;
     EXPECT_EQ(session.readableCells(row, 59, 78), (c.shown + std::string(20 - c.shown.size(), ' ')));
     // The whole work area was drawn again: the option list's frame is double.
     EXPECT_EQ(session.readableCells(3, 30, 30), "╔");
@@ -246,8 +246,8 @@ TEST(ChoiceLists, OwnershipSpaceTogglesOneHouseAndWritesAtOnce) {
 
   ProgramSession closed(image);
   ASSERT_EQ(closed.run({runnerOwner.open(), Down, Space, Enter}), ProgramSession::keysRanOut);
-  EXPECT_EQ(closed.state().currentPanel, OptionPanel);
-  EXPECT_EQ(closed.readableCells(4 + closed.state().listState[OptionPanel].cursorRow, 59, 78),
+  EXPECT_EQ(closed.state().currentPanel, FieldsPanel);
+  EXPECT_EQ(closed.readableCells(4 + closed.state().lists[FieldsPanel].cursorRow, 59, 78),
             "Ha,At,Or            ");
   EXPECT_EQ(byteDifferences(patched(closed.original(), runnerOwner.offset(), {0x07}), closed.fileBytes()), "");
 }
@@ -299,7 +299,7 @@ TEST(ChoiceLists, PrerequisitesListHasALineForEachStructure) {
   EXPECT_EQ(shownRows(atEnd), listRows({"  watch dome", "  trade dock", "  mend bay", "  picket wall", "  gun post",
                                         "* MISSILE POST"},
                                        5));
-  EXPECT_EQ(atEnd.state().listState[EditPanel].selected(), 18);
+  EXPECT_EQ(atEnd.state().lists[EditPanel].selected(), 18);
 }
 
 // Esc closes any list without writing; in a flag list the toggles made
@@ -324,9 +324,9 @@ TEST(ChoiceLists, EscClosesWithoutWritingButKeepsToggles) {
     std::vector<uint8_t> expected = session.original();
     for (size_t i = 0; i < c.written.size(); ++i) expected[static_cast<size_t>(c.field.offset()) + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, OptionPanel);
-    EXPECT_EQ(session.state().listState[EditPanel].cursorRow, 0);
-    EXPECT_EQ(session.state().listState[EditPanel].topIndex, 0);
+    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
+    EXPECT_EQ(session.state().lists[EditPanel].cursorRow, 0);
+    EXPECT_EQ(session.state().lists[EditPanel].topIndex, 0);
   }
 }
 
@@ -341,7 +341,7 @@ TEST(ChoiceLists, KeysWithoutARuleInAListChangeNothing) {
     ASSERT_EQ(session.run({before, key}), ProgramSession::keysRanOut);
     EXPECT_EQ(session.readableScreen(), reference.readableScreen());
     EXPECT_EQ(session.state().currentPanel, EditPanel);
-    EXPECT_EQ(session.state().listState[EditPanel].selected(), reference.state().listState[EditPanel].selected());
+    EXPECT_EQ(session.state().lists[EditPanel].selected(), reference.state().lists[EditPanel].selected());
     EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
   }
 }

@@ -126,7 +126,7 @@ uint8_t pickChoiceByte(std::mt19937_64& rng, FieldType type) {
       break;
     default:  // WeaponType, ConstructionOption
       if (rng() % 4 == 0) return static_cast<uint8_t>(rng() % 2 == 0 ? 255 : 254);
-      names = sectionTable[unitsSection].lastEntry + 1;
+      names = sectionTable[unitsSection].recordCount;
       break;
   }
   if (rng() % 3 == 0) return static_cast<uint8_t>(rng());
@@ -148,10 +148,10 @@ std::vector<uint8_t> randomImage(std::mt19937_64& rng) {
     target.setText(offset, text);
     texts.push_back(offset);
   }
-  for (int32_t section = 0; section <= lastSection; ++section) {
+  for (int32_t section = 0; section < sectionCount; ++section) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t entry = 0; entry <= def.lastEntry; ++entry) {
-      for (int32_t field = 0; field <= def.lastField; ++field) {
+    for (int32_t entry = 0; entry < def.recordCount; ++entry) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldType type = def.fields[field].type;
         const int32_t offset = fieldFileOffset(section, entry, field);
         for (int32_t i = 0; i < fieldSize(type); ++i) target.setByte(offset + i, static_cast<uint8_t>(rng()));
@@ -192,9 +192,9 @@ std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, boo
                                           keyDown,   keyPageUp, keyPageDown,      keyPageDown,
                                           keyHome,   keyEnd,    keyLeft, keyRight};
   const auto scanCode = [&rng] { return scanCodes[rng() % std::size(scanCodes)]; };
-  if (state.currentPanel == OptionPanel && rng() % 100 < 12) {
+  if (state.currentPanel == FieldsPanel && rng() % 100 < 12) {
     std::vector<uint8_t> keys = {0, keyHome};
-    for (uint64_t n = rng() % static_cast<uint64_t>(state.listState[OptionPanel].lastIndex + 1); n > 0; --n) {
+    for (uint64_t n = rng() % static_cast<uint64_t>(state.lists[FieldsPanel].itemCount); n > 0; --n) {
       keys.insert(keys.end(), {0, keyDown});
     }
     keys.push_back(rng() % 2 == 0 ? keyEnter : keySpace);
@@ -213,7 +213,7 @@ std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, boo
       const uint8_t code = static_cast<uint8_t>(rng());
       if (code != keyEscape || escapeAllowed) return {code};
     } else if (roll < 95) {
-      return {stopKey};  // the code that ends the main loop when left in currentKey
+      return {255};  // a code no key has: it must end nothing
     } else if (escapeAllowed) {
       return {keyEscape};
     }
@@ -222,14 +222,14 @@ std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, boo
 
 std::string listText(const ListState& list) {
   std::ostringstream out;
-  out << "cursorRow " << list.cursorRow << ", topIndex " << list.topIndex << ", windowLast " << list.windowLast
-      << ", lastIndex " << list.lastIndex;
+  out << "cursorRow " << list.cursorRow << ", topIndex " << list.topIndex << ", windowRows " << list.windowRows
+      << ", itemCount " << list.itemCount;
   return out.str();
 }
 
 bool listIsValid(const ListState& list) {
-  return list.cursorRow >= 0 && list.cursorRow <= list.windowLast && list.topIndex >= 0 &&
-         list.topIndex <= list.lastIndex - list.windowLast && list.topIndex + list.cursorRow <= list.lastIndex;
+  return list.cursorRow >= 0 && list.cursorRow < list.windowRows && list.topIndex >= 0 &&
+         list.topIndex <= list.itemCount - list.windowRows && list.topIndex + list.cursorRow < list.itemCount;
 }
 
 // What the keys of all sessions reached.
@@ -303,7 +303,7 @@ class FuzzSession {
       if (call.op != MemoryFile::Op::write) continue;
       if (i + 1 >= calls.size() || calls[i + 1].op != MemoryFile::Op::sync) fail("a write was not followed by a sync");
       if (call.count < coverage_.writeSizes.size()) coverage_.writeSizes.set(call.count);
-      const int32_t start = fieldFileOffset(state_.selectedSection(), state_.selectedEntry(), state_.selectedField());
+      const int32_t start = fieldFileOffset(state_.selectedSection(), state_.selectedRecord(), state_.selectedField());
       if (!isWriteOfField(selectedType(), start, call.offset, call.count)) {
         fail("write of " + std::to_string(call.count) + " bytes at " + std::to_string(call.offset) +
              " to the selected field of type " + std::to_string(selectedType()) + " at " + std::to_string(start));
@@ -314,13 +314,13 @@ class FuzzSession {
 
   void checkLists() {
     const int32_t section = state_.selectedSection();
-    for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) {
-      const ListState& list = state_.listState[panel];
+    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
+      const ListState& list = state_.lists[panel];
       if (!listIsValid(list)) fail("list of panel " + std::to_string(panel) + ": " + listText(list));
     }
-    if (section < 0 || section > lastSection) fail("section " + std::to_string(section));
-    if (state_.list(EntryPanel).lastIndex != sectionTable[section].lastEntry ||
-        state_.list(OptionPanel).lastIndex != sectionTable[section].lastField) {
+    if (section < 0 || section >= sectionCount) fail("section " + std::to_string(section));
+    if (state_.list(RecordsPanel).itemCount != sectionTable[section].recordCount ||
+        state_.list(FieldsPanel).itemCount != sectionTable[section].fieldCount) {
       fail("entry or option list does not match section " + std::to_string(section));
     }
   }
@@ -334,11 +334,11 @@ class FuzzSession {
       const ListState& list = state_.list(EditPanel);
       if (!listIsValid(list)) fail("choice list: " + listText(list));
       expectFrame(screen, EditPanel, doubleTopLeft);
-      expectFrame(screen, OptionPanel, singleTopLeft);
+      expectFrame(screen, FieldsPanel, singleTopLeft);
       expectMarkers(screen, EditPanel);
       return;
     }
-    for (int32_t panel = SectionPanel; panel <= OptionPanel; ++panel) {
+    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
       expectFrame(screen, panel, panel == state_.currentPanel ? doubleTopLeft : singleTopLeft);
       expectMarkers(screen, panel);
     }
@@ -349,39 +349,39 @@ class FuzzSession {
   // the reference editor's confirmation with the cursor parked.
   void checkModalWait(const VirtualScreen& screen) {
     expectFrame(screen, EditPanel, doubleTopLeft);
-    const PanelRect& rect = panelRects[EditPanel];
+    const PanelLayout& rect = panelLayouts[EditPanel];
     const int column = screen.cursorColumn(), row = screen.cursorRow();
     const std::string where = " with the cursor at column " + std::to_string(column) + ", row " + std::to_string(row);
     if (row == parkRow && column == parkColumn) {
       if (selectedType() != StringReference) fail("number entry waits parked");
       return;
     }
-    const std::string message = cellsOf(screen, rect.y1, rect.x1 + 32, rect.x1 + 47);
+    const std::string message = cellsOf(screen, rect.firstRow, rect.markerLeft + 32, rect.markerLeft + 47);
     if (message != std::string(16, ' ')) {
       if (message != tooLargeMessage.str() && message != tooSmallMessage.str()) fail("message \"" + message + "\"");
-      if (row != rect.y1 || column != rect.x1 + 48) fail("refusal waits" + where);
+      if (row != rect.firstRow || column != rect.markerLeft + 48) fail("refusal waits" + where);
       return;
     }
-    const std::string line = cellsOf(screen, rect.y1, rect.x1 + 2, rect.x1 + 19);
+    const std::string line = cellsOf(screen, rect.firstRow, rect.markerLeft + 2, rect.markerLeft + 19);
     const size_t typed = line.find_first_not_of("-0123456789");
     if (typed == std::string::npos || line.find_first_not_of('_', typed) != std::string::npos) {
       fail("entry line \"" + line + "\"");
     }
-    if (row != rect.y1 || column != rect.x1 + 2 + static_cast<int>(typed)) fail("number entry waits" + where);
+    if (row != rect.firstRow || column != rect.markerLeft + 2 + static_cast<int>(typed)) fail("number entry waits" + where);
   }
 
   // "[" and "]" on the cursor row of a list, in its marker columns.
   void expectMarkers(const VirtualScreen& screen, int32_t panel) {
-    const PanelRect& rect = panelRects[panel];
-    const int row = rect.y1 + state_.listState[panel].cursorRow;
-    if (screen.cell(rect.x1, row) != '[' || screen.cell(rect.x2, row) != ']') {
+    const PanelLayout& rect = panelLayouts[panel];
+    const int row = rect.firstRow + state_.lists[panel].cursorRow;
+    if (screen.cell(rect.markerLeft, row) != '[' || screen.cell(rect.markerRight, row) != ']') {
       fail("no cursor markers of panel " + std::to_string(panel) + " on row " + std::to_string(row));
     }
   }
 
   void expectFrame(const VirtualScreen& screen, int32_t panel, uint8_t corner) {
-    static constexpr int frameLeft[] = {0, 1, 1, 30, 15};
-    static constexpr int frameTop[] = {0, 3, 8, 3, 5};
+    static constexpr int frameLeft[] = {1, 1, 30, 15};  // by Panel
+    static constexpr int frameTop[] = {3, 8, 3, 5};
     if (screen.cell(frameLeft[panel], frameTop[panel]) != corner) {
       fail("frame of panel " + std::to_string(panel) + " has corner " +
            std::to_string(screen.cell(frameLeft[panel], frameTop[panel])) + " with panel " +

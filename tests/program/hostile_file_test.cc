@@ -144,7 +144,7 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
 TEST(HostileFile, TerminalStreamOfHostileNamesHoldsOnlyCursorMovesAndGlyphs) {
   HostileImage image;
   const auto& names = hostileNames();
-  for (int32_t entry = 0; entry <= sectionTable[unitsSection].lastEntry; ++entry) {
+  for (int32_t entry = 0; entry < sectionTable[unitsSection].recordCount; ++entry) {
     image.name(unitsSection, entry, names[static_cast<size_t>(entry) % names.size()].bytes);
   }
   ProgramSession session(image.demo);
@@ -363,7 +363,7 @@ TEST(HostileFile, FlagSetsOfNamelessStructuresAndUnshownBits) {
 
 void makeEveryFieldHostile(HostileImage& image, int32_t section, int32_t entry, const std::string& name) {
   const SectionDef& def = sectionTable[section];
-  for (int32_t field = 0; field <= def.lastField; ++field) {
+  for (int32_t field = 0; field < def.fieldCount; ++field) {
     const int32_t at = fieldFileOffset(section, entry, field);
     for (int32_t i = 0; i < fieldSize(def.fields[field].type); ++i) image.demo.setByte(at + i, 0xFF);
     switch (def.fields[field].type) {
@@ -395,7 +395,7 @@ TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
     ProgramSession session(image.demo);
     KeyScript keys = section == unitsSection ? KeyScript{Right, Right} : KeyScript{Down, Right, Right};
     // Enter opens the field's editor; Esc leaves any of them unwritten.
-    keys += repeated(def.lastField + 1, {Enter, Esc, Down});
+    keys += repeated(def.fieldCount, {Enter, Esc, Down});
     int editorsSeen = 0;
     std::string firstFault;
     session.console().onKeyWait([&](const VirtualScreen& screen) {
@@ -413,7 +413,7 @@ TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
     EXPECT_EQ(session.run(keys + KeyScript{Esc}), exitQuit) << session.readableScreen();
     session.console().onKeyWait(nullptr);
     EXPECT_EQ(firstFault, "");
-    EXPECT_EQ(editorsSeen, def.lastField + 1);
+    EXPECT_EQ(editorsSeen, def.fieldCount);
     EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
   }
 }

@@ -168,7 +168,7 @@ TEST(NumberEntry, NumbersAreWrittenInRangeAndRefusedOutOfIt) {
       EXPECT_EQ(session.cells(12, 49, 64), c.shown);
       EXPECT_EQ(session.state().currentPanel, EditPanel);
     } else {
-      EXPECT_EQ(session.state().currentPanel, OptionPanel);
+      EXPECT_EQ(session.state().currentPanel, FieldsPanel);
       EXPECT_EQ(session.readableCells(row, 59, 78), padded(c.shown, 20));
       EXPECT_EQ(session.readableCells(row, 32, 54), "[ " + padded(sectionTable[0].fields[c.field].name.str(), 20) + "]");
       EXPECT_EQ(session.cursorColumn(), 1);
@@ -201,7 +201,7 @@ TEST(NumberEntry, EscAndDismissedRefusalsWriteNothingAndRestoreTheScreen) {
     ASSERT_EQ(session.run({toField, Enter, c.keys}), ProgramSession::keysRanOut);
     EXPECT_EQ(session.readableScreen(), before.readableScreen());
     EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, OptionPanel);
+    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
   }
 }
 
@@ -211,12 +211,12 @@ TEST(NumberEntry, ArrowKeyDismissingARefusalAlsoMovesTheOptionCursor) {
   struct Case {
     ScanKey key;
     int32_t fieldAfter;
-    PanelId panelAfter;
+    Panel panelAfter;
   };
-  const Case cases[] = {{Down, unknown014 + 1, OptionPanel},
-                        {Up, unknown014 - 1, OptionPanel},
-                        {End, 45, OptionPanel},
-                        {Left, unknown014, EntryPanel}};
+  const Case cases[] = {{Down, unknown014 + 1, FieldsPanel},
+                        {Up, unknown014 - 1, FieldsPanel},
+                        {End, 45, FieldsPanel},
+                        {Left, unknown014, RecordsPanel}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key.code));
     ProgramSession session;

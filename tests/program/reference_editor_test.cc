@@ -275,7 +275,7 @@ TEST(ReferenceEditor, EnterOrSpaceWritesThePreviewedBytesAndAnyOtherKeyCancels) 
     const size_t at = static_cast<size_t>(fieldFileOffset(unitsSection, 0, nameRef));
     for (size_t i = 0; i < c.written.size(); ++i) expected[at + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, OptionPanel);
+    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
     EXPECT_EQ(session.state().selectedField(), c.fieldAfter);
     EXPECT_EQ(session.cursorColumn(), 1);
     EXPECT_EQ(session.cursorRow(), 25);

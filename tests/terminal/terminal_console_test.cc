@@ -5,13 +5,18 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,10 @@
 namespace tabulith {
 namespace {
 
-constexpr std::string_view restoreSequence = "\x1b[0m\x1b[?25h";
+// What the console sends before its first frame and when it gives the
+// terminal back, on the default (ECMA-48, UTF-8) profile.
+constexpr std::string_view enterSequence = "\x1b[?2004h";
+constexpr std::string_view leaveSequence = "\x1b[?2004l\x1b[0m\x1b[?25h";
 
 // A pseudo-terminal: the console runs on the slave side, the test types on
 // and reads from the master side.
@@ -29,8 +37,15 @@ class TerminalConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { open(80, 25); }
   void TearDown() override {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    child = -1;
+    for (int* fd : {&master, &slave, &keysFrom}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
 
   void open(int columns, int rows) {
@@ -39,6 +54,13 @@ class TerminalConsoleTest : public ::testing::Test {
     size.ws_row = static_cast<unsigned short>(rows);
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0) << std::strerror(errno);
     ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  }
+
+  void resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
   }
 
   void type(std::string_view bytes) {
@@ -83,6 +105,7 @@ class TerminalConsoleTest : public ::testing::Test {
     EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
     EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
   }
+  static bool isRaw(const termios& t) { return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0; }
 
   std::vector<int> readKeys(TerminalConsole& console, size_t count) {
     std::vector<int> keys;
@@ -90,14 +113,76 @@ class TerminalConsoleTest : public ::testing::Test {
     return keys;
   }
 
+  // Runs a console in a child process, in a process group of its own (so a
+  // stop really stops it): it shows "ready", then hands every key code it
+  // reads to the test through `keysFrom`. `setUp` runs first, in the child;
+  // `onKey` sees every key code before it is handed on.
+  void startChild(const std::function<void()>& setUp = [] {},
+                  const std::function<void(int)>& onKey = [](int) {}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      ::close(master);
+      ::setpgid(0, 0);
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      setUp();
+      TerminalConsole console(slave, slave);
+      console.writeText("ready");
+      for (;;) {
+        char code = static_cast<char>(console.readKey());
+        onKey(static_cast<uint8_t>(code));
+        if (::write(fds[1], &code, 1) != 1) ::_exit(98);
+      }
+    }
+    ::close(fds[1]);
+    keysFrom = fds[0];
+    readUntil("ready\x1b[1;6H");
+  }
+
+  // The next key code the child read, or -1 if none comes.
+  int childKey() {
+    pollfd p{keysFrom, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return -1;
+    char code = 0;
+    return ::read(keysFrom, &code, 1) == 1 ? static_cast<uint8_t>(code) : -1;
+  }
+
+  int waitChild(int options = 0) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, options), child);
+    if (!WIFSTOPPED(status)) child = -1;
+    return status;
+  }
+
+  // The child sleeps: blocked in the console's read.
+  void waitUntilChildSleeps() {
+    for (int tries = 0; tries < 500; ++tries) {
+      std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      size_t close = text.rfind(')');
+      if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S') return;
+      ::usleep(2000);
+    }
+    ADD_FAILURE() << "the child never went to sleep";
+  }
+
   int master = -1;
   int slave = -1;
   termios before{};
+  pid_t child = -1;
+  int keysFrom = -1;
 };
 
 TEST_F(TerminalConsoleTest, RawWhileItLivesAndGivenBackExactly) {
   struct sigaction termBefore {};
   ::sigaction(SIGTERM, nullptr, &termBefore);
+  struct sigaction sizeLimitBefore {};
+  ::sigaction(SIGXFSZ, nullptr, &sizeLimitBefore);
+  ASSERT_EQ(sizeLimitBefore.sa_handler, SIG_DFL);
   {
     TerminalConsole console(slave, slave);
     termios raw = modes();
@@ -108,11 +193,15 @@ TEST_F(TerminalConsoleTest, RawWhileItLivesAndGivenBackExactly) {
     struct sigaction termDuring {};
     ::sigaction(SIGTERM, nullptr, &termDuring);
     EXPECT_NE(termDuring.sa_handler, termBefore.sa_handler);
+    // Writing past a file size limit fails instead of killing the process.
+    struct sigaction sizeLimitDuring {};
+    ::sigaction(SIGXFSZ, nullptr, &sizeLimitDuring);
+    EXPECT_EQ(sizeLimitDuring.sa_handler, SIG_IGN);
 
     console.writeText("bye");
     console.finish();
     expectSameModes(modes(), before);
-    std::string sent = readUntil(restoreSequence);
+    std::string sent = readUntil(leaveSequence);
     EXPECT_NE(sent.find("bye"), std::string::npos);
     EXPECT_EQ(console.bytesWritten(), sent.size());
 
@@ -124,21 +213,36 @@ TEST_F(TerminalConsoleTest, RawWhileItLivesAndGivenBackExactly) {
   struct sigaction termAfter {};
   ::sigaction(SIGTERM, nullptr, &termAfter);
   EXPECT_EQ(termAfter.sa_handler, termBefore.sa_handler);
+  struct sigaction sizeLimitAfter {};
+  ::sigaction(SIGXFSZ, nullptr, &sizeLimitAfter);
+  EXPECT_EQ(sizeLimitAfter.sa_handler, SIG_DFL);
 }
 
 TEST_F(TerminalConsoleTest, DecodesTypedKeys) {
   TerminalConsole console(slave, slave);
-  // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-Z would be taken by the line
-  // discipline (signals, flow control, literal next) if raw mode were not on.
-  type("\x1b[Ax\r\x7f\xc3\xa9\x1b[[A\x03\x13\x11\x16\x1a");
-  EXPECT_EQ(readKeys(console, 12), (std::vector<int>{0, 72, 'x', 13, 8, 130, 0, 59, 3, 19, 17, 22}));
-  EXPECT_EQ(console.readKey(), 26);
+  // Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-O would be taken by the line discipline
+  // (flow control, literal next, discard) if raw mode were not on.
+  type("\x1b[Ax\r\x7f\xc3\xa9\x1b[[A\x13\x11\x16\x0f");
+  EXPECT_EQ(readKeys(console, 11), (std::vector<int>{0, 72, 'x', 13, 8, 130, 0, 59, 19, 17, 22}));
+  EXPECT_EQ(console.readKey(), 15);
+  // A paste and a mouse click give nothing; Ctrl-@ gives 0, 3 and is not
+  // taken for Ctrl-C.
+  type("\x1b[200~1 2 3\r\x1b[201~\x1b[M !!");
+  type(std::string("\0y", 2));
+  EXPECT_EQ(readKeys(console, 3), (std::vector<int>{0, 3, 'y'}));
 }
 
-TEST_F(TerminalConsoleTest, LoneEscAfterTheWait) {
+TEST_F(TerminalConsoleTest, LoneEscAfterAWaitAUserDoesNotFeel) {
   TerminalConsole console(slave, slave);
-  type("\x1b");
-  EXPECT_EQ(console.readKey(), 27);
+  // The best of three tries, so a busy machine does not decide it.
+  auto best = std::chrono::steady_clock::duration::max();
+  for (int tries = 0; tries < 3; ++tries) {
+    type("\x1b");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(console.readKey(), 27);
+    best = std::min(best, std::chrono::steady_clock::now() - start);
+  }
+  EXPECT_LT(best, std::chrono::milliseconds(100));
   type("\x1bx\x1b");
   EXPECT_EQ(readKeys(console, 3), (std::vector<int>{0, 45, 27}));
 }
@@ -155,7 +259,8 @@ TEST_F(TerminalConsoleTest, SendsTheScreenInOneWriteBeforeWaiting) {
   EmulatedTerminal terminal;
   terminal.fillWithOldContents();
   std::string sent = readUntil("\x1b[25H");
-  EXPECT_EQ(onlyCursorPositionsAndGlyphs(sent), "");
+  ASSERT_EQ(sent.substr(0, enterSequence.size()), enterSequence);
+  EXPECT_EQ(onlyCursorPositionsAndGlyphs(sent.substr(enterSequence.size())), "");
   terminal.feed(sent);
   for (int column = 1; column <= 14; ++column) {
     EXPECT_EQ(terminal.glyph(column, 1), cp437ToUnicode(console.screen().cell(column, 1)));
@@ -173,7 +278,7 @@ TEST_F(TerminalConsoleTest, SendsTheScreenInOneWriteBeforeWaiting) {
   EXPECT_EQ(console.writeCalls(), writes);
 }
 
-TEST_F(TerminalConsoleTest, ResizeSendsEverythingAgain) {
+TEST_F(TerminalConsoleTest, ResizeSendsEverythingAgainFromAnAbsolutePlace) {
   TerminalConsole console(slave, slave);
   console.writeText("first");
   console.moveCursor(30, 12);
@@ -188,6 +293,9 @@ TEST_F(TerminalConsoleTest, ResizeSendsEverythingAgain) {
   EmulatedTerminal terminal;
   terminal.fillWithOldContents();
   std::string resent = readUntil("\x1b[12;36H");
+  // Where the terminal's cursor was is unknown after a resize: the first
+  // cell goes to its place with a CUP, not with a move relative to it.
+  EXPECT_EQ(resent.substr(0, 3), "\x1b[H");
   terminal.feed(resent);
   EXPECT_EQ(terminal.glyph(1, 1), U'f');
   EXPECT_EQ(terminal.glyph(5, 1), U't');
@@ -197,30 +305,203 @@ TEST_F(TerminalConsoleTest, ResizeSendsEverythingAgain) {
   EXPECT_EQ(console.bytesWritten(), firstFrame + resent.size());
 }
 
-TEST_F(TerminalConsoleTest, EndOfInputGivesEscForever) {
-  TerminalConsole console(slave, slave);
-  ::close(master);
-  master = -1;
-  EXPECT_EQ(readKeys(console, 3), (std::vector<int>{27, 27, 27}));
+TEST_F(TerminalConsoleTest, ResizeDuringTheReadDoesNotLoseTheNextKey) {
+  startChild();
+  waitUntilChildSleeps();
+  ASSERT_EQ(::kill(child, SIGWINCH), 0);
+  // The screen is sent again: the read was interrupted and the console
+  // went on, not taking that for a lost terminal.
+  readUntil("ready\x1b[1;6H");
+  type("k");
+  EXPECT_EQ(childKey(), 'k');
+  EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the child ended";
 }
 
-TEST_F(TerminalConsoleTest, EndingSignalGivesTheTerminalBack) {
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    TerminalConsole console(slave, slave);
-    console.writeText("ready");
-    console.readKey();  // waits until the signal ends the process
-    ::_exit(99);
-  }
-  readUntil("ready\x1b[1;6H");
-  ::kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+TEST_F(TerminalConsoleTest, LostTerminalEndsAsAHangUpDoes) {
+  startChild();
+  ::close(master);
+  master = -1;
+  int status = waitChild();
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  readUntil(restoreSequence);
-  expectSameModes(modes(), before);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+}
+
+TEST_F(TerminalConsoleTest, EveryEndingSignalGivesTheTerminalBackAndTakesItsCourse) {
+  struct Case {
+    const char* what;
+    int signal;
+    // How the signal comes: sent by another process, typed, or a real fault
+    // (a write to read-only memory, made when the key '!' comes).
+    enum { sent, typed, fault } how;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, Case::sent},     {"SIGHUP", SIGHUP, Case::sent},
+      {"SIGINT", SIGINT, Case::sent},       {"Ctrl-C typed", SIGINT, Case::typed},
+      {"SIGQUIT", SIGQUIT, Case::sent},     {"SIGUSR1", SIGUSR1, Case::sent},
+      {"SIGUSR2", SIGUSR2, Case::sent},     {"SIGALRM", SIGALRM, Case::sent},
+      {"SIGVTALRM", SIGVTALRM, Case::sent}, {"SIGPROF", SIGPROF, Case::sent},
+      {"SIGXCPU", SIGXCPU, Case::sent},     {"SIGPIPE", SIGPIPE, Case::sent},
+      {"SIGSEGV", SIGSEGV, Case::sent},     {"SIGBUS", SIGBUS, Case::sent},
+      {"SIGILL", SIGILL, Case::sent},       {"SIGFPE", SIGFPE, Case::sent},
+      {"SIGABRT", SIGABRT, Case::sent},     {"SIGSYS", SIGSYS, Case::sent},
+      {"SIGTRAP", SIGTRAP, Case::sent},     {"SIGRTMIN", SIGRTMIN, Case::sent},
+      {"a fault", SIGSEGV, Case::fault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    open(80, 25);
+    // The caller's disposition is the default (a sanitizer's own handler
+    // set aside).
+    startChild([&] { ::signal(c.signal, SIG_DFL); },
+               [](int code) {
+                 if (code != '!') return;
+                 void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                 *static_cast<volatile char*>(page) = 1;
+               });
+    waitUntilChildSleeps();
+    if (c.how == Case::typed) {
+      type("\x03");
+    } else if (c.how == Case::fault) {
+      type("!");
+    } else {
+      ::kill(child, c.signal);
+    }
+    int status = waitChild();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    std::string sent = readUntil(leaveSequence);
+    // The cursor goes below the screen first.
+    EXPECT_NE(sent.find("\x1b[25H"), std::string::npos);
+    expectSameModes(modes(), before);
+  }
+}
+
+TEST_F(TerminalConsoleTest, SignalsTheCallerIgnoresStayIgnored) {
+  startChild([] { ::signal(SIGHUP, SIG_IGN); });
+  waitUntilChildSleeps();
+  ASSERT_EQ(::kill(child, SIGHUP), 0);
+  type("h");
+  EXPECT_EQ(childKey(), 'h');
+  EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the child ended";
+
+  ::signal(SIGUSR1, SIG_IGN);
+  {
+    TerminalConsole console(slave, slave);
+    struct sigaction during {};
+    ::sigaction(SIGUSR1, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, SIG_IGN);
+  }
+  ::signal(SIGUSR1, SIG_DFL);
+}
+
+TEST_F(TerminalConsoleTest, StopGivesTheTerminalBackAndGoingOnTakesItAndRepaints) {
+  for (const char* how : {"SIGTSTP", "Ctrl-Z typed"}) {
+    SCOPED_TRACE(how);
+    TearDown();
+    open(80, 25);
+    startChild();
+    waitUntilChildSleeps();
+    if (std::string(how) == "SIGTSTP") {
+      ::kill(child, SIGTSTP);
+    } else {
+      type("\x1a");
+    }
+    int status = waitChild(WUNTRACED);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    readUntil(leaveSequence);
+    expectSameModes(modes(), before);
+
+    ::kill(child, SIGCONT);
+    // Taken again: raw mode, bracketed paste, and every cell sent again.
+    std::string again = readUntil("ready\x1b[1;6H");
+    EXPECT_NE(again.find(enterSequence), std::string::npos);
+    EXPECT_TRUE(isRaw(modes()));
+    type("x");
+    EXPECT_EQ(childKey(), 'x');
+  }
+}
+
+TEST_F(TerminalConsoleTest, TooSmallWindowShowsOnlyANoticeAndTakesOnlyEsc) {
+  TerminalConsole console(slave, slave);
+  for (int row = 1; row <= 24; ++row) {
+    console.moveCursor(1, row);
+    console.writeText(Text("row ") + Text(std::to_string(row)));
+  }
+  console.moveCursor(1, 25);
+  type("a");
+  EXPECT_EQ(console.readKey(), 'a');
+  readUntil("\x1b[25H");
+
+  resize(60, 20);
+  ::raise(SIGWINCH);
+  console.moveCursor(1, 2);
+  console.writeText("drawn while small");
+  console.moveCursor(1, 25);
+  type("x\r \x1b[B\x1b[6~\x1a\x1b");
+  EXPECT_EQ(console.readKey(), 27);
+  EmulatedTerminal small(60, 20);
+  small.fillWithOldContents();
+  const std::string notice = "Tabulith needs 80x24; the window is 60x20";
+  small.feed(readUntil(notice));
+  for (int row = 1; row <= 20; ++row) {
+    for (int column = 1; column <= 60; ++column) {
+      char32_t expected = row == 1 && column <= static_cast<int>(notice.size()) ? notice[column - 1] : U' ';
+      ASSERT_EQ(small.glyph(column, row), expected) << column << ", " << row;
+    }
+  }
+
+  // Big enough again: everything the program drew is there, nothing else.
+  resize(80, 24);
+  ::raise(SIGWINCH);
+  type("b");
+  EXPECT_EQ(console.readKey(), 'b');
+  EmulatedTerminal big(80, 24);
+  big.fillWithOldContents();
+  big.feed(readUntil("\x1b[?25l"));
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(big.glyph(column, row), cp437ToUnicode(console.screen().cell(column, row))) << column << ", " << row;
+    }
+  }
+}
+
+TEST_F(TerminalConsoleTest, FinishLeavesTheCursorOnAFreshLineBelowTheScreen) {
+  struct Case {
+    const char* what;
+    int windowRows;
+    int lastRowDrawn;
+    int cursorRow;      // where the report starts
+    int scrolledBy;     // rows the window scrolled to make room
+  };
+  const Case cases[] = {
+      {"a full screen, cursor in an editor", 25, 24, 25, 0},
+      {"a message on rows 3 and 4", 25, 4, 5, 0},
+      {"a full screen in 80x24", 24, 24, 24, 1},
+      {"a full screen in a taller window", 30, 24, 25, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    open(80, c.windowRows);
+    EmulatedTerminal terminal(80, c.windowRows);
+    terminal.fillWithOldContents();
+    {
+      TerminalConsole console(slave, slave);
+      for (int row = 1; row <= c.lastRowDrawn; ++row) {
+        console.moveCursor(1, row);
+        console.writeText("drawn");
+      }
+      console.moveCursor(20, 12);
+      console.finish();
+    }
+    terminal.feed(readUntil(leaveSequence));
+    EXPECT_EQ(terminal.cursorRow(), c.cursorRow);
+    EXPECT_EQ(terminal.cursorColumn(), 1);
+    for (int column = 1; column <= 80; ++column) ASSERT_EQ(terminal.glyph(column, c.cursorRow), U' ') << column;
+    EXPECT_EQ(terminal.glyph(1, c.lastRowDrawn - c.scrolledBy), U'd');
+  }
 }
 
 TEST_F(TerminalConsoleTest, TellsWhyATerminalWillNotDo) {
@@ -238,18 +519,16 @@ TEST_F(TerminalConsoleTest, TellsWhyATerminalWillNotDo) {
     const char* why;
   };
   const Size sizes[] = {
-      {70, 20, "tabulith: the terminal is 70x20; it must be at least 80 columns by 25 rows"},
-      {79, 40, "tabulith: the terminal is 79x40; it must be at least 80 columns by 25 rows"},
-      {132, 24, "tabulith: the terminal is 132x24; it must be at least 80 columns by 25 rows"},
+      {70, 20, "tabulith: the terminal is 70x20; it must be at least 80 columns by 24 rows"},
+      {79, 40, "tabulith: the terminal is 79x40; it must be at least 80 columns by 24 rows"},
+      {132, 23, "tabulith: the terminal is 132x23; it must be at least 80 columns by 24 rows"},
+      {80, 24, ""},
       {80, 25, ""},
       {200, 60, ""},
       {0, 0, ""},  // a terminal that knows no size
   };
   for (const Size& s : sizes) {
-    winsize size{};
-    size.ws_col = s.columns;
-    size.ws_row = s.rows;
-    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+    resize(s.columns, s.rows);
     EXPECT_EQ(TerminalConsole::whyUnusable(slave, slave), s.why) << s.columns << "x" << s.rows;
   }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -208,6 +210,253 @@ TEST_F(TerminalOutputTest, SendsOnlyWhatChanged) {
   screen.moveCursor(9, 2);
   EXPECT_EQ(flush(), "\x1b[2;9H");
   expectTerminalMatchesScreen();
+}
+
+}  // namespace
+}  // namespace tabulith
+
+namespace tabulith {
+namespace {
+
+TerminalProfile terminfoProfile(const char* term, bool utf8) {
+  std::string why;
+  std::optional<TerminalProfile> profile = TerminalProfile::fromTerminfo(term, utf8, why);
+  EXPECT_TRUE(profile.has_value()) << why;
+  return profile.value_or(TerminalProfile());
+}
+
+// A screen drawn at random, as in RandomDrawingWithoutScrolling, one step
+// at a time.
+void drawRandomly(VirtualScreen& screen, std::mt19937& random) {
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  switch (pick(0, 3)) {
+    case 0: {
+      Text text;
+      for (int n = pick(1, 70); n > 0; --n) text.append(static_cast<uint8_t>(pick(0, 255)));
+      screen.moveCursor(pick(1, 80), pick(1, 22));
+      screen.writeText(text);
+      break;
+    }
+    case 1:
+      screen.moveCursor(pick(1, 80), pick(1, 24));
+      screen.clearToLineEnd();
+      break;
+    case 2:
+      screen.moveCursor(pick(1, 80), pick(1, 24));
+      screen.writeText(repeated(static_cast<uint8_t>(pick(0, 255)), pick(1, 30)));
+      break;
+    default:
+      screen.moveCursor(pick(1, 80), pick(1, 25));
+      break;
+  }
+}
+
+TEST(TerminalProfileTest, XtermFromTerminfoSendsTheBytesOfTheDefault) {
+  // xterm's terminfo entry has every function the encoder uses, in
+  // ECMA-48's form: not one byte may differ from the built-in profile.
+  TerminalOutput standard;
+  TerminalOutput xterm(terminfoProfile("xterm-256color", true));
+  EXPECT_EQ(xterm.enterSequence(), standard.enterSequence());
+  EXPECT_EQ(xterm.leaveSequence(), standard.leaveSequence());
+  VirtualScreen screen;
+  std::mt19937 random(7);
+  for (int step = 0; step < 300; ++step) {
+    drawRandomly(screen, random);
+    std::string a;
+    std::string b;
+    standard.render(screen, a);
+    xterm.render(screen, b);
+    screen.clearDirty();
+    ASSERT_EQ(a, b) << "step " << step;
+  }
+}
+
+TEST(TerminalProfileTest, TerminalsThatCannotPlaceTheCursorAreRefused) {
+  std::string why;
+  EXPECT_FALSE(TerminalProfile::fromTerminfo("dumb", true, why));
+  EXPECT_EQ(why, "tabulith: the terminal type \"dumb\" (TERM) cannot place the cursor");
+  EXPECT_FALSE(TerminalProfile::fromTerminfo("no-such-terminal\x1b[2J", true, why));
+  EXPECT_EQ(why, "tabulith: the terminal type \"no-such-terminal?[2J\" (TERM) is not in the terminfo database");
+}
+
+// True if `bytes` hold a control sequence ESC [ digits `final`.
+bool hasCsi(const std::string& bytes, char final) {
+  for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9') ++j;
+    if (j < bytes.size() && bytes[j] == final) return true;
+  }
+  return false;
+}
+
+// Terminals that lack functions, and windows other than 80 x 25: whatever
+// the encoder leaves out or adds, the terminal shows the screen.
+struct TerminalCase {
+  const char* what;
+  const char* term;  // nullptr: the built-in profile
+  int columns;
+  int rows;
+};
+
+class ProfileAndWindowTest : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(ProfileAndWindowTest, TerminalShowsTheScreenAndNothingOutsideIt) {
+  const TerminalCase& setup = GetParam();
+  TerminalProfile profile = setup.term ? terminfoProfile(setup.term, true) : TerminalProfile();
+  if (std::string(setup.what).starts_with("bare")) {
+    // Cursor addressing and nothing else: every move a CUP, every blank a space.
+    profile = TerminalProfile();
+    profile.columnAddress = profile.rowAddress = profile.cursorForward = profile.cursorBack = false;
+    profile.eraseCharacters = profile.index = false;
+    profile.eraseLine.clear();
+    profile.eraseBelow.clear();
+    profile.clearScreen.clear();
+  }
+  TerminalOutput output(profile);
+  output.setWindow(setup.columns, setup.rows);
+  EmulatedTerminal terminal(setup.columns, setup.rows);
+  terminal.fillWithOldContents();
+  VirtualScreen screen;
+  // Every cell written, as the program's first screen does.
+  for (int row = 1; row <= VirtualScreen::rows; ++row) {
+    screen.moveCursor(1, row);
+    screen.clearToLineEnd();
+  }
+  const int shownRows = std::min(setup.rows, VirtualScreen::rows);
+  std::mt19937 random(11);
+  auto check = [&](int step) {
+    for (int row = 1; row <= setup.rows; ++row) {
+      for (int column = 1; column <= setup.columns; ++column) {
+        // Blanks alone never reach the window's last cell, where some
+        // terminals would scroll.
+        const bool lastCell = row == setup.rows && column == setup.columns;
+        if (lastCell && profile.eraseLine.empty() && (setup.rows > 25 || setup.columns > 80)) continue;
+        char32_t expected = row <= shownRows && column <= VirtualScreen::columns
+                                ? cp437ToUnicode(screen.cell(column, row))
+                                : U' ';
+        ASSERT_EQ(static_cast<uint32_t>(terminal.glyph(column, row)), static_cast<uint32_t>(expected))
+            << "step " << step << ", column " << column << ", row " << row;
+      }
+    }
+    if (screen.cursorRow() <= shownRows) {
+      EXPECT_EQ(terminal.cursorColumn(), screen.cursorColumn()) << "step " << step;
+      EXPECT_EQ(terminal.cursorRow(), screen.cursorRow()) << "step " << step;
+    }
+  };
+  for (int step = 0; step < 200; ++step) {
+    drawRandomly(screen, random);
+    if (step == 100) {
+      // A resize that lost everything: the terminal shows old text again.
+      terminal.fillWithOldContents();
+      output.resendAll();
+    }
+    std::string out;
+    output.render(screen, out);
+    screen.clearDirty();
+    if (!profile.eraseCharacters) {
+      EXPECT_FALSE(hasCsi(out, 'X')) << "ECH sent to a terminal without it";
+    }
+    if (!profile.columnAddress) {
+      EXPECT_FALSE(hasCsi(out, 'G')) << "CHA sent to a terminal without it";
+    }
+    terminal.feed(out);
+    if (step % 10 == 0 || step == 100) check(step);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ProfileAndWindowTest,
+    ::testing::Values(TerminalCase{"vt100", "vt100", 80, 25}, TerminalCase{"screen", "screen", 80, 25},
+                      TerminalCase{"linux", "linux", 80, 25}, TerminalCase{"rows_24", nullptr, 80, 24},
+                      TerminalCase{"wider_and_taller", nullptr, 132, 43}, TerminalCase{"vt100_taller", "vt100", 100, 30},
+                      TerminalCase{"bare", nullptr, 80, 25}, TerminalCase{"bare_taller", nullptr, 90, 28}),
+    [](const ::testing::TestParamInfo<TerminalCase>& param) { return std::string(param.param.what); });
+
+TEST(TerminalOutputWindowTest, RestingCursorOutOfViewIsHiddenAndShownWhenItComesBack) {
+  TerminalOutput output;
+  output.setWindow(80, 24);
+  VirtualScreen screen;
+  screen.moveCursor(1, 24);
+  screen.writeText("bottom frame");
+  screen.moveCursor(1, 25);
+  screen.writeText("never shown");
+  screen.moveCursor(1, 25);
+  std::string out;
+  output.render(screen, out);
+  screen.clearDirty();
+  EXPECT_EQ(out, "\x1b[24Hbottom frame\x1b[?25l");
+
+  // An editor puts the cursor in view: shown again, and put there.
+  screen.moveCursor(19, 12);
+  out.clear();
+  output.render(screen, out);
+  EXPECT_EQ(out, "\x1b[?25h\x1b[12;19H");
+  // At rest again: hidden, not moved.
+  screen.moveCursor(1, 25);
+  out.clear();
+  output.render(screen, out);
+  EXPECT_EQ(out, "\x1b[?25l");
+
+  // In 80 x 25 the cursor is never hidden.
+  TerminalOutput full;
+  out.clear();
+  full.render(screen, out);
+  EXPECT_EQ(out.find("\x1b[?25l"), std::string::npos);
+}
+
+// An 8-bit terminal (a locale other than UTF-8) gets printable ASCII and
+// the frames from its line-drawing set.
+TEST(TerminalOutputGlyphsTest, EightBitTerminalsGetAsciiAndLineDrawing) {
+  VirtualScreen screen;
+  for (int code = 0; code < 256; ++code) {
+    screen.moveCursor(1 + code % 64, 2 + code / 64);
+    screen.writeChar(static_cast<uint8_t>(code == 8 ? 32 : code));
+  }
+  screen.moveCursor(1, 8);
+  screen.writeText("\xC9\xCD\xCB\xBB \xDA\xC4\xC2\xBF \xBA\xB3 \x82\x8E\x9A\xE1\xF1\xFD");
+  screen.moveCursor(1, 25);
+  for (const char* term : {"screen", "vt100", "linux", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    TerminalProfile profile = terminfoProfile(term, false);
+    TerminalOutput output(profile);
+    std::string out = output.enterSequence();
+    VirtualScreen copy = screen;
+    copy.markAllDirty();
+    output.render(copy, out);
+    for (char c : out + output.leaveSequence()) ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "a byte from 0x80 on";
+    EmulatedTerminal terminal;
+    terminal.feed(out);
+    // The normal set is selected again at the end of every frame.
+    terminal.feed("\x1b[9;1Hq");
+    EXPECT_EQ(terminal.glyph(1, 9), U'q');
+    for (int code = 0; code < 256; ++code) {
+      char32_t shown = terminal.glyph(1 + code % 64, 2 + code / 64);
+      if (code >= 179 && code <= 218) {
+        EXPECT_TRUE(shown >= 0x2500 && shown <= 0x257F) << "box-drawing code " << code << " shows " << std::hex << static_cast<uint32_t>(shown);
+      } else {
+        EXPECT_TRUE(shown >= 0x20 && shown < 0x7F) << "code " << code;
+      }
+    }
+    // Double and single lines alike become the terminal's lines; letters
+    // lose their accents.
+    std::u32string row8;
+    for (int column = 1; column <= 19; ++column) row8 += terminal.glyph(column, 8);
+    EXPECT_EQ(row8, U"\u250C\u2500\u252C\u2510 \u250C\u2500\u252C\u2510 \u2502\u2502 eAUB+2");
+  }
+
+  // Without a line-drawing set the frames are ASCII, the focus's double
+  // line told apart by '='.
+  TerminalProfile plain;
+  plain.glyphs = GlyphSet::ascii("");
+  TerminalOutput output(plain);
+  std::string out;
+  VirtualScreen copy = screen;
+  output.render(copy, out);
+  EmulatedTerminal terminal;
+  terminal.feed(out);
+  std::u32string row8;
+  for (int column = 1; column <= 12; ++column) row8 += terminal.glyph(column, 8);
+  EXPECT_EQ(row8, U"+=++ +-++ ||");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace tabulith {
@@ -41,22 +43,35 @@ TEST(Cp437Test, EveryCodeIsAVisibleGlyphThatMapsBack) {
   }
 }
 
-TEST(Cp437Test, KnownGlyphs) {
-  struct Glyph {
-    uint8_t code;
-    char32_t cp;
-  };
-  const Glyph glyphs[] = {
-      {0, 0x0020},   {1, 0x263A},   {2, 0x263B},   {7, 0x2022},   {8, 0x25D8},
-      {10, 0x25D9},  {13, 0x266A},  {27, 0x2190},  {31, 0x25BC},  {65, 'A'},
-      {127, 0x2302}, {128, 0x00C7}, {130, 0x00E9}, {158, 0x20A7}, {176, 0x2591},
-      {179, 0x2502}, {186, 0x2551}, {196, 0x2500}, {201, 0x2554}, {205, 0x2550},
-      {219, 0x2588}, {225, 0x00DF}, {227, 0x03C0}, {230, 0x00B5}, {249, 0x2219},
-      {250, 0x00B7}, {254, 0x25A0}, {255, 0x00A0},
-  };
-  for (const Glyph& g : glyphs) {
-    EXPECT_EQ(cp437ToUnicode(g.code), g.cp) << int{g.code};
+// The whole table against cp437_glyphs.txt beside this file, written from
+// another source (see its head): the code point and the UTF-8 bytes of
+// every code.
+TEST(Cp437Test, EveryGlyphMatchesTheIndependentTable) {
+  std::string path(__FILE__);
+  path = path.substr(0, path.rfind('/') + 1) + "cp437_glyphs.txt";
+  std::ifstream file(path);
+  ASSERT_TRUE(file) << "cannot read " << path;
+  std::string line;
+  int codes = 0;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int code = -1;
+    std::string point;
+    ASSERT_TRUE(fields >> code >> point) << line;
+    ASSERT_EQ(code, codes) << "the table is out of order at: " << line;
+    const size_t glyphAt = line.rfind('\t') + 1;
+    const std::string glyph = line.substr(glyphAt);
+    ASSERT_EQ(point.substr(0, 2), "U+") << line;
+    const auto expected = static_cast<char32_t>(std::stoul(point.substr(2), nullptr, 16));
+    EXPECT_EQ(static_cast<uint32_t>(cp437ToUnicode(static_cast<uint8_t>(code))), static_cast<uint32_t>(expected))
+        << "code " << code;
+    std::string utf8;
+    appendCp437Glyph(utf8, static_cast<uint8_t>(code));
+    EXPECT_EQ(utf8, glyph) << "code " << code;
+    ++codes;
   }
+  EXPECT_EQ(codes, 256);
 }
 
 TEST(Cp437Test, TypedControlsAndStrangersHaveNoCode) {

@@ -127,7 +127,7 @@ TEST_F(DemoFileTest, RecordsHaveDistinctNamesAndFileNames) {
   for (int32_t section : {unitsSection, structuresSection}) {
     std::set<std::string> names;
     int32_t fileNames = 0;
-    for (int32_t entry = 0; entry <= sectionTable[section].lastEntry; ++entry) {
+    for (int32_t entry = 0; entry < sectionTable[section].recordCount; ++entry) {
       const std::string name = checkedText(section, entry, 1);
       EXPECT_TRUE(names.insert(name).second) << "name used twice: " << name;
 
@@ -136,12 +136,12 @@ TEST_F(DemoFileTest, RecordsHaveDistinctNamesAndFileNames) {
       EXPECT_TRUE(file.ends_with(".WSA")) << file;
       ++fileNames;
     }
-    EXPECT_GT(fileNames, sectionTable[section].lastEntry / 2) << "most records have an animation file";
+    EXPECT_GT(fileNames, (sectionTable[section].recordCount - 1) / 2) << "most records have an animation file";
   }
   // Record numbers whose name slot lies past both tables find only the null
   // reference there, so no text lies where such a number reads. (The first
   // structure numbers past their table read inside the Units table.)
-  const int32_t tablesEnd = fieldFileOffset(unitsSection, sectionTable[unitsSection].lastEntry + 1, 0);
+  const int32_t tablesEnd = fieldFileOffset(unitsSection, sectionTable[unitsSection].recordCount, 0);
   for (int32_t number = 0; number < 255; ++number) {
     if (fieldFileOffset(unitsSection, number, 1) >= tablesEnd) {
       EXPECT_EQ(unitName(target_, number).str(), "<no reference>") << "unit " << number;
@@ -155,8 +155,8 @@ TEST_F(DemoFileTest, RecordsHaveDistinctNamesAndFileNames) {
 TEST_F(DemoFileTest, EveryValueHasAMeaning) {
   for (int32_t section : {unitsSection, structuresSection}) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t entry = 0; entry <= def.lastEntry; ++entry) {
-      for (int32_t field = 0; field <= def.lastField; ++field) {
+    for (int32_t entry = 0; entry < def.recordCount; ++entry) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldType type = def.fields[field].type;
         const std::string where =
             def.fields[field].name.str() + " of " + fieldRefText(target_, section, entry, 1).str();
@@ -165,7 +165,7 @@ TEST_F(DemoFileTest, EveryValueHasAMeaning) {
         EXPECT_FALSE(shown.empty()) << where;
         const int32_t first = readFieldByte(target_, section, entry, field);
         if (type == WeaponType || type == ConstructionOption) {
-          EXPECT_TRUE(first <= sectionTable[unitsSection].lastEntry || first == 255) << where << ": " << first;
+          EXPECT_TRUE(first < sectionTable[unitsSection].recordCount || first == 255) << where << ": " << first;
         }
         if (type == Ownership) {
           EXPECT_EQ(first & 0xC0, 0) << where << ": bits that name no house";
@@ -190,9 +190,9 @@ TEST_F(DemoFileTest, NumbersAreInPlausibleRanges) {
   for (int32_t section : {unitsSection, structuresSection}) {
     const SectionDef& def = sectionTable[section];
     for (const Range& range : ranges) {
-      for (int32_t field = 0; field <= def.lastField; ++field) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
         if (def.fields[field].name != Text(range.field).paddedTo(fieldNameWidth)) continue;
-        for (int32_t entry = 0; entry <= def.lastEntry; ++entry) {
+        for (int32_t entry = 0; entry < def.recordCount; ++entry) {
           const int32_t value = readFieldWord(target_, section, entry, field);
           EXPECT_GE(value, range.low) << range.field << " of " << fieldRefText(target_, section, entry, 1).str();
           EXPECT_LE(value, range.high) << range.field << " of " << fieldRefText(target_, section, entry, 1).str();
@@ -211,7 +211,7 @@ TEST_F(DemoFileTest, PrerequisitesShowEmptyAndShortenedSets) {
                                    [](const FieldDef& f) { return f.type == Prerequisites; });
     ASSERT_NE(slot, def.fields.end());
     const int32_t field = static_cast<int32_t>(slot - def.fields.begin());
-    for (int32_t entry = 0; entry <= def.lastEntry; ++entry) {
+    for (int32_t entry = 0; entry < def.recordCount; ++entry) {
       const std::string shown = prerequisitesText(target_, 4, section, entry, field).str();
       if (shown == "(none)") {
         ++empty;

@@ -147,21 +147,40 @@ const std::vector<Case> cases = {
     {"Alt with other byte", "\033!b", {'b'}},
     {"Alt-Enter", "\033\rb", {'b'}},
 
-    // ESC ESC: the first one is Esc, the second starts anew; but ESC ESC [
-    // and ESC ESC O are rxvt's Alt with a cursor or function key.
-    {"rxvt Alt-Up", "\033\033[A", {0, 72}},
-    {"rxvt Alt-PgDn", "\033\033[6~", {0, 81}},
-    {"rxvt Alt-F1", "\033\033OP", {0, 59}},
+    // ESC ESC: the first one is Esc, the second starts anew, so an Esc
+    // pressed just before a key and sent with it in one piece (tmux,
+    // screen) is Esc and then that key.
+    {"Esc then Up", "\033\033[A", {27, 0, 72}},
+    {"Esc then Down", "\033\033[B", {27, 0, 80}},
+    {"Esc then PgDn", "\033\033[6~", {27, 0, 81}},
+    {"Esc then F1", "\033\033OP", {27, 0, 59}},
     {"Esc then Alt-X", "\033\033x", {27, 0, 45}},
     {"three ESC then letter", "\033\033\033k", {27, 27, 0, 37}},
-    {"three ESC then Up", "\033\033\033[A", {27, 0, 72}},
+    {"three ESC then Up", "\033\033\033[A", {27, 27, 0, 72}},
+
+    // Pastes give nothing, whatever they hold; the key after one is a key.
+    {"paste of a number and Enter", "\033[200~1 2 3\n\033[201~x", {'x'}},
+    {"paste of keys and Esc", "\033[200~\033\033[A\033[B\r \003\032\033[201~y", {'y'}},
+    {"paste of UTF-8 and high bytes", "\033[200~\u00e9\xff\x80\033[20\033[201\033[201~z", {'z'}},
+    {"paste end cut then whole", "\033[200~a\033[201\033[201~b", {'b'}},
+    {"two pastes", "\033[200~a\033[201~\033[200~b\033[201~c", {'c'}},
+    {"paste end alone", "\033[201~d", {'d'}},
+
+    // Mouse and focus reports give nothing.
+    {"X10 mouse click", "\033[M !!x", {'x'}},
+    {"X10 mouse far away", "\033[M#\xff\x80y", {'y'}},
+    {"X10 mouse bytes that look like keys", "\033[M\033[A z", {' ', 'z'}},
+    {"SGR mouse press", "\033[<0;10;5Mz", {'z'}},
+    {"SGR mouse release", "\033[<0;10;5mw", {'w'}},
+    {"SGR mouse wheel", "\033[<65;200;100Mv", {'v'}},
+    {"urxvt mouse", "\033[32;10;5Mu", {'u'}},
+    {"focus in", "\033[It", {'t'}},
+    {"focus out", "\033[Os", {'s'}},
 
     // Unknown sequences vanish whole; the next key still comes through.
-    {"bracketed paste start", "\033[200~x", {'x'}},
     {"unknown number", "\033[99~w", {'w'}},
     {"modifyOtherKeys", "\033[27;5;9~a", {'a'}},
     {"device attributes report", "\033[?1;2cq", {'q'}},
-    {"SGR mouse report", "\033[<0;10;5Mz", {'z'}},
     {"keypad 5 as CSI E", "\033[1;5Ex", {'x'}},
     {"Linux keypad 5", "\033[Gx", {'x'}},
     {"SS3 keypad 5", "\033OEk", {'k'}},
@@ -256,6 +275,10 @@ TEST(KeyDecoderTest, TimeoutDropsSequencesCutShort) {
       {"ESC O", "\033O", "", {0, 24}},
       {"cut UTF-8", "\xc3", "\xa9" "x", {'x'}},
       {"Esc before letter", "\033", "j", {27, 'j'}},
+      // A paste whose end never comes ends with the wait, and all of it
+      // is dropped.
+      {"unterminated paste", "\033[200~12\r\033[A\033[201", "x", {'x'}},
+      {"cut mouse report", "\033[M ", "!", {'!'}},
   };
   for (const Cut& cut : cuts) {
     SCOPED_TRACE(cut.what);
@@ -267,6 +290,24 @@ TEST(KeyDecoderTest, TimeoutDropsSequencesCutShort) {
     for (char c : cut.after) decoder.feed(static_cast<uint8_t>(c));
     EXPECT_EQ(drain(decoder), cut.codes);
   }
+}
+
+TEST(KeyDecoderTest, APasteAsksForTheLongerWaitUntilItEnds) {
+  KeyDecoder decoder;
+  for (char c : std::string("\033[200~")) decoder.feed(static_cast<uint8_t>(c));
+  EXPECT_TRUE(decoder.pasting());
+  // A paste far longer than any buffer: still nothing.
+  for (int i = 0; i < 100000; ++i) decoder.feed(static_cast<uint8_t>("1 2 3\n\033[B"[i % 10]));
+  EXPECT_TRUE(decoder.pasting());
+  EXPECT_FALSE(decoder.hasKey());
+  for (char c : std::string("\033[201~")) decoder.feed(static_cast<uint8_t>(c));
+  EXPECT_FALSE(decoder.pasting());
+  EXPECT_FALSE(decoder.incomplete());
+
+  // An ordinary sequence in progress is not a paste.
+  decoder.feed(27);
+  EXPECT_TRUE(decoder.incomplete());
+  EXPECT_FALSE(decoder.pasting());
 }
 
 TEST(KeyDecoderTest, KeepsKeysTypedAheadInOrder) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "support/memory_file.h"
 

@@ -56,7 +56,7 @@ TEST(SectionCatalogTest, SlotsUpToLastFieldAreFieldsWithTwentyCharacterNames) {
     for (int32_t slot = 0; slot < catalogSlots; ++slot) {
       const FieldDef& field = def.fields[slot];
       SCOPED_TRACE("section " + std::to_string(section) + " slot " + std::to_string(slot));
-      if (slot <= def.lastField) {
+      if (slot < def.fieldCount) {
         EXPECT_GE(field.type, SingleByte);
         EXPECT_LE(field.type, Prerequisites);
         EXPECT_EQ(field.name.length(), fieldNameWidth);
@@ -134,7 +134,7 @@ TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
   image.open();
 
   FieldCatalog activeFields{};
-  EntryNames entryNames;
+  RecordNames entryNames;
   entryNames.fill("stale");
 
   loadSectionContents(image.target, unitsSection, activeFields, entryNames);
@@ -145,7 +145,7 @@ TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
   for (int32_t i = 0; i <= 26; ++i) {
     EXPECT_EQ(entryNames[i].str(), i == 5 ? "<no reference>" : "Unit " + std::to_string(i)) << i;
   }
-  for (int32_t i = 27; i < entryNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
+  for (int32_t i = 27; i < recordNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
 
   loadSectionContents(image.target, structuresSection, activeFields, entryNames);
   EXPECT_EQ(activeFields[53].name.str(), "3rd upgrade techlvl ");
@@ -159,7 +159,7 @@ TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
   }
   // Slots past the last structure keep what the Units load left there.
   for (int32_t i = 19; i <= 26; ++i) EXPECT_EQ(entryNames[i].str(), "Unit " + std::to_string(i)) << i;
-  for (int32_t i = 27; i < entryNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
+  for (int32_t i = 27; i < recordNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
   EXPECT_EQ(image.file.writes(), 0);
 }
 

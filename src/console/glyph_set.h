@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tabulith {
+
+// How each code page 437 code is written to a terminal. A terminal whose
+// locale is UTF-8 gets every glyph as its UTF-8 character; any other gets
+// printable ASCII alone (never a byte from 0x80 on, which an 8-bit terminal
+// may take for a C1 control code): the box-drawing codes as characters of
+// the terminal's line-drawing set where it has one, every other code as its
+// closest ASCII character.
+class GlyphSet {
+ public:
+  struct Glyph {
+    std::array<char, 3> bytes{};
+    uint8_t length = 0;
+    // Sent while the terminal's line-drawing set is selected.
+    bool lineDrawing = false;
+
+    std::string_view text() const { return {bytes.data(), length}; }
+  };
+
+  // Every glyph as the UTF-8 of its Unicode character (cp437.h).
+  static GlyphSet utf8();
+  // Printable ASCII. `lineDrawing` is the terminal's terminfo acsc string:
+  // pairs of a VT100 line-drawing letter ('q' the horizontal line, 'l' the
+  // top left corner, ...) and the character that shows it in the terminal's
+  // line-drawing set. A box-drawing code whose shape it names is sent as
+  // that character; without it (or with an empty string) the frames are
+  // drawn with '+', '-', '=' and '|'. Single and double lines have the same
+  // line-drawing character.
+  static GlyphSet ascii(std::string_view lineDrawing);
+
+  const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
+  bool isUtf8() const { return utf8_; }
+
+ private:
+  std::array<Glyph, 256> glyphs_{};
+  bool utf8_ = false;
+};
+
+// True if the character set of the locale the environment names (LC_ALL,
+// LC_CTYPE, LANG) is UTF-8. The process's own locale is left alone.
+bool environmentLocaleIsUtf8();
+
+}  // namespace tabulith
