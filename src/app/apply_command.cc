@@ -72,6 +72,42 @@ std::string changeName(const FieldChange& change) {
          fieldName(change.section, change.field);
 }
 
+// Checks that the file holds each change's old bytes (unless `force`), and
+// keeps what it holds as the change's old bytes, for the listing and the
+// write.
+void checkAgainstFile(PatchReading& patch, TargetFile& file, bool force) {
+  for (size_t i = 0; i < patch.changes.size(); ++i) {
+    FieldChange& change = patch.changes[i];
+    std::array<uint8_t, 4> now{};
+    file.readBytesAt(change.offset(), now.data(), static_cast<size_t>(change.size()));
+    const std::span<const uint8_t> held(now.data(), change.before().size());
+    if (!force && !std::equal(held.begin(), held.end(), change.before().begin())) {
+      patch.problems.push_back({patch.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
+                                                      ", not the patch's old " + hexBytes(change.before())});
+    }
+    change.oldBytes = now;
+  }
+}
+
+// Every problem, in the order of the changes, and how many changes failed.
+void reportProblems(PatchReading& patch, const std::string& patchName, const TargetPath& target,
+                    std::ostream& errors) {
+  std::stable_sort(patch.problems.begin(), patch.problems.end(),
+                   [](const PatchProblem& a, const PatchProblem& b) { return a.change < b.change; });
+  size_t refused = 0, last = 0;
+  for (const PatchProblem& problem : patch.problems) {
+    errors << "tabulith: " << patchName << ": change " << problem.change << ": " << problem.what << '\n';
+    if (problem.change != last) ++refused;
+    last = problem.change;
+  }
+  errors << "tabulith: " << patchName << ": " << refused << " change" << (refused == 1 ? "" : "s")
+         << " refused; nothing written to " << target.shown << '\n';
+  if (alreadyApplied(patch)) {
+    errors << "tabulith: " << patchName << ": " << target.shown
+           << " already holds the new bytes of every change: the patch is applied\n";
+  }
+}
+
 }  // namespace
 
 int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
@@ -95,34 +131,9 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   try {
     if (!openCommandTarget(options.target, access, files, target, errors)) return exitCommandRefused;
     FileImage image(target);
-    {
-      for (size_t i = 0; i < patch.changes.size(); ++i) {
-        FieldChange& change = patch.changes[i];
-        std::array<uint8_t, 4> now{};
-        image.target().readBytesAt(change.offset(), now.data(), static_cast<size_t>(change.size()));
-        if (!options.force && !std::equal(change.before().begin(), change.before().end(), now.begin())) {
-          patch.problems.push_back({patch.numbers[i], changeName(change) + ": the file holds " +
-                                                          hexBytes({now.data(), change.before().size()}) +
-                                                          ", not the patch's old " + hexBytes(change.before())});
-        }
-        change.oldBytes = now;
-      }
-    }
+    checkAgainstFile(patch, image.target(), options.force);
     if (!patch.problems.empty()) {
-      std::stable_sort(patch.problems.begin(), patch.problems.end(),
-                       [](const PatchProblem& a, const PatchProblem& b) { return a.change < b.change; });
-      size_t refused = 0, last = 0;
-      for (const PatchProblem& problem : patch.problems) {
-        errors << "tabulith: " << patchName << ": change " << problem.change << ": " << problem.what << '\n';
-        if (problem.change != last) ++refused;
-        last = problem.change;
-      }
-      errors << "tabulith: " << patchName << ": " << refused << " change" << (refused == 1 ? "" : "s")
-             << " refused; nothing written to " << options.target.shown << '\n';
-      if (alreadyApplied(patch)) {
-        errors << "tabulith: " << patchName << ": " << options.target.shown
-               << " already holds the new bytes of every change: the patch is applied\n";
-      }
+      reportProblems(patch, patchName, options.target, errors);
       return exitCommandRefused;
     }
 
