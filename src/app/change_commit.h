@@ -24,7 +24,9 @@ namespace tabulith {
 // file fails after all, the file is opened again and the old span written
 // back, so that a command that reports a failure has changed nothing. Only
 // a second failure while putting the bytes back can leave part of the
-// changes in the file; the report then says so.
+// changes in the file; the report then says so. A write that finds the
+// file replaced or resized by another program writes nothing, and then
+// nothing is put back either.
 
 // The span the changes cover, as the file holds it and as it will be.
 struct ChangedSpan {
