@@ -1,5 +1,6 @@
 // tabulith: edits the unit and structure tables of DUNE2.EXE (version 1.07)
-// in the current directory. Takes no arguments.
+// in the current directory, or in the file that -f names; with a command
+// (dump, diff, apply, get, set) works on them from the command line.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/main_program.h"
 #include "console/terminal_console.h"
 #include "console/terminal_profile.h"
@@ -35,12 +37,19 @@ bool openStandardDescriptors() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (!openStandardDescriptors()) {
     // Standard error is then either the caller's or closed: never a file of ours.
     std::cerr << "tabulith: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
     return tabulith::exitStartFailure;
   }
+  tabulith::PosixFileOpener opener;
+  tabulith::PosixFileOpener reader(AT_FDCWD, tabulith::PosixFileOpener::Access::readOnly);
+  tabulith::CommandFiles files{reader, opener};
+  const tabulith::CommandLineOutcome command =
+      tabulith::runCommandLine(argc, argv, files, std::cin, std::cout, std::cerr);
+  if (!command.runsEditor) return command.status;
+
   std::string why = tabulith::TerminalConsole::whyUnusable(STDIN_FILENO, STDOUT_FILENO);
   std::optional<tabulith::TerminalProfile> terminal;
   if (why.empty()) terminal = tabulith::TerminalProfile::fromEnvironment(why);
@@ -49,9 +58,8 @@ int main() {
     return tabulith::exitStartFailure;
   }
   tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, *terminal);
-  tabulith::PosixFileOpener opener;
   try {
-    return tabulith::runProgram(console, opener, std::cerr);
+    return tabulith::runProgram(console, opener, std::cerr, command.editorFile);
   } catch (const std::exception& error) {
     // Nothing but running out of memory gets here; the terminal is given
     // back all the same.

@@ -23,10 +23,10 @@ constexpr int creditColumn = 65;
 constexpr int startMessageRow = workAreaFirstRow;
 
 // `refusal` gets the reason a file of the wrong version is refused.
-int runOnOpenTarget(RunState& state, std::string& refusal) {
+int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   Console& console = state.console;
   if (const SignatureCheck signature = checkSignature(state.target); !signature.matches) {
-    refusal = signature.report();
+    refusal = signature.report(name);
     console.moveCursor(1, startMessageRow);
     console.writeText("Invalid \"DUNE2.EXE\" file.");
     console.endLine();
@@ -84,13 +84,13 @@ void buildInitialScreen(RunState& state) {
   for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
 }
 
-int runProgram(Console& console, FileOpener& opener, std::ostream& errors) {
+int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name) {
   TargetFile target;
   RunState state(console, target);
-  return runSession(state, opener, errors);
+  return runSession(state, opener, errors, name);
 }
 
-int runSession(RunState& state, FileOpener& opener, std::ostream& errors) {
+int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const Text& name) {
   Console& console = state.console;
   TargetFile& target = state.target;
   int status = exitStartFailure;
@@ -100,17 +100,17 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors) {
     console.clearToLineEnd();
     drawHeaderBar(console);
     console.moveCursor(1, startMessageRow);
-    if (const std::optional<OpenFailure> failure = target.openTarget(opener, targetFileName)) {
-      refusal = failure->report(targetFileName);
-      console.writeText(Text("Error opening \"") + targetFileName + "\".");
+    if (const std::optional<OpenFailure> failure = target.openTarget(opener, name)) {
+      refusal = failure->report(name);
+      console.writeText(Text("Error opening \"") + name + "\".");
       console.endLine();
       console.readKey();
     } else {
-      status = runOnOpenTarget(state, refusal);
+      status = runOnOpenTarget(state, name, refusal);
     }
   } catch (const FileFailure& failure) {
     console.finish();
-    errors << failure.report() << '\n';
+    errors << failure.report(name.view()) << '\n';
     return exitFileFailure;
   }
   console.finish();

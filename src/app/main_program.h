@@ -24,14 +24,14 @@ void drawHeaderBar(Console& console);
 // section and draws the three lists.
 void buildInitialScreen(RunState& state);
 
-// The whole program on `console`: opens DUNE2.EXE through `opener`, checks
-// that it is version 1.07 and runs the key loop until Esc. The console is
-// finished on every way out; why the file was refused, or which file
-// operation failed, goes to `errors` once the console is given back.
-// Returns the exit status.
-int runProgram(Console& console, FileOpener& opener, std::ostream& errors);
+// The whole program on `console`: opens `name` (DUNE2.EXE unless the command
+// line named another file) through `opener`, checks that it is version 1.07
+// and runs the key loop until Esc. The console is finished on every way
+// out; why the file was refused, or which file operation failed, goes to
+// `errors` once the console is given back. Returns the exit status.
+int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name = targetFileName);
 // The same on a state the caller holds (and may watch between keys); its
 // target file must not be open yet.
-int runSession(RunState& state, FileOpener& opener, std::ostream& errors);
+int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const Text& name = targetFileName);
 
 }  // namespace tabulith

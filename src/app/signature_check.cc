@@ -13,8 +13,8 @@ SignatureCheck checkSignature(TargetFile& target) {
   return check;
 }
 
-std::string SignatureCheck::report() const {
-  std::string text = "tabulith: " + targetFileName.str() + " is not version 1.07 of Dune II: ";
+std::string SignatureCheck::report(const Text& name) const {
+  std::string text = "tabulith: " + escaped(name.view()) + " is not version 1.07 of Dune II: ";
   if (fileSize <= signatureOffset + signatureText.length()) {
     return text + "it is " + std::to_string(fileSize) + " bytes long, too short for the signature at offset " +
            std::to_string(signatureOffset);

@@ -16,9 +16,9 @@ struct SignatureCheck {
   int32_t fileSize = 0;
   Text found;  // the zero-terminated text at signatureOffset (at most 18 bytes)
 
-  // Why it does not match, as one line for standard error; what was found
-  // is shown escaped.
-  std::string report() const;
+  // Why it does not match, as one line for standard error naming the file
+  // `name`; what was found is shown escaped.
+  std::string report(const Text& name = targetFileName) const;
 };
 
 // Reads the size, then (when the file is long enough) the text.

@@ -161,7 +161,7 @@ Text ownershipText(TargetFile& target, int32_t section, int32_t record, int32_t 
   return text;
 }
 
-Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
+Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
   BitFlags flags = readBitfield(target, byteCount, section, record, field);
   Text text;
   for (int s = 0; s < fieldTypeInfo(Prerequisites).flagCount; ++s) {
@@ -170,9 +170,22 @@ Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, i
     text.append(',');
   }
   text.dropLast();
-  if (text.length() > valueWidth) text = text.prefix(16) + "...";
   // Empty also when every named structure has an empty name.
   return text.empty() ? noFlagsText : text;
+}
+
+Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
+  Text text = prerequisitesFullText(target, byteCount, section, record, field);
+  if (text.length() > valueWidth) text = text.prefix(16) + "...";
+  return text;
+}
+
+Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, int32_t section, int32_t record, int32_t field) {
+  const FieldTypeInfo& type = fieldTypeInfo(fields[field].type);
+  if (type.display == ValueDisplay::structurePrefixes) {
+    return prerequisitesFullText(target, type.size, section, record, field);
+  }
+  return formatFieldValue(target, fields, section, record, field);
 }
 
 }  // namespace tabulith

@@ -51,5 +51,11 @@ Text ownershipText(TargetFile& target, int32_t section, int32_t record, int32_t 
 // Three-letter prefixes of the required structures, shortened to 19
 // characters with "...", or "(none)".
 Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field);
+// The same never shortened: every required structure's prefix.
+Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field);
+
+// The display text of formatFieldValue in full, where the lists shorten it:
+// a Prerequisites text keeps every structure.
+Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, int32_t section, int32_t record, int32_t field);
 
 }  // namespace tabulith

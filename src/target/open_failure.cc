@@ -29,9 +29,11 @@ std::string fileTypeName(unsigned type) {
   }
 }
 
-std::string reason(const OpenFailure& failure) {
+std::string reason(const OpenFailure& failure, const Text& name) {
   switch (failure.refusal) {
     case OpenRefusal::missing:
+      // A name with a directory in it says where it was looked for.
+      if (name.view().find('/') != std::string_view::npos) return "there is no such file";
       return "there is no such file in the current directory";
     case OpenRefusal::notRegularFile: {
       const std::string type = fileTypeName(failure.fileType);
@@ -61,7 +63,7 @@ std::string reason(const OpenFailure& failure) {
 }  // namespace
 
 std::string OpenFailure::report(const Text& name) const {
-  return "tabulith: cannot open " + escaped(name.view()) + ": " + reason(*this);
+  return "tabulith: cannot open " + escaped(name.view()) + ": " + reason(*this, name);
 }
 
 }  // namespace tabulith

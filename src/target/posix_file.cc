@@ -149,7 +149,9 @@ OpenResult PosixFileOpener::open(const Text& name) {
 
   // O_NONBLOCK: should the name turn into a pipe meanwhile, the open does
   // not wait for a writer.
-  const int opened = ::openat(directoryFd_, path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const bool writing = access_ == Access::readWrite;
+  const int opened =
+      ::openat(directoryFd_, path.c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (opened < 0) {
     const int error = errno;
     switch (error) {
@@ -160,8 +162,8 @@ OpenResult PosixFileOpener::open(const Text& name) {
       case EROFS:
         return refused(OpenRefusal::readOnlyFileSystem, error);
       case EACCES:
-        return refused(exists && hasNoWriteBit(seen.st_mode) ? OpenRefusal::noWritePermission
-                                                             : OpenRefusal::permissionDenied,
+        return refused(writing && exists && hasNoWriteBit(seen.st_mode) ? OpenRefusal::noWritePermission
+                                                                        : OpenRefusal::permissionDenied,
                        error);
       default:
         return refused(OpenRefusal::otherError, error);
@@ -173,9 +175,9 @@ OpenResult PosixFileOpener::open(const Text& name) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return refused(OpenRefusal::otherError, errno);
   if (!S_ISREG(st.st_mode)) return refused(OpenRefusal::notRegularFile, 0, st.st_mode & S_IFMT);
-  if (hasNoWriteBit(st.st_mode)) return refused(OpenRefusal::noWritePermission, 0);
+  if (writing && hasNoWriteBit(st.st_mode)) return refused(OpenRefusal::noWritePermission, 0);
   int locked = 0;
-  while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  while ((locked = ::flock(fd.get(), (writing ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EINTR) {
   }
   if (locked != 0) {
     if (errno != EWOULDBLOCK) return refused(OpenRefusal::otherError, errno);

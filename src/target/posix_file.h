@@ -49,14 +49,23 @@ class PosixFile : public FileIo {
 // second open of the same file, even from this process, is refused while
 // the first is held. The descriptor is close-on-exec and never one of 0, 1
 // or 2, so nothing meant for standard output or error can reach the file.
+//
+// Opened for reading only, the same file is locked with flock(LOCK_SH):
+// readers share it, and a reader is refused while the editor (or any
+// writer) holds it, as a writer is while a reader does. Write permission is
+// then not asked for.
 class PosixFileOpener : public FileOpener {
  public:
+  enum class Access { readWrite, readOnly };
+
   // `directoryFd` stays the caller's; each file opened keeps a duplicate.
-  explicit PosixFileOpener(int directoryFd = AT_FDCWD) : directoryFd_(directoryFd) {}
+  explicit PosixFileOpener(int directoryFd = AT_FDCWD, Access access = Access::readWrite)
+      : directoryFd_(directoryFd), access_(access) {}
   OpenResult open(const Text& name) override;
 
  private:
   int directoryFd_;
+  Access access_;
 };
 
 }  // namespace tabulith

@@ -6,23 +6,23 @@
 
 namespace tabulith {
 
-std::string FileFailure::report() const {
+std::string FileFailure::report(std::string_view fileName) const {
   std::string text = "tabulith: ";
   switch (change) {
     case FileChange::none:
       break;
     case FileChange::replaced:
-      return text + targetFileName.str() + " was replaced by another program; nothing written";
+      return text + std::string(fileName) + " was replaced by another program; nothing written";
     case FileChange::removed:
-      return text + targetFileName.str() + " was removed by another program; nothing written";
+      return text + std::string(fileName) + " was removed by another program; nothing written";
     case FileChange::resized:
-      return text + targetFileName.str() + " was changed in size by another program; nothing written";
+      return text + std::string(fileName) + " was changed in size by another program; nothing written";
   }
   text += operation;
   text += " failed";
   if (offset >= 0) text += " at offset " + std::to_string(offset);
   text += " of ";
-  text += targetFileName.str();
+  text += fileName;
   text += ": ";
   text += std::strerror(error);
   return text;

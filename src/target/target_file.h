@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 #include "target/file_io.h"
@@ -30,7 +31,8 @@ struct FileFailure {
   int64_t offset;         // -1 when the operation has none
   int error;              // errno; 0 for a change
   FileChange change = FileChange::none;  // what a write found, when it refused
-  std::string report() const;
+  // One line for standard error naming the file `fileName`.
+  std::string report(std::string_view fileName = targetFileName.view()) const;
 };
 
 // The one open handle on the game executable. Every read goes to the file
@@ -51,7 +53,7 @@ class TargetFile {
   // another file or none, or the file's size is not what it was, nothing is
   // written and a FileFailure says which.
   void writeByteAt(int32_t offset, uint8_t value);
-  // The `count` bytes of one value in one write.
+  // The `count` bytes of one change in one write (and one sync).
   void writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);
   // The low 16 bits of `value`, two's complement, low byte first.
   void writeWordAt(int32_t offset, int32_t value);

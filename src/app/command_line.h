@@ -1,0 +1,27 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "app/command_target.h"
+#include "base/text.h"
+
+namespace tabulith {
+
+// What the command line asked for: the editor on a file, or a command that
+// has already run, with its exit status.
+struct CommandLineOutcome {
+  bool runsEditor = false;
+  Text editorFile;  // with runsEditor: the file to edit
+  int status = 0;   // otherwise
+};
+
+// Reads the arguments (argv[0] is the program's name) and runs the command
+// they give: dump, diff, apply, get or set, or --help or --version. With no
+// arguments, or only -f PATH, it runs nothing and names the editor's file:
+// DUNE2.EXE in the current directory, or the one PATH gives. A usage error
+// prints the reason and the usage on `errors`, status 2.
+CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFiles& files, std::istream& in,
+                                  std::ostream& out, std::ostream& errors);
+
+}  // namespace tabulith

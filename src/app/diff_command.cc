@@ -1,0 +1,84 @@
+#include "app/diff_command.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/field_change.h"
+#include "app/field_report.h"
+#include "app/file_image.h"
+#include "app/patch_document.h"
+#include "schema/field_values.h"
+
+namespace tabulith {
+
+namespace {
+
+// The tables' bytes, from the first byte of the lower one on.
+std::vector<uint8_t> tableBytes(TargetFile& target) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(tablesEnd() - tablesBegin()));
+  target.readBytesAt(tablesBegin(), bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<FieldChange> changedFields(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
+  std::vector<FieldChange> changes;
+  for (int32_t section = 0; section < sectionCount; ++section) {
+    const SectionDef& def = sectionTable[section];
+    for (int32_t record = 0; record < def.recordCount; ++record) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
+        FieldChange change{section, record, field, {}, {}};
+        const auto at = static_cast<size_t>(change.offset() - tablesBegin());
+        const auto size = static_cast<size_t>(change.size());
+        std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(at), size, change.oldBytes.begin());
+        std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), size, change.newBytes.begin());
+        if (change.oldBytes != change.newBytes) changes.push_back(change);
+      }
+    }
+  }
+  return changes;
+}
+
+}  // namespace
+
+int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+  TargetFile oldTarget, newTarget;
+  // The file that a failed operation was on.
+  const TargetPath* current = &options.oldFile;
+  try {
+    if (!openCommandTarget(options.oldFile, TargetAccess::read, files, oldTarget, errors)) return exitDiffTrouble;
+    FileImage oldImage(oldTarget);
+    const std::vector<uint8_t> before = tableBytes(oldImage.target());
+    current = &options.newFile;
+    if (!openCommandTarget(options.newFile, TargetAccess::read, files, newTarget, errors)) return exitDiffTrouble;
+    FileImage newImage(newTarget);
+    const std::vector<uint8_t> after = tableBytes(newImage.target());
+
+    std::vector<ListedChange> changes;
+    for (const FieldChange& change : changedFields(before, after)) changes.push_back({change, {}, {}, {}});
+    current = &options.oldFile;
+    for (ListedChange& listed : changes) {
+      const FieldChange& change = listed.change;
+      listed.recordName = recordName(oldImage.target(), change.section, change.record);
+      listed.oldText = readFieldReport(oldImage.target(), change.section, change.record, change.field).text;
+    }
+    oldTarget.closeTarget();
+    current = &options.newFile;
+    for (ListedChange& listed : changes) {
+      const FieldChange& change = listed.change;
+      listed.newText = readFieldReport(newImage.target(), change.section, change.record, change.field).text;
+    }
+    newTarget.closeTarget();
+
+    if (options.format == DiffFormat::json) {
+      out << writePatch(changes);
+    } else {
+      for (const ListedChange& change : changes) out << changeLine(change) << '\n';
+    }
+    return changes.empty() ? exitDiffSame : exitDiffDifferent;
+  } catch (const FileFailure& failure) {
+    errors << failureReport(failure, *current) << '\n';
+    return exitDiffTrouble;
+  }
+}
+
+}  // namespace tabulith

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+#include "app/command_target.h"
+
+namespace tabulith {
+
+enum class DumpFormat { text, json, csv };
+
+struct DumpOptions {
+  TargetPath target;
+  DumpFormat format = DumpFormat::text;
+  std::optional<int32_t> section;  // both when empty, Units first
+};
+
+// tabulith dump [-f PATH] [--format text|json|csv] [--section units|structures]:
+// every record and field of the tables. text: a listing, a block per
+// record, a line per field (number, name, type, offset, bytes, value).
+// json: {"file", "size", "sections": [{"name", "records": [{"index",
+// "name", "fields": [{"name", "type", "offset", "size", "raw", "text",
+// "index"}]}]}]}. csv (RFC 4180, CRLF line ends): one section, a header row
+// of "Index", "Name" and the field names, then a row per record of value
+// texts. Nothing is printed unless the whole file could be read.
+int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors);
+
+}  // namespace tabulith

@@ -1,0 +1,92 @@
+#include "app/field_lookup.h"
+
+#include "app/command_target.h"
+#include "app/field_report.h"
+#include "base/escaped.h"
+#include "schema/field_values.h"
+#include "schema/section_catalog.h"
+#include "schema/value_input.h"
+
+namespace tabulith {
+
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
+
+// "35, 36, 38" when the candidates share one name, else "2 (Dust Crawler), 7 (Dust Devil)".
+std::string numberList(const std::vector<NamedValue>& candidates) {
+  bool oneName = true;
+  for (const NamedValue& candidate : candidates) oneName = oneName && candidate.name == candidates.front().name;
+  std::string list;
+  for (const NamedValue& candidate : candidates) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(candidate.value);
+    if (!oneName) list += " (" + candidate.name + ")";
+  }
+  return list;
+}
+
+// Picks `word` among `names`; on a refusal says what of the section could
+// not be found.
+bool pick(const std::vector<NamedValue>& names, std::string_view word, std::string_view what,
+          std::string_view section, int32_t& value, std::string& error) {
+  ValueInput found = findNamed(names, word, value);
+  if (found.refusal == InputRefusal::none) return true;
+  if (found.refusal == InputRefusal::ambiguousName) {
+    error = std::string(what) + ' ' + quoted(word) + " fits several in " + std::string(section) +
+            "; give the number of one: " + numberList(found.candidates);
+  } else {
+    error = "no " + std::string(what) + ' ' + quoted(word) + " in " + std::string(section);
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t sectionNamed(std::string_view name) {
+  for (int32_t section = 0; section < sectionCount; ++section) {
+    if (equalIgnoringCase(name, sectionName(section))) return section;
+  }
+  return -1;
+}
+
+std::vector<int32_t> fieldsNamed(int32_t section, std::string_view name) {
+  std::vector<int32_t> slots;
+  for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
+    if (equalIgnoringCase(name, fieldName(section, field))) slots.push_back(field);
+  }
+  return slots;
+}
+
+bool lookUpField(TargetFile& target, std::string_view section, std::string_view record, std::string_view field,
+                 FieldAddress& address, std::string& error) {
+  address.section = sectionNamed(section);
+  if (address.section < 0) {
+    error = "no section " + quoted(section) + ": units or structures";
+    return false;
+  }
+  const SectionDef& def = sectionTable[address.section];
+  const std::string name = sectionName(address.section);
+
+  std::vector<NamedValue> records;
+  {
+    auto joined = joinDisplayReads(target);
+    for (int32_t i = 0; i < def.recordCount; ++i) records.push_back({recordName(target, address.section, i), i});
+  }
+  if (!pick(records, record, "record", name, address.record, error)) return false;
+
+  std::vector<NamedValue> fields;
+  for (int32_t i = 0; i < def.fieldCount; ++i) fields.push_back({fieldName(address.section, i), i});
+  return pick(fields, field, "field", name, address.field, error);
+}
+
+}  // namespace tabulith

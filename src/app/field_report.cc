@@ -1,0 +1,59 @@
+#include "app/field_report.h"
+
+#include "console/cp437.h"
+#include "schema/field_values.h"
+#include "target/reference.h"
+
+namespace tabulith {
+
+namespace {
+
+std::string withoutPadding(const Text& text) {
+  std::string_view view = text.view();
+  while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
+  return std::string(view);
+}
+
+}  // namespace
+
+std::string glyphText(const Text& text) {
+  std::string out;
+  out.reserve(static_cast<size_t>(text.length()));
+  for (int i = 0; i < text.length(); ++i) appendCp437Glyph(out, text[i]);
+  return out;
+}
+
+std::string sectionName(int32_t section) { return withoutPadding(sectionTable[section].title); }
+
+std::string fieldName(int32_t section, int32_t field) { return withoutPadding(sectionTable[section].fields[field].name); }
+
+std::string recordName(TargetFile& target, int32_t section, int32_t record) {
+  return glyphText(fieldRefText(target, section, record, 1));
+}
+
+std::string hexBytes(std::span<const uint8_t> bytes, bool spaced) {
+  constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t byte : bytes) {
+    if (spaced && !text.empty()) text += ' ';
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0F];
+  }
+  return text;
+}
+
+FieldReport readFieldReport(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+  const FieldCatalog& fields = sectionTable[section].fields;
+  FieldReport report;
+  report.section = section;
+  report.record = record;
+  report.field = field;
+  report.type = fields[field].type;
+  report.offset = fieldFileOffset(section, record, field);
+  report.size = fieldSize(report.type);
+  target.readBytesAt(report.offset, report.raw.data(), static_cast<size_t>(report.size));
+  report.text = glyphText(fullFieldValue(target, fields, section, record, field));
+  return report;
+}
+
+}  // namespace tabulith

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "schema/section_catalog.h"
+#include "target/target_file.h"
+
+namespace tabulith {
+
+// Texts of the file as the command line prints them: each byte as its code
+// page 437 glyph in UTF-8, the screen's look, so no byte of the file reaches
+// a terminal or a reader of JSON or CSV raw.
+std::string glyphText(const Text& text);
+
+// "Units" or "Structures".
+std::string sectionName(int32_t section);
+// The catalog name of a field without its padding: "Hit points".
+std::string fieldName(int32_t section, int32_t field);
+// A record's name as the record list shows it, as glyphs.
+std::string recordName(TargetFile& target, int32_t section, int32_t record);
+// Bytes as lower-case hex in file order, "3c00"; with `spaced`, "3c 00".
+std::string hexBytes(std::span<const uint8_t> bytes, bool spaced = false);
+
+// One field of one record as it stands in the file.
+struct FieldReport {
+  int32_t section = 0;
+  int32_t record = 0;
+  int32_t field = 0;
+  FieldType type = EmptySlot;
+  int32_t offset = 0;  // absolute, in the file
+  int32_t size = 0;
+  std::array<uint8_t, 4> raw{};
+  std::string text;  // the value text in full, as glyphs
+
+  std::span<const uint8_t> bytes() const { return {raw.data(), static_cast<size_t>(size)}; }
+};
+
+FieldReport readFieldReport(TargetFile& target, int32_t section, int32_t record, int32_t field);
+
+}  // namespace tabulith

@@ -1,0 +1,104 @@
+#include "app/set_command.h"
+
+#include "app/change_commit.h"
+#include "app/field_change.h"
+#include "app/field_lookup.h"
+#include "app/field_report.h"
+#include "app/file_image.h"
+#include "base/escaped.h"
+#include "editors/number_entry.h"
+#include "schema/field_values.h"
+#include "schema/value_input.h"
+
+namespace tabulith {
+
+namespace {
+
+// What the reference editor takes in this file, and the names the unit and
+// structure lists show.
+ValueChoices editorChoices(TargetFile& target) {
+  ValueChoices choices{referenceEntryRange(target.targetSize()), {}, {}};
+  auto joined = joinDisplayReads(target);
+  for (int32_t i = 0; i < sectionTable[unitsSection].recordCount; ++i) {
+    choices.unitNames.push_back(glyphText(unitName(target, i)));
+  }
+  for (int32_t i = 0; i < sectionTable[structuresSection].recordCount; ++i) {
+    choices.structureNames.push_back(glyphText(structureName(target, i)));
+  }
+  return choices;
+}
+
+std::string rangeText(NumberRange range) {
+  return std::to_string(range.minimum) + " to " + std::to_string(range.maximum);
+}
+
+std::string nameList(const std::vector<NamedValue>& names) {
+  std::string list;
+  for (const NamedValue& named : names) {
+    if (!list.empty()) list += ", ";
+    list += named.name;
+  }
+  return list;
+}
+
+// Why the value was refused, in the editor's words where the editor has them.
+std::string refusalText(const ValueInput& input, FieldType type, const ValueChoices& choices) {
+  const FieldTypeInfo& info = fieldTypeInfo(type);
+  const NumberRange range = info.editor == FieldEditor::numberEntry ? info.range : choices.referenceOffset;
+  const std::string word = '"' + escaped(input.word) + '"';
+  switch (input.refusal) {
+    case InputRefusal::tooLarge:
+      return tooLargeMessage.str() + " (" + rangeText(range) + ")";
+    case InputRefusal::tooSmall:
+      return tooSmallMessage.str() + " (" + rangeText(range) + ")";
+    case InputRefusal::notNumber:
+      return word + " is not a decimal number (" + rangeText(range) + ")";
+    case InputRefusal::ambiguousName:
+      return word + " fits several: " + nameList(input.candidates);
+    default:
+      if (info.editor == FieldEditor::flagList) {
+        return word + " is not one of: " + nameList(choiceNames(type, choices)) + " (or none)";
+      }
+      return word + " is not one of: " + nameList(choiceNames(type, choices));
+  }
+}
+
+}  // namespace
+
+int runSet(const SetOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+  TargetFile target;
+  try {
+    if (!openCommandTarget(options.target, TargetAccess::write, files, target, errors)) return exitCommandRefused;
+    FileImage image(target);
+    TargetFile& view = image.target();
+    FieldAddress address;
+    std::string error;
+    if (!lookUpField(view, options.section, options.record, options.field, address, error)) {
+      errors << "tabulith: " << options.target.shown << ": " << error << '\n';
+      return exitCommandRefused;
+    }
+    FieldChange change{address.section, address.record, address.field, {}, {}};
+    view.readBytesAt(change.offset(), change.oldBytes.data(), static_cast<size_t>(change.size()));
+    const FieldType type = sectionTable[address.section].fields[address.field].type;
+    const ValueChoices choices = editorChoices(view);
+    const ValueInput input = parseFieldInput(type, options.value, change.before(), choices);
+    if (input.refusal != InputRefusal::none) {
+      errors << "tabulith: " << options.target.shown << ": " << sectionName(address.section) << ' '
+             << address.record << " \"" << recordName(view, address.section, address.record) << "\" "
+             << fieldName(address.section, address.field) << ": " << refusalText(input, type, choices)
+             << "; nothing written\n";
+      return exitCommandRefused;
+    }
+    change.newBytes = input.bytes;
+    const std::vector<ListedChange> listed = listChanges(image, {&change, 1});
+    if (!commitChanges(target, options.target, files.writing, {&change, 1}, errors)) return exitCommandFailed;
+    out << changeLine(listed.front()) << '\n';
+    return exitCommandDone;
+  } catch (const FileFailure& failure) {
+    errors << failureReport(failure, options.target) << '\n' << "tabulith: " << options.target.shown
+           << ": nothing written\n";
+    return exitCommandFailed;
+  }
+}
+
+}  // namespace tabulith

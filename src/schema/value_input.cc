@@ -1,0 +1,208 @@
+#include "schema/value_input.h"
+
+#include <algorithm>
+#include <bitset>
+#include <optional>
+
+#include "schema/section_catalog.h"
+#include "schema/value_names.h"
+#include "target/reference.h"
+
+namespace tabulith {
+
+namespace {
+
+constexpr int32_t noRecord = 255;
+// Far beyond every range in use, so a long run of digits cannot overflow.
+constexpr int64_t numberCeiling = int64_t{1} << 40;
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithIgnoringCase(std::string_view name, std::string_view start) {
+  if (start.size() > name.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i) {
+    if (lowerAscii(name[i]) != lowerAscii(start[i])) return false;
+  }
+  return true;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && startsWithIgnoringCase(a, b);
+}
+
+// A decimal number: an optional "-" and at least one digit, nothing else.
+std::optional<int64_t> decimalNumber(std::string_view text) {
+  bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min(value * 10 + (c - '0'), numberCeiling);
+  }
+  return negative ? -value : value;
+}
+
+// An unsigned decimal number, for the numbers of list items.
+std::optional<int64_t> listNumber(std::string_view text) {
+  if (text.empty() || text.front() == '-') return std::nullopt;
+  return decimalNumber(text);
+}
+
+ValueInput refused(InputRefusal refusal, std::string_view word = {}) {
+  ValueInput input;
+  input.refusal = refusal;
+  input.word = std::string(word);
+  return input;
+}
+
+ValueInput numberInput(std::string_view text, NumberRange range, int64_t& number) {
+  std::optional<int64_t> value = decimalNumber(trimmed(text));
+  if (!value) return refused(InputRefusal::notNumber, text);
+  if (*value > range.maximum) return refused(InputRefusal::tooLarge, text);
+  if (*value < range.minimum) return refused(InputRefusal::tooSmall, text);
+  number = *value;
+  return {};
+}
+
+}  // namespace
+
+ValueInput findNamed(const std::vector<NamedValue>& names, std::string_view word, int32_t& value) {
+  word = trimmed(word);
+  if (std::optional<int64_t> number = listNumber(word)) {
+    for (const NamedValue& named : names) {
+      if (named.value == *number) {
+        value = named.value;
+        return {};
+      }
+    }
+    return refused(InputRefusal::notListed, word);
+  }
+  std::vector<const NamedValue*> whole, started;
+  for (const NamedValue& named : names) {
+    if (equalIgnoringCase(named.name, word)) whole.push_back(&named);
+    if (startsWithIgnoringCase(named.name, word)) started.push_back(&named);
+  }
+  const std::vector<const NamedValue*>& matches = whole.empty() ? started : whole;
+  if (word.empty() || matches.empty()) return refused(InputRefusal::notListed, word);
+  if (matches.size() > 1) {
+    ValueInput input = refused(InputRefusal::ambiguousName, word);
+    for (const NamedValue* named : matches) input.candidates.push_back(*named);
+    return input;
+  }
+  value = matches.front()->value;
+  return {};
+}
+
+namespace {
+
+// Sets the flags that "name,name,..." names; "none" (or "(none)") names none.
+ValueInput pickFlags(const std::vector<NamedValue>& names, std::string_view text, std::bitset<32>& flags) {
+  std::string_view whole = trimmed(text);
+  if (equalIgnoringCase(whole, "none") || equalIgnoringCase(whole, noFlagsText.view())) return {};
+  while (true) {
+    size_t comma = whole.find(',');
+    int32_t flag = 0;
+    ValueInput input = findNamed(names, whole.substr(0, comma), flag);
+    if (input.refusal != InputRefusal::none) return input;
+    flags.set(static_cast<size_t>(flag));
+    if (comma == std::string_view::npos) return {};
+    whole.remove_prefix(comma + 1);
+  }
+}
+
+std::vector<NamedValue> tableNames(std::span<const Text> table, size_t count) {
+  std::vector<NamedValue> names;
+  for (size_t i = 0; i < std::min(count, table.size()); ++i) names.push_back({table[i].str(), static_cast<int32_t>(i)});
+  return names;
+}
+
+std::vector<NamedValue> recordNames(const std::vector<std::string>& records, size_t count) {
+  std::vector<NamedValue> names;
+  for (size_t i = 0; i < std::min(count, records.size()); ++i) names.push_back({records[i], static_cast<int32_t>(i)});
+  return names;
+}
+
+}  // namespace
+
+std::vector<NamedValue> choiceNames(FieldType type, const ValueChoices& choices) {
+  const FieldTypeInfo& info = fieldTypeInfo(type);
+  switch (info.editor) {
+    case FieldEditor::nameList:
+      return tableNames(info.names, info.names.size());
+    case FieldEditor::flagList: {
+      // A flag list names its flags itself (the houses) or by the records
+      // of the Structures section.
+      const auto flags = static_cast<size_t>(info.flagCount);
+      return info.names.empty() ? recordNames(choices.structureNames, flags) : tableNames(info.names, flags);
+    }
+    case FieldEditor::unitList: {
+      std::vector<NamedValue> names = {{noneText.str(), noRecord}};
+      const size_t units = static_cast<size_t>(sectionTable[unitsSection].recordCount);
+      for (NamedValue& named : recordNames(choices.unitNames, units)) names.push_back(std::move(named));
+      return names;
+    }
+    default:
+      return {};
+  }
+}
+
+ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<const uint8_t> oldBytes,
+                           const ValueChoices& choices) {
+  const FieldTypeInfo& info = fieldTypeInfo(type);
+  ValueInput input;
+  std::copy_n(oldBytes.begin(), std::min(oldBytes.size(), input.bytes.size()), input.bytes.begin());
+  switch (info.editor) {
+    case FieldEditor::numberEntry: {
+      int64_t number = 0;
+      ValueInput checked = numberInput(text, info.range, number);
+      if (checked.refusal != InputRefusal::none) return checked;
+      // The number's low bytes, as many as the field has, low byte first.
+      const auto bits = static_cast<uint32_t>(number);
+      for (int32_t i = 0; i < info.size; ++i) input.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+      return input;
+    }
+    case FieldEditor::referenceEntry: {
+      int64_t offset = 0;
+      ValueInput checked = numberInput(text, choices.referenceOffset, offset);
+      if (checked.refusal != InputRefusal::none) return checked;
+      const Reference ref = offsetToRef(static_cast<int32_t>(offset));
+      input.bytes = {ref.b[3], ref.b[2], ref.b[1], ref.b[0]};
+      return input;
+    }
+    case FieldEditor::nameList:
+    case FieldEditor::unitList: {
+      int32_t value = 0;
+      ValueInput picked = findNamed(choiceNames(type, choices), text, value);
+      if (picked.refusal != InputRefusal::none) return picked;
+      input.bytes[0] = static_cast<uint8_t>(value);
+      return input;
+    }
+    case FieldEditor::flagList: {
+      std::bitset<32> flags;
+      ValueInput picked = pickFlags(choiceNames(type, choices), text, flags);
+      if (picked.refusal != InputRefusal::none) return picked;
+      for (size_t j = 0; j < static_cast<size_t>(info.size); ++j) {
+        uint8_t byte = 0;
+        for (size_t k = 0; k < 8; ++k) {
+          const size_t flag = j * 8 + k;
+          const bool named = flag < static_cast<size_t>(info.flagCount);
+          if (named ? flags.test(flag) : ((input.bytes[j] >> k) & 1) != 0) byte = static_cast<uint8_t>(byte | (1u << k));
+        }
+        input.bytes[j] = byte;
+      }
+      return input;
+    }
+    case FieldEditor::none:
+      break;
+  }
+  return refused(InputRefusal::notListed, text);
+}
+
+}  // namespace tabulith

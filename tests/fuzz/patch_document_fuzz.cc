@@ -1,0 +1,59 @@
+// Fuzzes the reading of patch documents. Whatever the bytes, reading never
+// crashes, and what it lets through keeps the promises apply relies on:
+// every change is a field of a record of the two tables, at that field's
+// offset, with bytes of its size, no field twice; and a patch written from
+// the changes reads back as the same changes.
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "app/patch_document.h"
+#include "schema/section_catalog.h"
+
+namespace {
+
+void check(bool promise) {
+  if (!promise) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tabulith;
+  const PatchReading reading = readPatch(std::string_view(reinterpret_cast<const char*>(data), size));
+  check(reading.changes.size() == reading.numbers.size());
+  std::set<std::tuple<int32_t, int32_t, int32_t>> fields;
+  size_t previous = 0;
+  for (size_t i = 0; i < reading.changes.size(); ++i) {
+    const FieldChange& change = reading.changes[i];
+    check(change.section >= 0 && change.section < sectionCount);
+    const SectionDef& def = sectionTable[static_cast<size_t>(change.section)];
+    check(change.record >= 0 && change.record < def.recordCount);
+    check(change.field >= 0 && change.field < def.fieldCount);
+    check(change.size() >= 1 && change.size() <= 4);
+    check(change.offset() >= tablesBegin() && change.offset() + change.size() <= tablesEnd());
+    check(fields.insert({change.section, change.record, change.field}).second);
+    check(reading.numbers[i] > previous);
+    previous = reading.numbers[i];
+  }
+  for (const PatchProblem& problem : reading.problems) check(!problem.what.empty());
+
+  if (reading.problems.empty()) {
+    std::vector<ListedChange> listed;
+    for (const FieldChange& change : reading.changes) listed.push_back({change, "name", "old", "new"});
+    const PatchReading again = readPatch(writePatch(listed));
+    check(again.problems.empty());
+    check(again.changes.size() == reading.changes.size());
+    for (size_t i = 0; i < again.changes.size(); ++i) {
+      const FieldChange& a = again.changes[i];
+      const FieldChange& b = reading.changes[i];
+      check(a.section == b.section && a.record == b.record && a.field == b.field);
+      check(a.oldBytes == b.oldBytes && a.newBytes == b.newBytes);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,157 @@
+// The command line itself: no arguments and -f PATH leave the editor to
+// run (and name its file), usage errors are refused with the usage and
+// status 2, --help and --version; and the editor on a file -f names, whose
+// messages name that file.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main_program.h"
+#include "support/scripted_console.h"
+#include "demo_target.h"
+#include "support/command_run.h"
+#include "support/memory_file.h"
+#include "support/temp_dir.h"
+
+namespace tabulith {
+namespace {
+
+TEST(CommandLine, NoArgumentsIsTheEditorOnDune2ExeHere) {
+  const CommandResult result = runTabulith({});
+  EXPECT_TRUE(result.runsEditor);
+  EXPECT_EQ(result.editorFile, "DUNE2.EXE");
+  EXPECT_EQ(result.out + result.err, "");
+}
+
+TEST(CommandLine, MinusFNamesTheEditorsFile) {
+  TempDir dir;
+  writeBytes(dir.file("GAME.EXE"), {1, 2, 3});
+  ASSERT_EQ(::mkdir(dir.file("game").c_str(), 0755), 0);
+  InDirectory inside(dir.path());
+  struct Case {
+    std::string path;
+    std::string file;
+  };
+  // A directory stands for its DUNE2.EXE, whether or not it has one: the
+  // editor then says it cannot open that.
+  const Case cases[] = {{"GAME.EXE", "GAME.EXE"},
+                        {"game", "game/DUNE2.EXE"},
+                        {"game/", "game/DUNE2.EXE"},
+                        {"missing/GAME.EXE", "missing/GAME.EXE"},
+                        {dir.path(), dir.path() + "/DUNE2.EXE"}};
+  for (const Case& c : cases) {
+    const CommandResult result = runTabulith({"-f", c.path});
+    EXPECT_TRUE(result.runsEditor) << c.path;
+    EXPECT_EQ(result.editorFile, c.file);
+    EXPECT_EQ(result.out + result.err, "");
+  }
+  const CommandResult tooLong = runTabulith({"-f", std::string(256, 'x')});
+  EXPECT_FALSE(tooLong.runsEditor);
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_NE(tooLong.err.find("longer than 255 bytes"), std::string::npos);
+}
+
+// Each is refused with the reason and the usage on standard error, nothing
+// on standard output, status 2.
+TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+    std::string usage;
+  };
+  const Case cases[] = {
+      {{"bogus"}, "The following argument was not expected: bogus", "Usage: tabulith [OPTIONS] [COMMAND]"},
+      {{"--bogus"}, "--bogus", "Usage: tabulith [OPTIONS] [COMMAND]"},
+      {{"-f"}, "-f", "Usage: tabulith [OPTIONS] [COMMAND]"},
+      {{"dump", "--format", "xml"}, "xml not in {text,json,csv}", "Usage: tabulith dump [OPTIONS]"},
+      {{"dump", "--section", "vehicles"}, "vehicles not in {units,structures}", "Usage: tabulith dump"},
+      {{"dump", "extra"}, "extra", "Usage: tabulith dump"},
+      {{"diff", "A.EXE"}, "NEW is required", "Usage: tabulith diff [OPTIONS] OLD NEW"},
+      {{"diff", "A.EXE", "B.EXE", "--format", "csv"}, "csv not in {text,json}", "Usage: tabulith diff"},
+      {{"apply"}, "PATCH is required", "Usage: tabulith apply [OPTIONS] PATCH"},
+      {{"apply", "p.json", "--dry"}, "--dry", "Usage: tabulith apply"},
+      {{"get", "units", "0"}, "FIELD is required", "Usage: tabulith get [OPTIONS] SECTION RECORD FIELD"},
+      {{"set", "units", "0", "cost"}, "VALUE is required", "Usage: tabulith set [OPTIONS] SECTION RECORD FIELD VALUE"},
+      {{"set", "units", "0", "cost", "1", "2"}, "2", "Usage: tabulith set"},
+      {{"dump", "diff"}, "diff", "Usage: tabulith dump"},
+      {{"-f", "GAME.EXE", "dump"}, "give -f after the command: tabulith dump -f PATH", "Usage: tabulith dump"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
+    const CommandResult result = runTabulith(c.args);
+    EXPECT_FALSE(result.runsEditor);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("tabulith: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.usage), std::string::npos) << result.err;
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  const CommandResult help = runTabulith({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* command : {"dump", "diff", "apply", "get", "set"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    const CommandResult own = runTabulith({command, "--help"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_NE(own.out.find(std::string("Usage: tabulith ") + command + " "), std::string::npos) << own.out;
+    EXPECT_NE(own.out.find("Exit status"), std::string::npos) << own.out;
+  }
+  EXPECT_EQ(runTabulith({"-h"}).out, help.out);
+
+  // The version the header bar shows, without its "v".
+  const CommandResult version = runTabulith({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tabulith " + programVersion.str().substr(1) + "\n");
+}
+
+// The editor on a file that -f named: the opener is asked for that name,
+// and the messages name it.
+TEST(CommandLine, TheEditorsMessagesNameTheFileOpened) {
+  const Text name = "games/dune/DUNE2.EXE";
+  {
+    MemoryFile file;
+    MemoryFileOpener opener(file);
+    opener.refuse(OpenFailure{OpenRefusal::missing, ENOENT, 0, std::nullopt});
+    ScriptedConsole console;
+    console.addKey('x');
+    std::ostringstream errors;
+    EXPECT_EQ(runProgram(console, opener, errors, name), exitStartFailure);
+    ASSERT_EQ(opener.namesOpened().size(), 1u);
+    EXPECT_EQ(opener.namesOpened()[0], name);
+    EXPECT_EQ(console.screen().rowText(3).substr(0, 37), "Error opening \"games/dune/DUNE2.EXE\".");
+    EXPECT_EQ(errors.str(), "tabulith: cannot open games/dune/DUNE2.EXE: there is no such file\n");
+  }
+  {
+    DemoTarget demo;
+    demo.setText(signatureOffset, "dune2.exe");
+    MemoryFile file(demo.bytes());
+    MemoryFileOpener opener(file);
+    ScriptedConsole console;
+    console.addKey('x');
+    std::ostringstream errors;
+    EXPECT_EQ(runProgram(console, opener, errors, name), exitStartFailure);
+    EXPECT_EQ(errors.str().rfind("tabulith: games/dune/DUNE2.EXE is not version 1.07 of Dune II: ", 0), 0u)
+        << errors.str();
+  }
+  {
+    MemoryFile file(DemoTarget().bytes());
+    file.failAlways(MemoryFile::Op::read, EIO);
+    MemoryFileOpener opener(file);
+    ScriptedConsole console;
+    std::ostringstream errors;
+    EXPECT_EQ(runProgram(console, opener, errors, name), exitFileFailure);
+    EXPECT_EQ(errors.str(), "tabulith: read failed at offset 228274 of games/dune/DUNE2.EXE: Input/output error\n");
+  }
+}
+
+}  // namespace
+}  // namespace tabulith

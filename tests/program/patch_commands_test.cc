@@ -1,0 +1,325 @@
+// tabulith diff and apply on real files: the golden outputs on the demo file
+// and its modded copy, the round trip byte for byte (and its undo), dry
+// runs, --force, and every kind of bad patch and bad file, each with the
+// file compared whole afterwards.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "demo_target.h"
+#include "support/command_run.h"
+#include "program/golden.h"
+#include "support/modded_demo.h"
+#include "support/program_session.h"
+#include "support/temp_dir.h"
+
+namespace tabulith {
+namespace {
+
+class PatchCommands : public ::testing::Test {
+ protected:
+  PatchCommands() {
+    writeBytes(dir_.file("ORIG.EXE"), original_);
+    writeBytes(dir_.file("MOD.EXE"), modded_);
+    writeBytes(dir_.file("FRESH.EXE"), original_);
+  }
+
+  CommandResult run(const std::vector<std::string>& args, std::string_view input = {}) {
+    InDirectory inside(dir_.path());
+    return runTabulith(args, input);
+  }
+  std::vector<uint8_t> fresh() const { return readBytes(dir_.file("FRESH.EXE")); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+  // A patch of one change of Units record 0's Hit points (195776, now 50),
+  // with one member replaced or left out.
+  static std::string hitPointsPatch(const std::string& member = "", const std::string& value = "") {
+    std::vector<std::pair<std::string, std::string>> members = {
+        {"section", "\"Units\""}, {"record", "0"},       {"field", "\"Hit points\""},
+        {"offset", "195776"},     {"old", "\"3200\""}, {"new", "\"3c00\""}};
+    std::string change;
+    for (const auto& [key, text] : members) {
+      if (key == member && value.empty()) continue;
+      if (!change.empty()) change += ", ";
+      change += "\"" + key + "\": " + (key == member ? value : text);
+    }
+    return "{\"tabulith-patch\": 1, \"changes\": [{" + change + "}]}";
+  }
+
+  TempDir dir_;
+  const std::vector<uint8_t> original_ = DemoTarget().bytes();
+  const std::vector<uint8_t> modded_ = moddedDemo().bytes();
+};
+
+TEST_F(PatchCommands, DiffListsTheChangedFieldsAsTextAndAsAPatch) {
+  const CommandResult text = run({"diff", "ORIG.EXE", "MOD.EXE"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err, "");
+  expectGolden("diff.txt", text.out);
+  const CommandResult json = run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json"});
+  EXPECT_EQ(json.status, 1);
+  expectGolden("diff.json", json.out);
+
+  const CommandResult same = run({"diff", "ORIG.EXE", "FRESH.EXE"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
+  const CommandResult empty = run({"diff", "ORIG.EXE", "ORIG.EXE", "--format", "json"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "{\n  \"tabulith-patch\": 1,\n  \"changes\": []\n}\n");
+}
+
+// Only the tables count: bytes elsewhere in the files may differ.
+TEST_F(PatchCommands, DiffComparesOnlyTheTables) {
+  std::vector<uint8_t> bytes = original_;
+  bytes[100] ^= 0xFF;
+  bytes.push_back(7);
+  writeBytes(file("OTHER.EXE"), bytes);
+  const CommandResult result = run({"diff", "ORIG.EXE", "OTHER.EXE"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(PatchCommands, APatchRoundTripsByteForByteAndItsReverseUndoesIt) {
+  const CommandResult patch = run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json"});
+  writeText(file("mod.json"), patch.out);
+  const CommandResult applied = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.err, "");
+  expectGolden("apply.txt", applied.out);
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+
+  const CommandResult undo = run({"diff", "MOD.EXE", "ORIG.EXE", "--format", "json"});
+  EXPECT_EQ(undo.status, 1);
+  const CommandResult undone = run({"apply", "-", "-f", "FRESH.EXE"}, undo.out);  // from standard input
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+TEST_F(PatchCommands, ADryRunChecksAndListsButWritesNothing) {
+  writeText(file("mod.json"), run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json"}).out);
+  ASSERT_EQ(::chmod(file("FRESH.EXE").c_str(), 0444), 0);  // a dry run only reads
+  const CommandResult dry = run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  const std::string listing = readText(std::string(TABULITH_GOLDEN_DIR) + "/apply.txt");
+  EXPECT_EQ(dry.out, listing.substr(0, listing.rfind("12 changes")) +
+                         "dry run: 12 changes checked against FRESH.EXE; nothing written\n");
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+TEST_F(PatchCommands, ApplyingTwiceIsRefusedAndSaysThePatchIsIn) {
+  writeText(file("mod.json"), run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json"}).out);
+  ASSERT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE"}).status, 0);
+  const CommandResult again = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_NE(again.err.find("change 12: Structures record 18 3rd upgrade techlvl: the file holds 0700, not the "
+                           "patch's old 0000"),
+            std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("12 changes refused; nothing written to FRESH.EXE"), std::string::npos);
+  EXPECT_NE(again.err.find("already holds the new bytes of every change"), std::string::npos);
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+}
+
+// A file that differs from the patch's old bytes in one field: refused as a
+// whole, or with --force written, that field included.
+TEST_F(PatchCommands, ForceWritesOverBytesThatDifferFromThePatch) {
+  writeText(file("mod.json"), run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json"}).out);
+  const std::vector<uint8_t> other = patched(original_, 195956, {0x01, 0x02});  // Units 2 Hit points
+  writeBytes(file("FRESH.EXE"), other);
+  const CommandResult refused = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("change 3: Units record 2 Hit points: the file holds 0102, not the patch's old a000"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("1 change refused"), std::string::npos) << refused.err;
+  EXPECT_EQ(byteDifferences(other, fresh()), "");
+
+  const CommandResult forced = run({"apply", "mod.json", "-f", "FRESH.EXE", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.out.find("Units 2 \"Dust Crawler\" Hit points: 513 -> 200\n"), std::string::npos) << forced.out;
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+}
+
+// Six structure fields share the name "(building graphics)": the offset
+// says which one a change means.
+TEST_F(PatchCommands, TheOffsetTellsFieldsOfOneNameApart) {
+  const std::string patch =
+      "{\"tabulith-patch\": 1, \"changes\": [{\"section\": \"structures\", \"record\": 0, \"field\": \"(BUILDING "
+      "graphics)\", \"offset\": 193999, \"old\": \"03\", \"new\": \"09\"}]}";
+  ASSERT_EQ(original_[193999], 0x03);  // Structures 0, slot 39
+  const CommandResult result = run({"apply", "-", "-f", "FRESH.EXE"}, patch);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(byteDifferences(patched(original_, 193999, {0x09}), fresh()), "");
+}
+
+// Every kind of bad patch: status 1, a message naming the change (or the
+// document), nothing on standard output, and the file as it was.
+TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
+  const std::string good =
+      "{\"section\": \"Units\", \"record\": 1, \"field\": \"Cost\", \"offset\": 195872, \"old\": \"9600\", "
+      "\"new\": \"9700\"}";
+  struct Case {
+    std::string name;
+    std::string patch;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"tabulith-patch\": 1, \"changes\": [", "mod.json: not JSON: parse error at line 1"},
+      {"empty", "", "mod.json: not JSON: "},
+      {"a number past a double", hitPointsPatch("offset", "1e999"), "mod.json: not JSON: number overflow"},
+      {"not an object", "[]", "mod.json: not a patch: not a JSON object"},
+      {"no version", "{\"changes\": []}", "\"tabulith-patch\" must be 1"},
+      {"another version", "{\"tabulith-patch\": 2, \"changes\": []}", "\"tabulith-patch\" must be 1"},
+      {"version as text", "{\"tabulith-patch\": \"1\", \"changes\": []}", "\"tabulith-patch\" must be 1"},
+      {"no changes", "{\"tabulith-patch\": 1}", "\"changes\" must be a list"},
+      {"changes not a list", "{\"tabulith-patch\": 1, \"changes\": {}}", "\"changes\" must be a list"},
+      {"change not an object", "{\"tabulith-patch\": 1, \"changes\": [" + good + ", 7]}",
+       "change 2: is not a JSON object"},
+      {"unknown section", hitPointsPatch("section", "\"Vehicles\""),
+       "change 1: \"section\" is \"Vehicles\", not \"Units\" or \"Structures\""},
+      {"section missing", hitPointsPatch("section"), "change 1: has no \"section\""},
+      {"unknown field", hitPointsPatch("field", "\"Armour\""), "change 1: \"field\" is \"Armour\", no field of Units"},
+      {"field not text", hitPointsPatch("field", "6"), "change 1: \"field\" is 6, no field of Units"},
+      {"record past the table", hitPointsPatch("record", "27"), "\"record\" is 27; Units has records 0 to 26"},
+      {"negative record", hitPointsPatch("record", "-1"), "\"record\" is -1; Units has records 0 to 26"},
+      {"fractional record", hitPointsPatch("record", "0.5"), "\"record\" is 0.5, not a whole number"},
+      {"record as text", hitPointsPatch("record", "\"0\""), "\"record\" is \"0\", not a whole number"},
+      {"huge record", hitPointsPatch("record", "18446744073709551615"), "not a whole number in range"},
+      {"offset of another field", hitPointsPatch("offset", "195778"),
+       "\"offset\" is 195778, but Units record 0 has \"Hit points\" at 195776"},
+      {"offset outside the tables", hitPointsPatch("offset", "12"),
+       "\"offset\" 12 lies outside the tables (193930 to 198189)"},
+      {"offset past the tables", hitPointsPatch("offset", "228274"), "lies outside the tables"},
+      {"odd number of digits", hitPointsPatch("new", "\"3c0\""), "\"new\" is \"3c0\", an odd number of hex digits"},
+      {"not hex", hitPointsPatch("old", "\"zz00\""), "\"old\" is \"zz00\", not all hex digits"},
+      {"bytes as a number", hitPointsPatch("new", "60"), "\"new\" is 60, not a text of hex digits"},
+      {"too few bytes", hitPointsPatch("new", "\"3c\""), "\"new\" is \"3c\", 1 bytes for a field of 2"},
+      {"too many bytes", hitPointsPatch("old", "\"32000000\""), "\"old\" is \"32000000\", 4 bytes for a field of 2"},
+      {"old bytes not in the file", hitPointsPatch("old", "\"3300\""),
+       "change 1: Units record 0 Hit points: the file holds 3200, not the patch's old 3300"},
+      {"one field twice",
+       "{\"tabulith-patch\": 1, \"changes\": [" + good + ", " + good + "]}",
+       "change 2: changes Units record 1 Cost again, as change 1 does"},
+      {"a good change and a bad one",
+       "{\"tabulith-patch\": 1, \"changes\": [" + good + ", {\"section\": \"Units\"}]}",
+       "change 2: has no \"record\""},
+      {"huge", "{\"tabulith-patch\": 1, \"changes\": []}" + std::string(5 << 20, ' '),
+       "mod.json: larger than 4 MiB: not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeText(file("mod.json"), c.patch);
+    const CommandResult result = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(byteDifferences(original_, fresh()), "");
+  }
+}
+
+// The check of each change goes on after a failure, so all are listed.
+TEST_F(PatchCommands, EveryFailedChangeIsListed) {
+  const std::string patch =
+      "{\"tabulith-patch\": 1, \"changes\": ["
+      "{\"section\": \"Units\", \"record\": 40, \"field\": \"Cost\", \"offset\": 0, \"old\": \"00\", \"new\": \"x\"},"
+      "{\"section\": \"Units\", \"record\": 1, \"field\": \"Cost\", \"offset\": 195872, \"old\": \"9600\", "
+      "\"new\": \"9700\"},"
+      "{\"section\": \"Structures\", \"record\": 0, \"field\": \"Owner\", \"offset\": 193979, \"old\": \"00\", "
+      "\"new\": \"01\"}]}";
+  const CommandResult result = run({"apply", "-", "-f", "FRESH.EXE"}, patch);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "tabulith: standard input: change 1: \"record\" is 40; Units has records 0 to 26\n"
+            "tabulith: standard input: change 1: \"new\" is \"x\", an odd number of hex digits\n"
+            "tabulith: standard input: change 3: Structures record 0 Owner: the file holds 3f, not the patch's old "
+            "00\n"
+            "tabulith: standard input: 2 changes refused; nothing written to FRESH.EXE\n");
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+// Files the commands refuse: the editor's reasons, the file named, status
+// 1 (diff: 2), and nothing changed.
+TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
+  writeText(file("mod.json"), hitPointsPatch());
+  ASSERT_EQ(::mkdir(file("empty").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0644), 0);
+  writeBytes(file("SHORT.EXE"), std::vector<uint8_t>(original_.begin(), original_.begin() + 228280));
+  writeBytes(file("READONLY.EXE"), original_);
+  ASSERT_EQ(::chmod(file("READONLY.EXE").c_str(), 0444), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"apply", "mod.json", "-f", "MISSING.EXE"},
+       "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
+      {{"dump", "-f", "MISSING.EXE"}, "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
+      {{"apply", "mod.json", "-f", "empty"}, "tabulith: cannot open empty/DUNE2.EXE: there is no such file\n"},
+      {{"set", "-f", "fifo", "units", "0", "cost", "1"},
+       "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
+      {{"get", "-f", "fifo", "units", "0", "cost"}, "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
+      {{"dump", "-f", "/dev/null"}, "tabulith: cannot open /dev/null: it is not a regular file but a character device\n"},
+      {{"apply", "mod.json", "-f", "READONLY.EXE"},
+       "tabulith: cannot open READONLY.EXE: it is marked read-only (no write permission bit is set)\n"},
+      {{"apply", "mod.json", "-f", "SHORT.EXE"},
+       "tabulith: SHORT.EXE is not version 1.07 of Dune II: it is 228280 bytes long, too short for the signature at "
+       "offset 228274\n"},
+      {{"apply", "missing.json", "-f", "FRESH.EXE"}, "tabulith: missing.json: No such file or directory\n"},
+      {{"apply", "empty", "-f", "FRESH.EXE"}, "tabulith: empty: Is a directory\n"},
+      {{"dump", "-f", std::string(250, 'x') + "/DUNE2.EXE"}, "the path is longer than 255 bytes\n"},
+      {{"dump", "-f", "bad\x1b[2Jname"}, "tabulith: cannot open bad\\x1B[2Jname: there is no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const CommandResult result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  const CommandResult diff = run({"diff", "ORIG.EXE", "SHORT.EXE"});
+  EXPECT_EQ(diff.status, 2);
+  EXPECT_NE(diff.err.find("tabulith: SHORT.EXE is not version 1.07"), std::string::npos) << diff.err;
+  // A file only read may be read-only.
+  EXPECT_EQ(run({"diff", "ORIG.EXE", "READONLY.EXE"}).status, 0);
+  EXPECT_EQ(run({"get", "-f", "READONLY.EXE", "units", "0", "cost"}).out, "60\n");
+  EXPECT_EQ(byteDifferences(original_, readBytes(file("READONLY.EXE"))), "");
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+// The lock: a writer is refused while anyone holds the file, a reader while
+// a writer (the editor) does; readers share it.
+TEST_F(PatchCommands, TheLockKeepsWritersApartFromEveryoneElse) {
+  writeText(file("mod.json"), hitPointsPatch());
+  const int held = ::open(file("FRESH.EXE").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);  // as the editor holds it
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"apply", "mod.json", "-f", "FRESH.EXE"}, {"dump", "-f", "FRESH.EXE"},
+        {"set", "-f", "FRESH.EXE", "units", "0", "cost", "1"}, {"diff", "ORIG.EXE", "FRESH.EXE"}}) {
+    const CommandResult result = run(args);
+    EXPECT_NE(result.status, 0) << args[0];
+    EXPECT_NE(result.err.find("cannot open FRESH.EXE: it is locked by another program"), std::string::npos)
+        << result.err;
+  }
+
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);  // as another reader holds it
+  EXPECT_EQ(run({"get", "-f", "FRESH.EXE", "units", "0", "cost"}).out, "60\n");
+  const CommandResult apply = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(apply.status, 1);
+  EXPECT_NE(apply.err.find("it is locked by another program"), std::string::npos) << apply.err;
+  ::close(held);
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+  EXPECT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE"}).status, 0);
+}
+
+}  // namespace
+}  // namespace tabulith
