@@ -22,7 +22,7 @@ deb=$(find "$work/out" -maxdepth 1 -name '*.deb')
 [ "$(dpkg-deb -f "$deb" Package)" = tabulith ] || fail "Package: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb -f "$deb" Version)"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "Depends names no libc6: $(dpkg-deb -f "$deb" Depends)"
-dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || fail "Depends names no libstdc++6"
+dpkg-deb -f "$deb" Depends | grep -q 'libtinfo6' || fail "Depends names no libtinfo6: $(dpkg-deb -f "$deb" Depends)"
 
 expected="./usr/bin/tabulith
 ./usr/bin/tabulith-mkdemo
