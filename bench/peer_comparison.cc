@@ -107,7 +107,12 @@ void printPeerComparison(const PeerComparison& comparison) {
   }
   std::printf("  CPU in us per key: growth of each process's scheduler runtime (/proc/<pid>/schedstat)\n"
               "  from just before a key until the program sleeps again; bytes: sent to the terminal\n"
-              "  per key; CPU x: Tabulith's median over the peer's (the goal: at most 0.20)\n");
+              "  per key; CPU x: Tabulith's median over the peer's\n");
+  const double worst = worstCpuRatio(comparison);
+  if (worst > 0) {
+    std::printf("  %s  CPU per key against %s, the dearest session %8.2fx   goal <= %.2fx\n",
+                worst <= goalPeerCpuRatio ? "PASS" : "FAIL", peerProgram, worst, goalPeerCpuRatio);
+  }
 }
 
 double worstCpuRatio(const PeerComparison& comparison) {

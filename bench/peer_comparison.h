@@ -10,6 +10,8 @@ namespace tabulith {
 
 // The peer hex viewer the sessions are also run on, when it is installed.
 inline constexpr const char* peerProgram = "hexedit";
+// Tabulith's CPU per key, at most this share of the peer's on the same keys.
+inline constexpr double goalPeerCpuRatio = 0.20;
 
 // One session's runs: Tabulith's, and the peer's where the session has one.
 struct PeerSessionResult {
