@@ -65,24 +65,11 @@ ExecutableRun runExecutable(const std::string& binary, const std::string& direct
   if (!openPseudoTerminal(pty, run.error)) return run;
 
   int64_t start = monotonicNs();
-  pid_t pid = ::fork();
+  const pid_t pid = startOnSlave(pty, directory, {binary}, run.error);
   if (pid < 0) {
-    run.error = std::string("fork: ") + std::strerror(errno);
     closePseudoTerminal(pty);
     return run;
   }
-  if (pid == 0) {
-    ::setsid();
-    int devNull = ::open("/dev/null", O_WRONLY);
-    if (::chdir(directory.c_str()) != 0 || ::dup2(pty.slave, 0) < 0 || ::dup2(pty.slave, 1) < 0 ||
-        devNull < 0 || ::dup2(devNull, 2) < 0) {
-      ::_exit(126);
-    }
-    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pty.slave);
-  pty.slave = -1;
 
   std::string output;
   TerminalStream replay;

@@ -101,37 +101,12 @@ PeerRun runOnPseudoTerminal(const std::vector<std::string>& argv, const std::str
                             const std::vector<std::string>& keys) {
   PeerRun run;
   PseudoTerminal pty;
-  if (argv.empty() || !openPseudoTerminal(pty, run.error)) {
-    if (run.error.empty()) run.error = "no program to run";
-    return run;
-  }
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  pid_t pid = ::fork();
+  if (!openPseudoTerminal(pty, run.error)) return run;
+  const pid_t pid = startOnSlave(pty, directory, argv, run.error);
   if (pid < 0) {
-    run.error = std::string("fork: ") + std::strerror(errno);
     closePseudoTerminal(pty);
     return run;
   }
-  if (pid == 0) {
-    ::setsid();
-    ::ioctl(pty.slave, TIOCSCTTY, 0);
-    int devNull = ::open("/dev/null", O_WRONLY);
-    if (::chdir(directory.c_str()) != 0 || ::dup2(pty.slave, 0) < 0 || ::dup2(pty.slave, 1) < 0 ||
-        devNull < 0 || ::dup2(devNull, 2) < 0) {
-      ::_exit(126);
-    }
-    ::setenv("TERM", "xterm", 1);
-    ::setenv("LANG", "C.UTF-8", 1);
-    ::unsetenv("LC_ALL");
-    ::setenv("ESCDELAY", "25", 1);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(pty.slave);
-  pty.slave = -1;
 
   // The start-up: drawn once the program first sleeps with its output read.
   int64_t runtime = 0, timesRun = 0;

@@ -43,6 +43,40 @@ void closePseudoTerminal(PseudoTerminal& pty) {
   pty.slave = -1;
 }
 
+pid_t startOnSlave(PseudoTerminal& pty, const std::string& directory, const std::vector<std::string>& argv,
+                   std::string& error) {
+  if (argv.empty()) {
+    error = "no program to run";
+    return -1;
+  }
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    error = std::string("fork: ") + std::strerror(errno);
+    return -1;
+  }
+  if (pid == 0) {
+    ::setsid();
+    ::ioctl(pty.slave, TIOCSCTTY, 0);
+    int devNull = ::open("/dev/null", O_WRONLY);
+    if (::chdir(directory.c_str()) != 0 || ::dup2(pty.slave, 0) < 0 || ::dup2(pty.slave, 1) < 0 ||
+        devNull < 0 || ::dup2(devNull, 2) < 0) {
+      ::_exit(126);
+    }
+    ::setenv("TERM", "xterm", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::setenv("ESCDELAY", "25", 1);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pty.slave);
+  pty.slave = -1;
+  return pid;
+}
+
 bool writeAll(int fd, const void* bytes, size_t count) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {

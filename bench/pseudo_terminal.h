@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 namespace tabulith {
 
@@ -15,6 +18,15 @@ struct PseudoTerminal {
 // the controlling terminal of the caller.
 bool openPseudoTerminal(PseudoTerminal& pty, std::string& error);
 void closePseudoTerminal(PseudoTerminal& pty);
+
+// Forks a child that runs `argv` (looked up in PATH) in `directory` in a
+// session of its own, with the slave side as its controlling terminal,
+// standard input and output, /dev/null as standard error, and the terminal
+// a person would have: TERM=xterm, LANG=C.UTF-8 (LC_ALL unset) and a short
+// ESCDELAY for curses programs. Closes the slave side in the caller.
+// Returns the child's pid, or -1 with the reason in `error`.
+pid_t startOnSlave(PseudoTerminal& pty, const std::string& directory, const std::vector<std::string>& argv,
+                   std::string& error);
 
 // Writes all of `bytes` to `fd`; false on an error.
 bool writeAll(int fd, const void* bytes, size_t count);
