@@ -103,12 +103,20 @@ void refreshScreen(const RunState& state) {
 }
 
 void redrawAll(RunState& state) {
-  // Only the edit panel draws outside the lists; with it not drawn since the
-  // last redraw, the work area holds nothing the lists do not draw over.
-  if (state.editPanelDrawn) clearWorkArea(state.console);
-  state.editPanelDrawn = false;
-  refreshScreen(state);
-  for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
+  if (state.editPanelDrawn) {
+    clearWorkArea(state.console);
+    refreshScreen(state);
+    for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
+    state.editPanelDrawn = false;
+  } else {
+    // Only the edit panel draws over the lists. Without it since the last
+    // redraw, the work area shows the lists as a redraw draws them, but for
+    // the frames, which follow the focus, and the values, which the file
+    // may have changed since: only those are drawn again.
+    refreshScreen(state);
+    drawFieldValues(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
+                    state.selectedRecord());
+  }
   drawListCursorMarkers(state);
 }
 
