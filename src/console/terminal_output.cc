@@ -22,17 +22,34 @@ int digits(int value) {
   return count;
 }
 
+// The decimal digits of `value` (0 or more) at the end of `buffer`; returns
+// where they start.
+char* formatNumber(char* end, int value) {
+  char* start = end;
+  do {
+    *--start = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  return start;
+}
+
 void appendNumber(std::string& out, int value) {
-  if (value >= 10) appendNumber(out, value / 10);
-  out += static_cast<char>('0' + value % 10);
+  char buffer[12];
+  char* end = buffer + sizeof buffer;
+  const char* start = formatNumber(end, value);
+  out.append(start, static_cast<size_t>(end - start));
 }
 
 // ESC [ n final, with n left out when it is 1 (the default of every
-// sequence used here).
+// sequence used here), in one append.
 void appendCsi(std::string& out, int n, char final) {
-  out += "\x1b[";
-  if (n != 1) appendNumber(out, n);
-  out += final;
+  char buffer[16];
+  char* end = buffer + sizeof buffer;
+  *--end = final;
+  char* start = n != 1 ? formatNumber(end, n) : end;
+  *--start = '[';
+  *--start = '\x1b';
+  out.append(start, static_cast<size_t>(buffer + sizeof buffer - start));
 }
 
 int csiLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
