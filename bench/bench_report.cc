@@ -118,7 +118,8 @@ void printReport(const BenchResults& r) {
               encoderShare * 100, static_cast<unsigned long long>(fullTotal));
 
   // By kind: the CPU, and the file calls a display and a change make.
-  std::printf("\nBy kind of key         keys  CPU med  CPU p99  CPU max   bytes  calls max  reads max  writes  checks\n");
+  std::printf("\nBy kind of key         keys  CPU med  CPU p99  CPU max   bytes  calls max  reads max"
+              "  writes  checks\n");
   double worstKindMedian = 0;
   const char* worstKind = "";
   double mostReads = 0;
@@ -136,7 +137,8 @@ void printReport(const BenchResults& r) {
     std::printf("  %-20s %6zu %8.1f %8.1f %8.1f %7.0f %10.0f %6.2f %3.0f %7.2f %7.2f\n",
                 keyKindName(static_cast<KeyKind>(k)), which.size(), c.median, c.p99, c.max,
                 distributionOf(samples, which, bytesSent).mean, calls.max, reads.mean, reads.max,
-                distributionOf(samples, which, fileWritesAndSyncs).mean, distributionOf(samples, which, nameChecks).mean);
+                distributionOf(samples, which, fileWritesAndSyncs).mean,
+                distributionOf(samples, which, nameChecks).mean);
     if (c.median > worstKindMedian) {
       worstKindMedian = c.median;
       worstKind = keyKindName(static_cast<KeyKind>(k));
@@ -216,8 +218,8 @@ void printReport(const BenchResults& r) {
   // moves a list shows two displays, each read in its own window.
   printGoal(mostReads <= 2 * goalReadsPerDisplay, "file reads of one key, most", format("%.0f", mostReads),
             format("<= %.0f a display", goalReadsPerDisplay));
-  printGoal(mostChangeCalls <= goalCallsPerChange, "writes and syncs of one change, most", format("%.0f", mostChangeCalls),
-            format("<= %.0f", goalCallsPerChange));
+  printGoal(mostChangeCalls <= goalCallsPerChange, "writes and syncs of one change, most",
+            format("%.0f", mostChangeCalls), format("<= %.0f", goalCallsPerChange));
   printGoal(share < goalRedrawShare, "bytes sent against plain full redraws", format("%.1f %%", share * 100),
             format("< %.0f %%", goalRedrawShare * 100));
   printGoal(firstFrameMs < goalFirstFrameMs, "first complete frame, in-process", format("%.2f ms", firstFrameMs),

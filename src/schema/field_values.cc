@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 #include "schema/value_names.h"
 #include "target/reference.h"
@@ -59,8 +60,10 @@ TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   std::array<int32_t, textReferenceSlots> offsets{};
   for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(target.readRefAt(fields.offsets[i]));
   const size_t count = fields.count;
-  for (const FileSpan& span : gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit, target.windowRoom(),
-                                              static_cast<size_t>(target.windowSpansLeft()), textGap)) {
+  const std::vector<FileSpan> spans = gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit,
+                                                     target.windowRoom(),
+                                                     static_cast<size_t>(target.windowSpansLeft()), textGap);
+  for (const FileSpan& span : spans) {
     target.joinMoreReads(span.offset, span.length);
   }
   return joined;

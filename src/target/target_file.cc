@@ -66,7 +66,8 @@ void TargetFile::readSpan(int64_t offset, size_t count) {
 void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
   for (int i = 0; i < spanCount_; ++i) {
     const Span& span = spans_[static_cast<size_t>(i)];
-    if (offset >= span.offset && offset + static_cast<int64_t>(count) <= span.offset + static_cast<int64_t>(span.length)) {
+    const int64_t spanEnd = span.offset + static_cast<int64_t>(span.length);
+    if (offset >= span.offset && offset + static_cast<int64_t>(count) <= spanEnd) {
       std::memcpy(buffer, window_.data() + span.start + (offset - span.offset), count);
       return;
     }
