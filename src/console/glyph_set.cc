@@ -53,7 +53,6 @@ GlyphSet::Glyph oneByte(char ch, bool lineDrawing = false) {
 
 GlyphSet GlyphSet::utf8() {
   GlyphSet set;
-  set.utf8_ = true;
   std::string bytes;
   for (int code = 0; code < 256; ++code) {
     bytes.clear();

@@ -35,11 +35,9 @@ class GlyphSet {
   static GlyphSet ascii(std::string_view lineDrawing);
 
   const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
-  bool isUtf8() const { return utf8_; }
 
  private:
   std::array<Glyph, 256> glyphs_{};
-  bool utf8_ = false;
 };
 
 // True if the character set of the locale the environment names (LC_ALL,

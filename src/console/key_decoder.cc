@@ -8,7 +8,7 @@
 namespace tabulith {
 namespace {
 
-constexpr uint8_t escape = 0x1B;
+constexpr uint8_t escape = 0x1B;  // the byte ESC, which also begins sequences
 // A bracketed paste ends with this; everything before it is the paste.
 constexpr char pasteEnd[] = "\x1b[201~";
 constexpr int pasteEndLength = sizeof pasteEnd - 1;
@@ -124,9 +124,9 @@ void KeyDecoder::feedGround(uint8_t byte) {
   } else if (byte == 0) {
     pushScan(keyCtrlAt);
   } else if (byte == 127 || byte == 8) {
-    push(8);
+    push(keyBackspace);
   } else if (byte == 10 || byte == 13) {
-    push(13);
+    push(keyEnter);
   } else if (byte < 0x80) {
     push(byte);
   } else if (byte >= 0xC2 && byte <= 0xF4) {

@@ -10,12 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "console/key_codes.h"
+
 namespace tabulith {
 namespace {
 
 constexpr uint8_t ctrlC = 3;
 constexpr uint8_t ctrlZ = 26;
-constexpr uint8_t escapeKey = 27;
 
 // The signals whose default action ends the process, besides the real-time
 // ones (SIGRTMIN to SIGRTMAX, known only at run time). SIGKILL cannot be
@@ -297,7 +298,7 @@ uint8_t TerminalConsole::readKey() {
       }
       // While the window is too small to show the program, keys the user
       // cannot see the effect of are dropped; Esc still leaves.
-      if (tooSmall && code != escapeKey) continue;
+      if (tooSmall && code != keyEscape) continue;
       if (code == ctrlZ) {
         raiseForKey(SIGTSTP);
         continue;

@@ -128,9 +128,6 @@ std::optional<TerminalProfile> TerminalProfile::fromTerminfo(const std::string& 
 }
 
 std::string TerminalProfile::cursorAddress(int column, int row) const {
-  if (cursorAddressTemplate.empty()) {
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-  }
   return expanded(cursorAddressTemplate, row - 1, column - 1);
 }
 

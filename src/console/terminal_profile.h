@@ -59,7 +59,8 @@ struct TerminalProfile {
   static std::optional<TerminalProfile> fromTerminfo(const std::string& term, bool utf8,
                                                      std::string& why);
 
-  // The bytes that put the cursor at (column, row), 1-based.
+  // The bytes that put the cursor at (column, row), 1-based, from
+  // cursorAddressTemplate; only for a profile that has one.
   std::string cursorAddress(int column, int row) const;
 };
 

@@ -8,15 +8,22 @@ namespace tabulith {
 
 std::string FileFailure::report(std::string_view fileName) const {
   std::string text = "tabulith: ";
+  const char* what = nullptr;
   switch (change) {
     case FileChange::none:
       break;
     case FileChange::replaced:
-      return text + std::string(fileName) + " was replaced by another program; nothing written";
+      what = "replaced";
+      break;
     case FileChange::removed:
-      return text + std::string(fileName) + " was removed by another program; nothing written";
+      what = "removed";
+      break;
     case FileChange::resized:
-      return text + std::string(fileName) + " was changed in size by another program; nothing written";
+      what = "changed in size";
+      break;
+  }
+  if (what != nullptr) {
+    return text + std::string(fileName) + " was " + what + " by another program; nothing written";
   }
   text += operation;
   text += " failed";
