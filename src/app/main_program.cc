@@ -81,7 +81,7 @@ void buildInitialScreen(RunState& state) {
     drawCursorMarkers(console, static_cast<Panel>(panel), state.lists[panel]);
   }
   loadSection(state);
-  for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
+  drawAllListContents(state);
 }
 
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name) {

@@ -12,8 +12,6 @@ namespace tabulith {
 
 namespace {
 
-constexpr int lineBlank = 19;
-
 Text flagLine(bool set, const Text& name) { return set ? Text("* ") + upperCase(name) : Text("  ") + lowerCase(name); }
 
 Text choiceLine(bool current, const Text& name) { return current ? upperCase(name) : lowerCase(name); }
@@ -70,12 +68,8 @@ void drawChoiceList(RunState& state) {
   const ListState& list = state.list(EditPanel);
   const PanelLayout& layout = panelLayouts[EditPanel];
   const int32_t shown = std::min(list.itemCount, list.windowRows);
-  static constexpr Text blanks = Text().paddedTo(lineBlank);
   for (int32_t i = 0; i < shown; ++i) {
-    console.moveCursor(layout.textColumn(), layout.firstRow + i);
-    console.writeText(blanks);
-    console.moveCursor(layout.textColumn(), layout.firstRow + i);
-    console.writeText(state.choiceItems[list.topIndex + i]);
+    writeOverBlanks(console, layout.textColumn(), layout.firstRow + i, state.choiceItems[list.topIndex + i]);
   }
   drawCursorMarkers(console, EditPanel, list);
 }

@@ -8,15 +8,6 @@
 
 namespace tabulith {
 
-namespace {
-
-void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
-  console.moveCursor(column, row);
-  console.writeText(text);
-}
-
-}  // namespace
-
 int32_t oldValueRow(FieldType type) { return typeRow + (fieldTypeInfo(type).help.hasSecondLine() ? 2 : 1); }
 
 void openEditPanel(RunState& state) {

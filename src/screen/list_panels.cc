@@ -10,19 +10,12 @@ namespace tabulith {
 
 namespace {
 
-// The widest text a list row may hold before the next is written over it.
-constexpr int listTextBlank = 19;
 constexpr int fieldValueWidth = 20;
 // The field list shows names from its text column and values from here on,
 // three columns after the divider.
 constexpr int32_t fieldValueColumn = panelLayouts[FieldsPanel].markerLeft + 27;
 
 int32_t visibleCount(const ListState& list) { return std::min(list.itemCount, list.windowRows); }
-
-void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
-  console.moveCursor(column, row);
-  console.writeText(text);
-}
 
 }  // namespace
 
@@ -36,10 +29,8 @@ void drawSectionList(Console& console, const ListState& list) {
 
 void drawRecordList(Console& console, const ListState& list, const RecordNames& names) {
   const PanelLayout& layout = panelLayouts[RecordsPanel];
-  static constexpr Text blanks = Text().paddedTo(listTextBlank);
   for (int32_t i = 0; i < visibleCount(list); ++i) {
-    writeAt(console, layout.textColumn(), layout.firstRow + i, blanks);
-    writeAt(console, layout.textColumn(), layout.firstRow + i, names[list.topIndex + i]);
+    writeOverBlanks(console, layout.textColumn(), layout.firstRow + i, names[list.topIndex + i]);
   }
   parkCursor(console);
 }
@@ -64,11 +55,7 @@ void drawFieldValues(Console& console, TargetFile& target, const ListState& list
   for (int32_t i = 0; i < count; ++i) {
     values[i] = formatFieldValue(target, fields, section, record, list.topIndex + i).prefix(fieldValueWidth);
   }
-  static constexpr Text blanks = Text().paddedTo(listTextBlank);
-  for (int32_t i = 0; i < count; ++i) {
-    writeAt(console, fieldValueColumn, layout.firstRow + i, blanks);
-    writeAt(console, fieldValueColumn, layout.firstRow + i, values[i]);
-  }
+  for (int32_t i = 0; i < count; ++i) writeOverBlanks(console, fieldValueColumn, layout.firstRow + i, values[i]);
   parkCursor(console);
 }
 
@@ -95,27 +82,39 @@ void drawListCursorMarkers(const RunState& state) {
   }
 }
 
-void refreshScreen(const RunState& state) {
+void drawFieldValues(const RunState& state) {
+  drawFieldValues(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
+                  state.selectedRecord());
+}
+
+void drawAllListContents(const RunState& state) {
+  for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
+}
+
+void drawListFrames(const RunState& state) {
   for (int32_t panel = 0; panel < listPanelCount; ++panel) {
     drawPanelFrame(state.console, static_cast<Panel>(panel), panel == state.currentPanel);
   }
+}
+
+void refreshScreen(const RunState& state) {
+  drawListFrames(state);
   drawCursorMarkers(state.console, state.currentPanel, state.list(state.currentPanel));
 }
 
 void redrawAll(RunState& state) {
   if (state.editPanelDrawn) {
     clearWorkArea(state.console);
-    refreshScreen(state);
-    for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
+    drawListFrames(state);
+    drawAllListContents(state);
     state.editPanelDrawn = false;
   } else {
     // Only the edit panel draws over the lists. Without it since the last
     // redraw, the work area shows the lists as a redraw draws them, but for
     // the frames, which follow the focus, and the values, which the file
     // may have changed since: only those are drawn again.
-    refreshScreen(state);
-    drawFieldValues(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
-                    state.selectedRecord());
+    drawListFrames(state);
+    drawFieldValues(state);
   }
   drawListCursorMarkers(state);
 }
@@ -134,7 +133,7 @@ void resetDependentLists(RunState& state) {
     state.list(panel).cursorRow = 0;
     drawCursorMarkers(state.console, panel, state.list(panel));
   }
-  for (int32_t panel = 0; panel < listPanelCount; ++panel) drawListContents(state, static_cast<Panel>(panel));
+  drawAllListContents(state);
 }
 
 bool handleListKey(RunState& state, uint8_t key) {
@@ -147,11 +146,11 @@ bool handleListKey(RunState& state, uint8_t key) {
     drawCursorMarkers(state.console, SectionsPanel, state.list(SectionsPanel));
     return true;
   }
+  // Only the focused list's marker moves.
   drawListContents(state, state.currentPanel);
-  drawListCursorMarkers(state);
+  drawCursorMarkers(state.console, state.currentPanel, state.currentList());
   if (state.currentPanel == RecordsPanel) {
-    drawFieldValues(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
-                    state.selectedRecord());
+    drawFieldValues(state);
   }
   return true;
 }

@@ -24,9 +24,15 @@ void drawFieldList(Console& console, TargetFile& target, const ListState& list, 
 void drawFieldValues(Console& console, TargetFile& target, const ListState& list, const FieldCatalog& fields,
                      int32_t section, int32_t record);
 
-// One of the three lists of the run, or the cursor markers of all three.
+// The run's field values, as the list cursors select them.
+void drawFieldValues(const RunState& state);
+// One of the three lists of the run, all three, or the cursor markers of
+// all three.
 void drawListContents(const RunState& state, Panel panel);
+void drawAllListContents(const RunState& state);
 void drawListCursorMarkers(const RunState& state);
+// The three list frames, double for the focused one.
+void drawListFrames(const RunState& state);
 // The three list frames and the focused list's markers.
 void refreshScreen(const RunState& state);
 // The whole work area again, every value read anew from the file.

@@ -24,6 +24,17 @@ void drawVerticalLine(Console& console, int32_t x, int32_t y, int32_t length, ui
 
 void parkCursor(Console& console) { console.moveCursor(parkColumn, parkRow); }
 
+void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
+  console.moveCursor(column, row);
+  console.writeText(text);
+}
+
+void writeOverBlanks(Console& console, int32_t column, int32_t row, const Text& text) {
+  static constexpr Text blanks = Text().paddedTo(listRowWidth);
+  writeAt(console, column, row, blanks);
+  writeAt(console, column, row, text);
+}
+
 void drawPanelFrame(Console& console, Panel panel, bool focused) {
   const PanelLayout& f = panelLayouts[panel];
   const FrameSet& set = focused ? doubleFrame : singleFrame;

@@ -57,6 +57,12 @@ inline constexpr int parkRow = 25;
 inline constexpr int workAreaFirstRow = 3;
 
 void parkCursor(Console& console);
+// `text` from (column, row) on.
+void writeAt(Console& console, int32_t column, int32_t row, const Text& text);
+// The same over a row of list text blanked first: the 19 columns a list
+// row may hold, so a shorter text leaves nothing of the one before.
+inline constexpr int listRowWidth = 19;
+void writeOverBlanks(Console& console, int32_t column, int32_t row, const Text& text);
 // The panel's frame, double when it has the keyboard.
 void drawPanelFrame(Console& console, Panel panel, bool focused);
 // "[" and "]" on the list's cursor row in the panel's marker columns, the
