@@ -4,7 +4,7 @@
 // frame and the peak memory. Not a test: it fails nothing, and its exit
 // status is 0 unless the harness itself broke.
 //
-//   tabulith_bench [--keys N] [--no-executable]
+//   tabulith_bench [--keys N] [--no-executable] [--no-peer]
 //
 // The program runs in this process, on the slave side of the pty, exactly
 // as main() runs it. A forked feeder process writes the demo DUNE2.EXE,

@@ -27,11 +27,6 @@ const char* keyKindName(KeyKind kind) {
   return "?";
 }
 
-namespace {
-
-enum class Key { up, down, left, right, pageUp, pageDown, home, end, enter, space, escape, backspace };
-
-// What xterm sends for each key (cursor keys in normal mode).
 std::string_view keyBytes(Key key) {
   switch (key) {
     case Key::up: return "\x1b[A";
@@ -49,6 +44,8 @@ std::string_view keyBytes(Key key) {
   }
   return "";
 }
+
+namespace {
 
 // The key code the program reads for a movement key (its scan code), 0 for
 // any other key.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "demo_target.h"
@@ -24,6 +25,11 @@ enum class KeyKind : uint8_t {
 };
 inline constexpr int keyKindCount = 10;
 const char* keyKindName(KeyKind kind);
+
+enum class Key { up, down, left, right, pageUp, pageDown, home, end, enter, space, escape, backspace };
+
+// What xterm sends for each key (cursor keys in normal mode).
+std::string_view keyBytes(Key key);
 
 // One key press: the bytes an xterm sends for it and what it does. Every
 // press decodes to exactly one key code, or to 0 and a scan code.

@@ -61,6 +61,18 @@ double meanBytes(const PeerRun& run) {
   return sum / static_cast<double>(run.samples.size());
 }
 
+// The largest of Tabulith's median CPU per key over the peer's, over the
+// sessions the peer ran; 0 when it ran none.
+double worstCpuRatio(const PeerComparison& comparison) {
+  double worst = 0;
+  for (const PeerSessionResult& result : comparison.sessions) {
+    if (!result.tabulith.ran || !result.peerRan) continue;
+    double peer = medianCpuUs(result.peer);
+    if (peer > 0) worst = std::max(worst, medianCpuUs(result.tabulith) / peer);
+  }
+  return worst;
+}
+
 }  // namespace
 
 PeerComparison comparePeers(const std::string& binary, const std::string& directory,
@@ -113,16 +125,6 @@ void printPeerComparison(const PeerComparison& comparison) {
     std::printf("  %s  CPU per key against %s, the dearest session %8.2fx   goal <= %.2fx\n",
                 worst <= goalPeerCpuRatio ? "PASS" : "FAIL", peerProgram, worst, goalPeerCpuRatio);
   }
-}
-
-double worstCpuRatio(const PeerComparison& comparison) {
-  double worst = 0;
-  for (const PeerSessionResult& result : comparison.sessions) {
-    if (!result.tabulith.ran || !result.peerRan) continue;
-    double peer = medianCpuUs(result.peer);
-    if (peer > 0) worst = std::max(worst, medianCpuUs(result.tabulith) / peer);
-  }
-  return worst;
 }
 
 }  // namespace tabulith

@@ -36,8 +36,4 @@ PeerComparison comparePeers(const std::string& binary, const std::string& direct
 // The table of CPU and bytes per key side by side, with the ratios.
 void printPeerComparison(const PeerComparison& comparison);
 
-// The largest of Tabulith's median CPU per key over the peer's, over the
-// sessions the peer ran; 0 when it ran none.
-double worstCpuRatio(const PeerComparison& comparison);
-
 }  // namespace tabulith

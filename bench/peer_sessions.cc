@@ -2,20 +2,22 @@
 
 #include <array>
 
+#include "key_script.h"
+
 namespace tabulith {
 
 namespace {
 
-const std::string down = "\x1b[B";
-const std::string up = "\x1b[A";
-const std::string right = "\x1b[C";
-const std::string left = "\x1b[D";
-const std::string pageDown = "\x1b[6~";
-const std::string pageUp = "\x1b[5~";
-const std::string home = "\x1b[H";
-const std::string end = "\x1b[F";
-const std::string enter = "\r";
-const std::string escape = "\x1b";
+const std::string down(keyBytes(Key::down));
+const std::string up(keyBytes(Key::up));
+const std::string right(keyBytes(Key::right));
+const std::string left(keyBytes(Key::left));
+const std::string pageDown(keyBytes(Key::pageDown));
+const std::string pageUp(keyBytes(Key::pageUp));
+const std::string home(keyBytes(Key::home));
+const std::string end(keyBytes(Key::end));
+const std::string enter(keyBytes(Key::enter));
+const std::string escape(keyBytes(Key::escape));
 
 std::vector<std::string> repeated(const std::vector<std::string>& pattern, size_t count) {
   std::vector<std::string> keys;

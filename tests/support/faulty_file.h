@@ -23,9 +23,9 @@ class FaultyFileOpener : public FileOpener {
   // Counts one call of kind `op`; the errno it is to fail with, or 0.
   int arrive(MemoryFile::Op op) {
     kinds_.push_back(op);
-    return ++calls_ == failingCall_ ? error_ : 0;
+    return callCount() == failingCall_ ? error_ : 0;
   }
-  int callCount() const { return calls_; }
+  int callCount() const { return static_cast<int>(kinds_.size()); }
   // The kind of each call, in order.
   const std::vector<MemoryFile::Op>& callKinds() const { return kinds_; }
 
@@ -33,7 +33,6 @@ class FaultyFileOpener : public FileOpener {
   FileOpener& inner_;
   int failingCall_;
   int error_;
-  int calls_ = 0;
   std::vector<MemoryFile::Op> kinds_;
 };
 
