@@ -13,7 +13,6 @@
 #include "app/file_image.h"
 #include "app/patch_document.h"
 #include "base/escaped.h"
-#include "schema/field_values.h"
 
 namespace tabulith {
 
@@ -65,11 +64,6 @@ bool alreadyApplied(const PatchReading& patch) {
     if (change.oldBytes != change.newBytes) return false;
   }
   return true;
-}
-
-std::string changeName(const FieldChange& change) {
-  return sectionName(change.section) + " record " + std::to_string(change.record) + " " +
-         fieldName(change.section, change.field);
 }
 
 // Checks that the file holds each change's old bytes (unless `force`), and

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/escaped.h"
 #include "schema/section_catalog.h"
 
 namespace tabulith {
@@ -79,8 +80,7 @@ CommitOutcome closeAfterCommit(TargetFile& target, FileOpener& opener, const Tex
   }
   TargetFile again;
   if (const std::optional<OpenFailure> failure = again.openTarget(opener, name)) {
-    // "tabulith: cannot open NAME: why", without the program's name.
-    outcome.restoreProblem = failure->report(name).substr(std::string_view("tabulith: ").size());
+    outcome.restoreProblem = "cannot open " + escaped(name.view()) + ": " + failure->reason(name);
     return outcome;
   }
   try {

@@ -1,7 +1,6 @@
 #include "app/command_target.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 

@@ -7,7 +7,6 @@
 #include "app/field_report.h"
 #include "app/file_image.h"
 #include "app/patch_document.h"
-#include "schema/field_values.h"
 
 namespace tabulith {
 

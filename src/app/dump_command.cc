@@ -6,8 +6,6 @@
 #include "app/field_report.h"
 #include "app/file_image.h"
 #include "app/json_layout.h"
-#include "schema/field_type_names.h"
-#include "schema/field_values.h"
 
 namespace tabulith {
 
@@ -49,7 +47,7 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
         text += std::to_string(field);
         text += ' ';
         appendPadded(text, fieldName(section, field), fieldNameWidth + 1);
-        appendPadded(text, fieldTypeName(report.type), 19);
+        appendPadded(text, fieldTypeInfo(report.type).name, 19);
         text += std::to_string(report.offset);
         text += "  ";
         appendPadded(text, hexBytes(report.bytes(), true), 13);
@@ -80,7 +78,7 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
         const FieldReport report = readFieldReport(target, section, record, field);
         const std::string line = JsonLine()
                                      .add("name", fieldName(section, field))
-                                     .add("type", fieldTypeName(report.type))
+                                     .add("type", fieldTypeInfo(report.type).name)
                                      .add("offset", report.offset)
                                      .add("size", report.size)
                                      .add("raw", hexBytes(report.bytes()))
@@ -139,7 +137,7 @@ int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, 
     std::string text;
     {
       FileImage image(target);
-      const int32_t size = target.targetSize();
+      const int32_t size = image.target().targetSize();
       switch (options.format) {
         case DumpFormat::text:
           text = textDump(image.target(), options, size);

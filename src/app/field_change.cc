@@ -2,9 +2,13 @@
 
 #include "app/field_report.h"
 #include "app/file_image.h"
-#include "schema/field_values.h"
 
 namespace tabulith {
+
+std::string changeName(const FieldChange& change) {
+  return sectionName(change.section) + " record " + std::to_string(change.record) + " " +
+         fieldName(change.section, change.field);
+}
 
 std::string changeLine(const ListedChange& listed) {
   const FieldChange& change = listed.change;

@@ -26,6 +26,9 @@ struct FieldChange {
   std::span<const uint8_t> after() const { return {newBytes.data(), static_cast<size_t>(size())}; }
 };
 
+// The field a change is of, for a reader: "Units record 2 Hit points".
+std::string changeName(const FieldChange& change);
+
 // A change with what a reader sees of it: the record's name and the field's
 // value texts before and after, as glyphs.
 struct ListedChange {

@@ -1,24 +1,13 @@
 #include "app/field_lookup.h"
 
-#include "app/command_target.h"
 #include "app/field_report.h"
 #include "base/escaped.h"
-#include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "schema/value_input.h"
 
 namespace tabulith {
 
 namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
 
@@ -78,10 +67,7 @@ bool lookUpField(TargetFile& target, std::string_view section, std::string_view 
   const std::string name = sectionName(address.section);
 
   std::vector<NamedValue> records;
-  {
-    auto joined = joinDisplayReads(target);
-    for (int32_t i = 0; i < def.recordCount; ++i) records.push_back({recordName(target, address.section, i), i});
-  }
+  for (int32_t i = 0; i < def.recordCount; ++i) records.push_back({recordName(target, address.section, i), i});
   if (!pick(records, record, "record", name, address.record, error)) return false;
 
   std::vector<NamedValue> fields;

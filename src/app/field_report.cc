@@ -2,7 +2,6 @@
 
 #include "console/cp437.h"
 #include "schema/field_values.h"
-#include "target/reference.h"
 
 namespace tabulith {
 
@@ -45,9 +44,6 @@ std::string hexBytes(std::span<const uint8_t> bytes, bool spaced) {
 FieldReport readFieldReport(TargetFile& target, int32_t section, int32_t record, int32_t field) {
   const FieldCatalog& fields = sectionTable[section].fields;
   FieldReport report;
-  report.section = section;
-  report.record = record;
-  report.field = field;
   report.type = fields[field].type;
   report.offset = fieldFileOffset(section, record, field);
   report.size = fieldSize(report.type);

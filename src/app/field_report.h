@@ -28,9 +28,6 @@ std::string hexBytes(std::span<const uint8_t> bytes, bool spaced = false);
 
 // One field of one record as it stands in the file.
 struct FieldReport {
-  int32_t section = 0;
-  int32_t record = 0;
-  int32_t field = 0;
   FieldType type = EmptySlot;
   int32_t offset = 0;  // absolute, in the file
   int32_t size = 0;

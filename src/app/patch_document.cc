@@ -204,10 +204,8 @@ PatchReading readPatch(std::string_view text) {
     if (!read) continue;
     auto [earlier, isNew] = firstChange.try_emplace({read->section, read->record, read->field}, number);
     if (!isNew) {
-      reading.problems.push_back({number, "changes " + sectionName(read->section) + " record " +
-                                              std::to_string(read->record) + " " +
-                                              fieldName(read->section, read->field) + " again, as change " +
-                                              std::to_string(earlier->second) + " does"});
+      reading.problems.push_back(
+          {number, "changes " + changeName(*read) + " again, as change " + std::to_string(earlier->second) + " does"});
       continue;
     }
     reading.changes.push_back(*read);

@@ -18,7 +18,6 @@ namespace {
 // structure lists show.
 ValueChoices editorChoices(TargetFile& target) {
   ValueChoices choices{referenceEntryRange(target.targetSize()), {}, {}};
-  auto joined = joinDisplayReads(target);
   for (int32_t i = 0; i < sectionTable[unitsSection].recordCount; ++i) {
     choices.unitNames.push_back(glyphText(unitName(target, i)));
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -77,10 +78,13 @@ struct TypeHelpLines {
   bool hasSecondLine() const { return !(second == Text().paddedTo(typeHelpWidth)); }
 };
 
-// Everything that one field type decides: how many bytes it takes in a
-// record, how its value reads, which editor changes it, what the editor
+// Everything that one field type decides: its name, how many bytes it takes
+// in a record, how its value reads, which editor changes it, what the editor
 // accepts and the help the edit panel shows.
 struct FieldTypeInfo {
+  // As the command line prints it: "SingleByte", "DoubleByte", ...; empty
+  // for an empty slot.
+  std::string_view name;
   int32_t size = 0;
   ValueDisplay display = ValueDisplay::none;
   FieldEditor editor = FieldEditor::none;
@@ -94,7 +98,7 @@ struct FieldTypeInfo {
 };
 
 // The facts of a type; a code outside 1 to 10 (an empty slot) gets the
-// facts of nothing: size 0, no display, no editor, blank help.
+// facts of nothing: no name, size 0, no display, no editor, blank help.
 const FieldTypeInfo& fieldTypeInfo(FieldType type);
 // fieldTypeInfo(type).size.
 int32_t fieldSize(FieldType type);

@@ -24,18 +24,6 @@ std::string_view trimmed(std::string_view text) {
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool startsWithIgnoringCase(std::string_view name, std::string_view start) {
-  if (start.size() > name.size()) return false;
-  for (size_t i = 0; i < start.size(); ++i) {
-    if (lowerAscii(name[i]) != lowerAscii(start[i])) return false;
-  }
-  return true;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && startsWithIgnoringCase(a, b);
-}
-
 // A decimal number: an optional "-" and at least one digit, nothing else.
 std::optional<int64_t> decimalNumber(std::string_view text) {
   bool negative = !text.empty() && text.front() == '-';
@@ -65,13 +53,31 @@ ValueInput refused(InputRefusal refusal, std::string_view word = {}) {
 ValueInput numberInput(std::string_view text, NumberRange range, int64_t& number) {
   std::optional<int64_t> value = decimalNumber(trimmed(text));
   if (!value) return refused(InputRefusal::notNumber, text);
-  if (*value > range.maximum) return refused(InputRefusal::tooLarge, text);
-  if (*value < range.minimum) return refused(InputRefusal::tooSmall, text);
+  switch (checkRange(*value, range)) {
+    case RangeCheck::above:
+      return refused(InputRefusal::tooLarge, text);
+    case RangeCheck::below:
+      return refused(InputRefusal::tooSmall, text);
+    case RangeCheck::inside:
+      break;
+  }
   number = *value;
   return {};
 }
 
 }  // namespace
+
+bool startsWithIgnoringCase(std::string_view name, std::string_view start) {
+  if (start.size() > name.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i) {
+    if (lowerAscii(name[i]) != lowerAscii(start[i])) return false;
+  }
+  return true;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && startsWithIgnoringCase(a, b);
+}
 
 ValueInput findNamed(const std::vector<NamedValue>& names, std::string_view word, int32_t& value) {
   word = trimmed(word);

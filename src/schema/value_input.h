@@ -70,6 +70,11 @@ struct ValueInput {
 ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<const uint8_t> oldBytes,
                            const ValueChoices& choices);
 
+// Whether `name` starts with `start`, and whether `a` and `b` are the same
+// text, both without regard to the case of ASCII letters.
+bool startsWithIgnoringCase(std::string_view name, std::string_view start);
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 // The value that `word` names among `names` by the rules above: a listed
 // number, a whole name, or the start of exactly one name. A refusal when it
 // names none (notListed) or more than one (ambiguousName).

@@ -29,14 +29,16 @@ std::string fileTypeName(unsigned type) {
   }
 }
 
-std::string reason(const OpenFailure& failure, const Text& name) {
-  switch (failure.refusal) {
+}  // namespace
+
+std::string OpenFailure::reason(const Text& name) const {
+  switch (refusal) {
     case OpenRefusal::missing:
       // A name with a directory in it says where it was looked for.
       if (name.view().find('/') != std::string_view::npos) return "there is no such file";
       return "there is no such file in the current directory";
     case OpenRefusal::notRegularFile: {
-      const std::string type = fileTypeName(failure.fileType);
+      const std::string type = fileTypeName(fileType);
       return type.empty() ? "it is not a regular file" : "it is not a regular file but " + type;
     }
     case OpenRefusal::permissionDenied:
@@ -47,9 +49,9 @@ std::string reason(const OpenFailure& failure, const Text& name) {
       return "it is on a read-only file system";
     case OpenRefusal::locked: {
       std::string text = "it is locked by another program";
-      if (failure.holder) {
-        text += " (process " + std::to_string(failure.holder->pid);
-        if (!failure.holder->name.empty()) text += ", \"" + escaped(failure.holder->name) + "\"";
+      if (holder) {
+        text += " (process " + std::to_string(holder->pid);
+        if (!holder->name.empty()) text += ", \"" + escaped(holder->name) + "\"";
         text += ")";
       }
       return text;
@@ -57,13 +59,11 @@ std::string reason(const OpenFailure& failure, const Text& name) {
     case OpenRefusal::otherError:
       break;
   }
-  return failure.error != 0 ? std::strerror(failure.error) : "the system refused it";
+  return error != 0 ? std::strerror(error) : "the system refused it";
 }
 
-}  // namespace
-
 std::string OpenFailure::report(const Text& name) const {
-  return "tabulith: cannot open " + escaped(name.view()) + ": " + reason(*this, name);
+  return "tabulith: cannot open " + escaped(name.view()) + ": " + reason(name);
 }
 
 }  // namespace tabulith

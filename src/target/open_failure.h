@@ -29,6 +29,10 @@ struct OpenFailure {
   // For locked: the holder, when the system says who it is.
   std::optional<LockHolder> holder;
 
+  // Why the file `name` did not open, without naming it: "there is no such
+  // file", "it is locked by another program (process 42, "editor")". The
+  // holder's name is escaped.
+  std::string reason(const Text& name) const;
   // The reason as one line for standard error, naming the file `name`:
   // "tabulith: cannot open DUNE2.EXE: ...". Names from outside (the file's
   // own, the holder's) are escaped.
