@@ -1,6 +1,7 @@
 #include "console/terminal_output.h"
 
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace tabulith {
@@ -17,8 +18,10 @@ int index(int column, int row) { return (row - 1) * VirtualScreen::columns + (co
 bool isBlankGlyph(int code) { return code == 0 || code == blank || code == 255; }
 
 int digits(int value) {
-  int count = 1;
-  for (; value >= 10; value /= 10) ++count;
+  if (value < 10) return 1;
+  if (value < 100) return 2;
+  int count = 3;
+  for (value /= 1000; value > 0; value /= 10) ++count;
   return count;
 }
 
@@ -33,30 +36,36 @@ char* formatNumber(char* end, int value) {
   return start;
 }
 
-void appendNumber(std::string& out, int value) {
-  char buffer[12];
-  char* end = buffer + sizeof buffer;
-  const char* start = formatNumber(end, value);
-  out.append(start, static_cast<size_t>(end - start));
+// The decimal digits of `value` (0 or more) from `next` on; returns the
+// end.
+char* putNumber(char* next, int value) {
+  char* end = next + digits(value);
+  formatNumber(end, value);
+  return end;
 }
 
 // ESC [ n final, with n left out when it is 1 (the default of every
-// sequence used here), in one append.
+// sequence used here).
+char* putCsi(char* next, int n, char final) {
+  *next++ = '\x1b';
+  *next++ = '[';
+  if (n != 1) next = putNumber(next, n);
+  *next++ = final;
+  return next;
+}
+
 void appendCsi(std::string& out, int n, char final) {
   char buffer[16];
-  char* end = buffer + sizeof buffer;
-  *--end = final;
-  char* start = n != 1 ? formatNumber(end, n) : end;
-  *--start = '[';
-  *--start = '\x1b';
-  out.append(start, static_cast<size_t>(buffer + sizeof buffer - start));
+  out.append(buffer, static_cast<size_t>(putCsi(buffer, n, final) - buffer));
 }
 
 int csiLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(const TerminalProfile& profile) : profile_(profile) { shown_.fill(unknown); }
+TerminalOutput::TerminalOutput(const TerminalProfile& profile) : profile_(profile) {
+  longestGlyph_ = 3 + std::max(profile_.lineDrawingOn.size(), profile_.lineDrawingOff.size());
+}
 
 void TerminalOutput::setWindow(int columns, int rows) {
   if (columns == windowColumns_ && rows == windowRows_) return;
@@ -68,11 +77,8 @@ void TerminalOutput::setWindow(int columns, int rows) {
 }
 
 void TerminalOutput::resendAll() {
-  for (int i = 0; i < VirtualScreen::cellCount; ++i) {
-    if (written_.test(static_cast<size_t>(i))) shown_[static_cast<size_t>(i)] = unknown;
-  }
+  for (int w = 0; w < cellWordCount; ++w) known_[static_cast<size_t>(w)] &= ~written_[static_cast<size_t>(w)];
   resend_ = written_;
-  resendPending_ = true;
   blankOutsidePending_ = true;
   noticeShown_ = false;
   cursorColumn_ = 0;
@@ -100,12 +106,27 @@ std::string TerminalOutput::leaveSequence() const {
   return out;
 }
 
-bool TerminalOutput::needsSending(const VirtualScreen& screen, int i) const {
-  // Most cells the program writes hold what the terminal already shows, so
-  // that is tested first.
-  const auto bit = static_cast<size_t>(i);
-  if (shown_[bit] == screen.cellAt(i)) return false;
-  return screen.isDirty(i) || resend_[bit];
+bool TerminalOutput::shows(int i, uint8_t code) const {
+  return testBit(known_, i) && shownCodes_[static_cast<size_t>(i)] == code;
+}
+
+void TerminalOutput::setShown(int first, const uint8_t* codes, int count) {
+  std::memcpy(shownCodes_.data() + first, codes, static_cast<size_t>(count));
+  setBits(known_, first, count);
+}
+
+int TerminalOutput::blankRun(const CellCodes& cells, int first, int end) const {
+  // Cells that are to become blank, or are known to be blank already; a
+  // cell the terminal may show anything in ends the run, so nothing the
+  // program never drew is erased.
+  int c = first;
+  while (c < end && cells[static_cast<size_t>(c)] == blank && (testBit(toSend_, c) || shows(c, blank))) ++c;
+  return c - first;
+}
+
+void TerminalOutput::setShownBlank(int first, int count) {
+  std::memset(shownCodes_.data() + first, blank, static_cast<size_t>(count));
+  setBits(known_, first, count);
 }
 
 int TerminalOutput::gapLength(const VirtualScreen& screen, int row, int column) const {
@@ -118,7 +139,7 @@ int TerminalOutput::gapLength(const VirtualScreen& screen, int row, int column) 
   for (int c = cursorColumn_; c < column; ++c) {
     uint8_t code = screen.cell(c, row);
     const GlyphSet::Glyph& glyph = profile_.glyphs.glyph(code);
-    if (shown_[index(c, row)] != code || glyph.lineDrawing != inLineDrawing_) return -1;
+    if (!shows(index(c, row), code) || glyph.lineDrawing != inLineDrawing_) return -1;
     length += glyph.length;
   }
   return length;
@@ -131,13 +152,17 @@ void TerminalOutput::appendCup(std::string& out, int column, int row) const {
   }
   // ESC [ row ; column H, or ESC [ row H for column 1 (ESC [ H for the top
   // left corner).
-  out += "\x1b[";
-  if (row != 1 || column != 1) appendNumber(out, row);
+  char buffer[32];
+  char* next = buffer;
+  *next++ = '\x1b';
+  *next++ = '[';
+  if (row != 1 || column != 1) next = putNumber(next, row);
   if (column != 1) {
-    out += ';';
-    appendNumber(out, column);
+    *next++ = ';';
+    next = putNumber(next, column);
   }
-  out += 'H';
+  *next++ = 'H';
+  out.append(buffer, static_cast<size_t>(next - buffer));
 }
 
 int TerminalOutput::cupLength(int column, int row) const {
@@ -194,50 +219,45 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, st
   if (useCup) {
     appendCup(out, column, row);
   } else {
+    // Both moves in one append; a gap's glyphs go after them.
+    char buffer[32];
+    char* next = buffer;
     switch (vertical) {
       case Vertical::none:
         break;
       case Vertical::down:
-        out += "\x1b" "D";  // IND
+        *next++ = '\x1b';  // IND
+        *next++ = 'D';
         break;
       case Vertical::up:
-        out += "\x1b" "M";  // RI
+        *next++ = '\x1b';  // RI
+        *next++ = 'M';
         break;
       case Vertical::toRow:
-        appendCsi(out, row, 'd');  // VPA
+        next = putCsi(next, row, 'd');  // VPA
         break;
     }
     switch (horizontal) {
       case Horizontal::none:
+      case Horizontal::gap:
         break;
       case Horizontal::toColumn:
-        appendCsi(out, column, 'G');  // CHA
+        next = putCsi(next, column, 'G');  // CHA
         break;
       case Horizontal::forward:
-        appendCsi(out, column - cursorColumn_, 'C');  // CUF
+        next = putCsi(next, column - cursorColumn_, 'C');  // CUF
         break;
       case Horizontal::back:
-        appendCsi(out, cursorColumn_ - column, 'D');  // CUB
+        next = putCsi(next, cursorColumn_ - column, 'D');  // CUB
         break;
-      case Horizontal::gap:
-        for (int c = cursorColumn_; c < column; ++c) appendGlyph(out, screen.cell(c, row));
-        break;
+    }
+    out.append(buffer, static_cast<size_t>(next - buffer));
+    if (horizontal == Horizontal::gap) {
+      for (int c = cursorColumn_; c < column; ++c) appendGlyph(out, screen.cell(c, row));
     }
   }
   cursorColumn_ = column;
   cursorRow_ = row;
-}
-
-int TerminalOutput::blankRun(const VirtualScreen& screen, int row, int column) const {
-  // Cells that are to become blank, or are known to be blank already; an
-  // unknown cell ends the run, so nothing the program never drew is erased.
-  int end = column;
-  while (end <= VirtualScreen::columns && screen.cell(end, row) == blank) {
-    int i = index(end, row);
-    if (!needsSending(screen, i) && shown_[i] != blank) break;
-    ++end;
-  }
-  return end - column;
 }
 
 void TerminalOutput::appendGlyph(std::string& out, uint8_t code) {
@@ -302,9 +322,8 @@ void TerminalOutput::clearWindow(std::string& out) {
       eraseToWindowEnd(out, 1, row);
     }
   }
-  for (int i = 0; i < VirtualScreen::cellCount; ++i) {
-    shown_[static_cast<size_t>(i)] = i < visibleRows() * VirtualScreen::columns ? blank : unknown;
-  }
+  known_.fill(0);
+  setShownBlank(0, visibleRows() * VirtualScreen::columns);
   cursorColumn_ = 0;
   cursorRow_ = 0;
 }
@@ -321,15 +340,19 @@ void TerminalOutput::showNotice(std::string& out) {
 }
 
 void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
+  // The cells that may have changed: the encoder compares them with what
+  // the terminal shows, which is the finer test.
+  const CellBits touched = screen.touchedCells();
   // Written cells that the window does not show now are sent once it does.
   const int shownCells = windowTooSmall() ? 0 : visibleRows() * VirtualScreen::columns;
-  for (int word = shownCells / 64; word < VirtualScreen::dirtyWordCount; ++word) {
-    for (uint64_t bits = screen.dirtyWord(word); bits != 0; bits &= bits - 1) {
-      const auto i = static_cast<size_t>(word * 64 + std::countr_zero(bits));
-      if (static_cast<int>(i) < shownCells) continue;
-      written_.set(i);
-      shown_[i] = unknown;
-    }
+  for (int w = shownCells / 64; w < cellWordCount; ++w) {
+    const auto k = static_cast<size_t>(w);
+    if (touched[k] == 0) continue;
+    // Only the part of the word at and after shownCells.
+    const int skip = shownCells - w * 64;
+    const uint64_t outside = skip > 0 ? screen.dirtyWord(w) & (~uint64_t{0} << skip) : screen.dirtyWord(w);
+    written_[k] |= outside;
+    known_[k] &= ~outside;
   }
   if (windowTooSmall()) {
     if (!noticeShown_) showNotice(out);
@@ -339,7 +362,6 @@ void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
     clearWindow(out);
     clearPending_ = false;
     resend_ = written_;
-    resendPending_ = true;
     blankOutsidePending_ = false;
   }
   if (blankOutsidePending_) {
@@ -347,50 +369,86 @@ void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
     blankOutsidePending_ = false;
   }
 
+  // What to send: the dirty cells and those to send again, where the
+  // terminal is not known to show their code.
+  const CellCodes& cells = screen.cells();
+  for (int w = 0; w < cellWordCount; ++w) {
+    const auto k = static_cast<size_t>(w);
+    const uint64_t candidates = touched[k] | resend_[k];
+    toSend_[k] = candidates == 0 ? 0 : candidates & (~known_[k] | differingCells(cells, shownCodes_, w));
+  }
+  resend_.fill(0);
+
+  // In screen order: a cursor move to the first cell to send, then the run
+  // of glyphs up to the first cell in the row that is not to be sent or
+  // that starts a blank run worth erasing.
+  const bool erases = profile_.eraseCharacters;
   bool sentGlyphs = false;
-  int erasedUpTo = 0;  // cells below this index went out with an ECH already
-  auto send = [&](int i) {
-    if (i < erasedUpTo || !needsSending(screen, i)) return;
-    const int column = i % VirtualScreen::columns + 1;
+  for (int i = nextSetBit(toSend_, 0); i >= 0 && i < shownCells; i = nextSetBit(toSend_, i)) {
+    const int rowStart = i - i % VirtualScreen::columns;
+    const int rowEnd = rowStart + VirtualScreen::columns;
+    const int column = i - rowStart + 1;
     const int row = i / VirtualScreen::columns + 1;
-    const uint8_t code = screen.cellAt(i);
-    const int run = code == blank && profile_.eraseCharacters ? blankRun(screen, row, column) : 0;
-    moveTo(screen, column, row, out);
-    if (run >= minimumErase) {
-      appendCsi(out, run, 'X');  // ECH: erases, the cursor stays
-      for (int c = i; c < i + run; ++c) {
-        shown_[static_cast<size_t>(c)] = blank;
-        written_.set(static_cast<size_t>(c));
+    // Cells before this one are known not to start a blank run to erase.
+    int noEraseBefore = i;
+    if (erases && cells[static_cast<size_t>(i)] == blank) {
+      const int run = blankRun(cells, i, rowEnd);
+      if (run >= minimumErase) {
+        moveTo(screen, column, row, out);
+        appendCsi(out, run, 'X');  // ECH: erases, the cursor stays
+        setShownBlank(i, run);
+        setBits(written_, i, run);
+        i += run;
+        continue;
       }
-      erasedUpTo = i + run;
-      return;
+      noEraseBefore = i + run;
     }
-    appendGlyph(out, code);
-    shown_[static_cast<size_t>(i)] = code;
-    written_.set(static_cast<size_t>(i));
+    moveTo(screen, column, row, out);
+
+    // The glyphs go straight into `out`, sized for the most they can take
+    // and cut to what was written. What the loop reads is held in locals: a
+    // store through a char pointer could alias anything else.
+    int end = i + setBitsFrom(toSend_, i, rowEnd);
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(end - i) * longestGlyph_);
+    char* next = out.data() + start;
+    const GlyphSet& glyphs = profile_.glyphs;
+    bool lineDrawing = inLineDrawing_;
+    for (int c = i; c < end; ++c) {
+      const uint8_t code = cells[static_cast<size_t>(c)];
+      if (code == blank && erases && c >= noEraseBefore) {
+        const int run = blankRun(cells, c, rowEnd);
+        if (run >= minimumErase) {
+          end = c;
+          break;
+        }
+        noEraseBefore = c + run;
+      }
+      const GlyphSet::Glyph glyph = glyphs.glyph(code);
+      if (glyph.lineDrawing != lineDrawing) {
+        const std::string& shift = glyph.lineDrawing ? profile_.lineDrawingOn : profile_.lineDrawingOff;
+        for (char byte : shift) *next++ = byte;
+        lineDrawing = glyph.lineDrawing;
+      }
+      next[0] = glyph.bytes[0];
+      next[1] = glyph.bytes[1];
+      next[2] = glyph.bytes[2];
+      next += glyph.length;
+    }
+    inLineDrawing_ = lineDrawing;
+    out.resize(static_cast<size_t>(next - out.data()));
+    setShown(i, cells.data() + i, end - i);
+    setBits(written_, i, end - i);
     sentGlyphs = true;
-    if (column < VirtualScreen::columns) {
-      cursorColumn_ = column + 1;
+    if (end < rowEnd) {
+      cursorColumn_ = column + (end - i);
     } else {
       // Terminals differ in where a glyph in the last column leaves the cursor.
       cursorColumn_ = 0;
       cursorRow_ = 0;
     }
-  };
-  if (resendPending_) {
-    for (int i = 0; i < shownCells; ++i) send(i);
-  } else {
-    // Only the written cells, in screen order, stepping from one to the next.
-    for (int word = 0; word < VirtualScreen::dirtyWordCount; ++word) {
-      for (uint64_t bits = screen.dirtyWord(word); bits != 0; bits &= bits - 1) {
-        const int i = word * 64 + std::countr_zero(bits);
-        if (i >= shownCells) break;
-        send(i);
-      }
-    }
+    i = end;
   }
-  resend_.reset();
-  resendPending_ = false;
   leaveLineDrawing(out);
 
   // After glyphs the cursor is put back in any case: a terminal that draws
@@ -442,7 +500,8 @@ void TerminalOutput::moveToFreshLine(const VirtualScreen& screen, std::string& o
     moveTo(screen, 1, row, out);
     bool blankAlready = true;
     for (int column = 1; column <= VirtualScreen::columns; ++column) {
-      if (!isBlankGlyph(shown_[static_cast<size_t>(index(column, row))])) blankAlready = false;
+      const int i = index(column, row);
+      if (!testBit(known_, i) || !isBlankGlyph(shownCodes_[static_cast<size_t>(i)])) blankAlready = false;
     }
     if (!blankAlready) {
       if (!profile_.eraseLine.empty()) {
@@ -451,7 +510,7 @@ void TerminalOutput::moveToFreshLine(const VirtualScreen& screen, std::string& o
         out.append(VirtualScreen::columns, ' ');
         appendCup(out, 1, row);
       }
-      for (int column = 1; column <= VirtualScreen::columns; ++column) shown_[static_cast<size_t>(index(column, row))] = blank;
+      setShownBlank(index(1, row), VirtualScreen::columns);
     }
   } else if (windowRows_ > VirtualScreen::rows) {
     appendCup(out, 1, VirtualScreen::rows + 1);  // outside the area, blanked

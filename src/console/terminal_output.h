@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -12,11 +11,11 @@ namespace tabulith {
 
 // Works out the bytes that bring a terminal up to date with a VirtualScreen.
 // It remembers what it has sent to each cell, so only cells that the program
-// wrote (the screen's dirty bits) and that now differ from what the terminal
-// shows go out: as a cursor position followed by a run of glyphs, each code
-// as its glyph in the profile's GlyphSet, never as a raw byte. A cell the
-// program never wrote is never sent: the terminal keeps whatever it showed
-// there before the program started.
+// wrote since the last render (the screen's touched cells) and that differ
+// from what the terminal shows go out: as a cursor position followed by a
+// run of glyphs, each code as its glyph in the profile's GlyphSet, never as
+// a raw byte. A cell the program never wrote is never sent: the terminal
+// keeps whatever it showed there before the program started.
 //
 // The terminal's own line wrap is never relied on: a run ends at column 80
 // and the next one starts with a cursor move. Cursor moves are the shortest
@@ -76,10 +75,14 @@ class TerminalOutput {
   std::string freshLineSequence() const;
 
  private:
-  // What a cell of the terminal is known to show: a code, or unknown.
-  static constexpr int16_t unknown = -1;
-
-  bool needsSending(const VirtualScreen& screen, int index) const;
+  // The terminal is known to show `code` in cell `index`.
+  bool shows(int index, uint8_t code) const;
+  // The terminal shows these codes from cell `first` on now.
+  void setShown(int first, const uint8_t* codes, int count);
+  void setShownBlank(int first, int count);
+  // How many cells from `first` on, before `end`, are to become blank and
+  // may be erased.
+  int blankRun(const CellCodes& cells, int first, int end) const;
   // The bytes of the glyphs of `row` from the terminal cursor's column up
   // to `column`, or -1 when re-sending them would change a cell or cost
   // more than a cursor move.
@@ -88,8 +91,6 @@ class TerminalOutput {
   void moveTo(const VirtualScreen& screen, int column, int row, std::string& out);
   void appendCup(std::string& out, int column, int row) const;
   int cupLength(int column, int row) const;
-  // How many cells from `column` on are to be blank and may be erased.
-  int blankRun(const VirtualScreen& screen, int row, int column) const;
   void appendGlyph(std::string& out, uint8_t code);
   void leaveLineDrawing(std::string& out);
   // Blanks `count` cells from (column, row) on, the cursor there already;
@@ -102,12 +103,18 @@ class TerminalOutput {
 
   TerminalProfile profile_;
 
-  std::array<int16_t, VirtualScreen::cellCount> shown_;
+  // What the terminal shows: the code of each cell where known_ has it.
+  CellCodes shownCodes_{};
+  CellBits known_{};
   // Cells the program has written at some time: sent again by resendAll().
-  std::bitset<VirtualScreen::cellCount> written_;
+  CellBits written_{};
   // Cells to send whether dirty or not (set by resendAll()).
-  std::bitset<VirtualScreen::cellCount> resend_;
-  bool resendPending_ = false;
+  CellBits resend_{};
+  // While rendering: the cells to send.
+  CellBits toSend_{};
+  // The most bytes one cell can take: its glyph and a shift in or out of
+  // the line-drawing set.
+  size_t longestGlyph_ = 0;
   // Where the terminal's cursor is, 0 when unknown (at the start, and after
   // a glyph in column 80, where terminals differ in what they do).
   int cursorColumn_ = 0;

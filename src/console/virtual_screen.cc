@@ -1,10 +1,17 @@
 #include "console/virtual_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tabulith {
 
-VirtualScreen::VirtualScreen() { cells_.fill(blank); }
+static_assert(VirtualScreen::dirtyWordCount <= 32, "one bit a word in touchedWords_");
+
+VirtualScreen::VirtualScreen() {
+  cells_.fill(blank);
+  clean_ = cells_;
+}
 
 void VirtualScreen::moveCursor(int column, int row) {
   if (column < 1 || column > columns || row < 1 || row > rows) return;
@@ -47,29 +54,65 @@ void VirtualScreen::clearToLineEnd() {
   store(index(cursorColumn_, cursorRow_), blank, columns - cursorColumn_ + 1);
 }
 
+uint64_t VirtualScreen::dirtyWord(int word) const {
+  const auto w = static_cast<size_t>(word);
+  const uint64_t bits = (drawn_[w] & ~drawnWhenClean_[w]) | forced_[w];
+  if (((touchedWords_ >> word) & 1u) == 0) return bits;
+  return bits | differingCells(cells_, clean_, word);
+}
+
+CellBits VirtualScreen::dirtyWords() const {
+  CellBits words;
+  for (int w = 0; w < dirtyWordCount; ++w) words[static_cast<size_t>(w)] = dirtyWord(w);
+  return words;
+}
+
+CellBits VirtualScreen::touchedCells() const {
+  CellBits cells = forced_;
+  for (uint32_t words = touchedWords_; words != 0; words &= words - 1) {
+    const auto w = static_cast<size_t>(std::countr_zero(words));
+    cells[w] |= drawn_[w];
+  }
+  return cells;
+}
+
 std::bitset<VirtualScreen::cellCount> VirtualScreen::dirty() const {
+  const CellBits words = dirtyWords();
   std::bitset<cellCount> bits;
-  for (int i = 0; i < cellCount; ++i) bits[static_cast<size_t>(i)] = isDirty(i);
+  for (int i = 0; i < cellCount; ++i) bits[static_cast<size_t>(i)] = (words[static_cast<size_t>(i / 64)] >> (i % 64)) & 1u;
   return bits;
 }
 
-void VirtualScreen::markDirty(int first, int count) {
-  while (count > 0) {
-    const int bit = first % 64;
-    const int take = std::min(count, 64 - bit);
-    const uint64_t mask = take == 64 ? ~uint64_t{0} : ((uint64_t{1} << take) - 1) << bit;
-    dirty_[static_cast<size_t>(first / 64)] |= mask;
-    first += take;
-    count -= take;
+void VirtualScreen::clearDirty() {
+  for (uint32_t words = touchedWords_; words != 0; words &= words - 1) {
+    const int first = std::countr_zero(words) * 64;
+    const int count = std::min(64, cellCount - first);
+    std::memcpy(clean_.data() + first, cells_.data() + first, static_cast<size_t>(count));
   }
+  touchedWords_ = 0;
+  drawnWhenClean_ = drawn_;
+  forced_.fill(0);
+}
+
+void VirtualScreen::markAllDirty() { setBits(forced_, 0, cellCount); }
+
+void VirtualScreen::noteWritten(int first, int count) {
+  const int firstWord = first / 64;
+  const int lastWord = (first + count - 1) / 64;
+  setBits(drawn_, first, count);
+  touchedWords_ |= ((uint32_t{2} << lastWord) - (uint32_t{1} << firstWord));
 }
 
 void VirtualScreen::store(int first, const char* codes, int count) {
-  for (int k = 0; k < count; ++k) storeOne(static_cast<size_t>(first + k), static_cast<uint8_t>(codes[k]));
+  if (count <= 0) return;
+  std::memcpy(cells_.data() + first, codes, static_cast<size_t>(count));
+  noteWritten(first, count);
 }
 
 void VirtualScreen::store(int first, uint8_t code, int count) {
-  for (int k = 0; k < count; ++k) storeOne(static_cast<size_t>(first + k), code);
+  if (count <= 0) return;
+  std::memset(cells_.data() + first, code, static_cast<size_t>(count));
+  noteWritten(first, count);
 }
 
 std::string VirtualScreen::rowText(int row) const {
@@ -78,7 +121,10 @@ std::string VirtualScreen::rowText(int row) const {
 }
 
 void VirtualScreen::put(uint8_t ch) {
-  store(index(cursorColumn_, cursorRow_), ch, 1);
+  const int i = index(cursorColumn_, cursorRow_);
+  cells_[static_cast<size_t>(i)] = ch;
+  drawn_[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
+  touchedWords_ |= uint32_t{1} << (i / 64);
   if (++cursorColumn_ > columns) {
     cursorColumn_ = 1;
     nextRow();
@@ -90,6 +136,7 @@ void VirtualScreen::nextRow() {
   // Scroll up one row: row 1 is lost and row 25 comes in blank.
   std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - columns, cells_.end(), blank);
+  touchedWords_ = ~uint32_t{0} >> (32 - dirtyWordCount);
   markAllDirty();
   cursorRow_ = rows;
 }

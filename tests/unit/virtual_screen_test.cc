@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 
 namespace tabulith {
@@ -130,6 +132,66 @@ TEST(VirtualScreenTest, ChangedCellsAreDirtyUntilCleared) {
   screen.markAllDirty();
   EXPECT_TRUE(screen.isDirty(0));
   EXPECT_TRUE(screen.isDirty(VirtualScreen::cellCount - 1));
+}
+
+TEST(VirtualScreenTest, DirtyMeansChangedSinceTheLastClearWhateverHappenedBetween) {
+  // The model: what each cell held at the last clearDirty() and whether it
+  // had been written by then. Runs of writes in many rounds, some of them
+  // putting back what was there (as a list drawn over with blanks and then
+  // with its text again), never scrolling.
+  std::mt19937 random(5);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  VirtualScreen screen;
+  std::array<uint8_t, VirtualScreen::cellCount> clean{};
+  std::array<bool, VirtualScreen::cellCount> drawnWhenClean{};
+  std::array<bool, VirtualScreen::cellCount> drawn{};
+  clean.fill(' ');
+  for (int round = 0; round < 200; ++round) {
+    for (int write = pick(0, 12); write > 0; --write) {
+      const int row = pick(1, 23);  // a write of up to 100 never reaches past row 25
+      const int column = pick(1, 80);
+      const int length = pick(1, 100);
+      const uint8_t code = static_cast<uint8_t>(pick(0, 3) == 0 ? ' ' : pick(0, 255));
+      screen.moveCursor(column, row);
+      Text text;
+      for (int k = 0; k < length; ++k) text.append(pick(0, 1) ? code : static_cast<uint8_t>(screen.cellAt((row - 1) * 80 + column - 1 + k)));
+      screen.writeText(text);
+      for (int k = 0; k < length; ++k) drawn[static_cast<size_t>((row - 1) * 80 + column - 1 + k)] = true;
+    }
+    const std::bitset<VirtualScreen::cellCount> dirty = screen.dirty();
+    const CellBits touched = screen.touchedCells();
+    for (int i = 0; i < VirtualScreen::cellCount; ++i) {
+      const auto k = static_cast<size_t>(i);
+      const bool expected = drawn[k] && (!drawnWhenClean[k] || screen.cellAt(i) != clean[k]);
+      ASSERT_EQ(dirty.test(k), expected) << "round " << round << ", cell " << i;
+      ASSERT_EQ(screen.isDirty(i), expected) << "round " << round << ", cell " << i;
+      if (expected) {
+        ASSERT_TRUE(testBit(touched, i)) << "round " << round << ", cell " << i;
+      }
+    }
+    if (pick(0, 2) != 0) {
+      screen.clearDirty();
+      for (int i = 0; i < VirtualScreen::cellCount; ++i) clean[static_cast<size_t>(i)] = screen.cellAt(i);
+      drawnWhenClean = drawn;
+    }
+  }
+}
+
+TEST(VirtualScreenTest, ACellGivenItsOldCodeBackIsNotDirty) {
+  VirtualScreen screen;
+  screen.moveCursor(3, 4);
+  screen.writeText("Dune Skiff");
+  screen.clearDirty();
+  // A list row drawn over with blanks and then with its text again.
+  screen.moveCursor(3, 4);
+  screen.writeText("                         ");
+  screen.moveCursor(3, 4);
+  screen.writeText("Dune Skiff");
+  for (int i = 0; i < VirtualScreen::cellCount; ++i) {
+    // The blanks after the text are written for the first time.
+    const bool firstWrite = i >= 3 * 80 + 12 && i < 3 * 80 + 27;
+    ASSERT_EQ(screen.isDirty(i), firstWrite) << "cell " << i;
+  }
 }
 
 }  // namespace
