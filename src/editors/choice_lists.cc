@@ -27,7 +27,7 @@ void fillChoiceItems(RunState& state, int32_t section, int32_t record, int32_t f
   ChoiceItems& items = state.choiceItems;
   ListState& list = state.list(EditPanel);
   TargetFile& target = state.target;
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
+  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[field].type);
   if (!isListEditor(type.editor)) return;
   auto joined = joinDisplayReads(target);
   int32_t count = 0;
@@ -76,10 +76,10 @@ void drawChoiceList(RunState& state) {
 
 void startChoiceList(RunState& state, int32_t section, int32_t record, int32_t field) {
   ListState& list = state.list(EditPanel);
-  switch (fieldTypeInfo(state.activeFields[field].type).editor) {
+  switch (fieldTypeInfo(state.activeFields()[field].type).editor) {
     case FieldEditor::nameList: {
       const int32_t stored = readFieldByte(state.target, section, record, field);
-      if (!(formatFieldValue(state.target, state.activeFields, section, record, field) == invalidTypeText)) {
+      if (!(formatFieldValue(state.target, state.activeFields(), section, record, field) == invalidTypeText)) {
         moveDown(list, stored);
       }
       break;
@@ -125,7 +125,7 @@ void applyChoice(RunState& state, uint8_t key) {
   const int32_t section = state.selectedSection();
   const int32_t record = state.selectedRecord();
   const int32_t field = state.selectedField();
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields[field].type);
+  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[field].type);
   switch (type.editor) {
     case FieldEditor::flagList:
       applyFlagChoice(state, key, type.size, section, record, field);

@@ -15,7 +15,7 @@ void openEditPanel(RunState& state) {
   const int32_t section = state.selectedSection();
   const int32_t record = state.selectedRecord();
   const int32_t field = state.selectedField();
-  const FieldDef& def = state.activeFields[field];
+  const FieldDef& def = state.activeFields()[field];
   const FieldTypeInfo& type = fieldTypeInfo(def.type);
 
   // The edit panel has the keyboard: its frame is the double one.
@@ -57,8 +57,8 @@ void editNumberField(RunState& state, int32_t section, int32_t record, int32_t f
   editList.windowRows = 2;
   editList.itemCount = 2;
 
-  const FieldType type = state.activeFields[field].type;
-  Text oldValue = formatFieldValue(state.target, state.activeFields, section, record, field);
+  const FieldType type = state.activeFields()[field].type;
+  Text oldValue = formatFieldValue(state.target, state.activeFields(), section, record, field);
   writeAt(console, headingColumn, oldValueRow(type), Text("Old value : ") + oldValue);
   writeAt(console, entryColumn, entryRow, entryLine);
   drawCursorMarkers(console, EditPanel, editList);

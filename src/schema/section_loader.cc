@@ -4,9 +4,8 @@
 
 namespace tabulith {
 
-void loadSectionContents(TargetFile& target, int32_t section, FieldCatalog& activeFields, RecordNames& recordNames) {
+void loadRecordNames(TargetFile& target, int32_t section, RecordNames& recordNames) {
   const SectionDef& def = sectionTable[section];
-  activeFields = def.fields;
   auto joined = joinDisplayReads(target);
   for (int32_t i = 0; i < def.recordCount; ++i) recordNames[i] = fieldRefText(target, section, i, 1);
 }

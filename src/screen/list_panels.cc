@@ -68,7 +68,7 @@ void drawListContents(const RunState& state, Panel panel) {
       drawRecordList(state.console, state.list(RecordsPanel), state.recordNames);
       break;
     case FieldsPanel:
-      drawFieldList(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
+      drawFieldList(state.console, state.target, state.list(FieldsPanel), state.activeFields(), state.selectedSection(),
                     state.selectedRecord());
       break;
     case EditPanel:
@@ -83,7 +83,7 @@ void drawListCursorMarkers(const RunState& state) {
 }
 
 void drawFieldValues(const RunState& state) {
-  drawFieldValues(state.console, state.target, state.list(FieldsPanel), state.activeFields, state.selectedSection(),
+  drawFieldValues(state.console, state.target, state.list(FieldsPanel), state.activeFields(), state.selectedSection(),
                   state.selectedRecord());
 }
 
@@ -124,7 +124,7 @@ void loadSection(RunState& state) {
   const SectionDef& def = sectionTable[section];
   state.list(FieldsPanel).itemCount = def.fieldCount;
   state.list(RecordsPanel).itemCount = def.recordCount;
-  loadSectionContents(state.target, section, state.activeFields, state.recordNames);
+  loadRecordNames(state.target, section, state.recordNames);
 }
 
 void resetDependentLists(RunState& state) {

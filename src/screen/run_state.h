@@ -19,8 +19,8 @@ using ChoiceItems = std::array<Text, choiceItemSlots>;
 
 // The state of one run of the editor, for the routines that change it: the
 // console and the open target file, the panel with the keyboard, the
-// position of each panel's list, and the loaded section's catalog, its
-// record names and the lines of the last choice list built. The console the
+// position of each panel's list, the loaded section's record names and the
+// lines of the last choice list built. The console the
 // routines draw on is the given one behind a KeyWaitConsole, so no joined
 // read outlasts a wait for a key.
 struct RunState {
@@ -35,7 +35,6 @@ struct RunState {
   std::array<ListState, panelCount> lists{};  // indexed by Panel
   RecordNames recordNames;
   ChoiceItems choiceItems;
-  FieldCatalog activeFields;
   // The edit panel was drawn over the lists since they were last drawn whole.
   bool editPanelDrawn = true;
 
@@ -46,6 +45,8 @@ struct RunState {
   int32_t selectedSection() const { return lists[SectionsPanel].selected(); }
   int32_t selectedRecord() const { return lists[RecordsPanel].selected(); }
   int32_t selectedField() const { return lists[FieldsPanel].selected(); }
+  // The catalog of the loaded section, the selected one.
+  const FieldCatalog& activeFields() const { return sectionTable[selectedSection()].fields; }
 };
 
 }  // namespace tabulith

@@ -290,7 +290,7 @@ class FuzzSession {
     queueNextKey();
   }
 
-  FieldType selectedType() const { return state_.activeFields[state_.selectedField()].type; }
+  FieldType selectedType() const { return state_.activeFields()[state_.selectedField()].type; }
 
   // Every call since the last wait succeeded, and every write was one
   // positioned write followed by a sync, shaped as the editor of the field
@@ -353,7 +353,6 @@ class FuzzSession {
     scratch.currentPanel = state_.currentPanel;
     scratch.lists = state_.lists;
     scratch.recordNames = state_.recordNames;
-    scratch.activeFields = state_.activeFields;
     scratch.editPanelDrawn = true;
     redrawAll(scratch);
     file_.clearCalls();  // its reads are not the program's

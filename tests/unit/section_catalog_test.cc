@@ -125,7 +125,7 @@ TEST(SectionCatalogTest, SixBuildingGraphicsSlots) {
   EXPECT_EQ(slots, (std::vector<int32_t>{35, 36, 38, 39, 41, 42}));
 }
 
-TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
+TEST(SectionLoaderTest, LoadsTheNamesOfTheSectionsRecords) {
   MemoryDemo image;
   for (int32_t i = 0; i <= 27; ++i) image.nameRecord(unitsSection, i, "Unit " + std::to_string(i));
   for (int32_t i = 0; i <= 19; ++i) image.nameRecord(structuresSection, i, "Structure " + std::to_string(i));
@@ -133,27 +133,16 @@ TEST(SectionLoaderTest, LoadsTheCatalogAndTheNamesOfTheSectionsRecords) {
   image.demo.setFieldRef(structuresSection, 2, 1, referenceBase);
   image.open();
 
-  FieldCatalog activeFields{};
   RecordNames entryNames;
   entryNames.fill("stale");
 
-  loadSectionContents(image.target, unitsSection, activeFields, entryNames);
-  for (int32_t slot = 0; slot < catalogSlots; ++slot) {
-    EXPECT_EQ(activeFields[slot].type, sectionTable[unitsSection].fields[slot].type) << slot;
-    EXPECT_TRUE(activeFields[slot].name == sectionTable[unitsSection].fields[slot].name) << slot;
-  }
+  loadRecordNames(image.target, unitsSection, entryNames);
   for (int32_t i = 0; i <= 26; ++i) {
     EXPECT_EQ(entryNames[i].str(), i == 5 ? "<no reference>" : "Unit " + std::to_string(i)) << i;
   }
   for (int32_t i = 27; i < recordNameSlots; ++i) EXPECT_EQ(entryNames[i].str(), "stale") << i;
 
-  loadSectionContents(image.target, structuresSection, activeFields, entryNames);
-  EXPECT_EQ(activeFields[53].name.str(), "3rd upgrade techlvl ");
-  EXPECT_EQ(activeFields[53].type, DoubleByte);
-  for (int32_t slot = 54; slot < catalogSlots; ++slot) {
-    EXPECT_EQ(activeFields[slot].type, EmptySlot) << slot;
-    EXPECT_TRUE(activeFields[slot].name.empty()) << slot;
-  }
+  loadRecordNames(image.target, structuresSection, entryNames);
   for (int32_t i = 0; i <= 18; ++i) {
     EXPECT_EQ(entryNames[i].str(), i == 2 ? "<invalid ref>" : "Structure " + std::to_string(i)) << i;
   }
