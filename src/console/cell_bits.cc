@@ -1,51 +1,61 @@
 #include "console/cell_bits.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tabulith {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "a group of eight cells is read as one word, cell k as byte k");
-
-uint64_t loadGroup(const CellCodes& codes, int cell) {
-  uint64_t group = 0;
-  std::memcpy(&group, codes.data() + cell, sizeof group);
-  return group;
+// The cells of `word` that exist (the last word is not full).
+uint64_t existingCells(int word) {
+  const int count = std::min(64, screenCellCount - word * 64);
+  return count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
 }
 
-// One bit for each byte of `group` that is not zero, byte k as bit k.
-uint64_t nonZeroBytes(uint64_t group) {
-  // The low bit of each byte set where the byte is not zero, then those
-  // eight bits gathered into the top byte by one multiplication (no two of
-  // the products overlap, so nothing carries).
-  group |= group >> 4;
-  group |= group >> 2;
-  group |= group >> 1;
-  group &= 0x0101010101010101u;
-  return (group * 0x0102040810204080u) >> 56;
+#if defined(__SSE2__)
+
+// The cells of `word` that hold the same code in `a` and in `b` (or, with
+// `b` null, that hold `code`), sixteen at a time.
+uint64_t equalCells(const uint8_t* a, const uint8_t* b, uint8_t code, int word) {
+  const int first = word * 64;
+  const int count = std::min(64, screenCellCount - first);
+  const __m128i pattern = _mm_set1_epi8(static_cast<char>(code));
+  uint64_t bits = 0;
+  for (int part = 0; part < count; part += 16) {
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + first + part));
+    const __m128i right = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + first + part)) : pattern;
+    const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(left, right)));
+    bits |= uint64_t{equal} << part;
+  }
+  return bits;
 }
 
-template <typename Group>
-uint64_t byGroups(int word, Group bitsOfGroup) {
+#else
+
+uint64_t equalCells(const uint8_t* a, const uint8_t* b, uint8_t code, int word) {
   const int first = word * 64;
   const int count = std::min(64, screenCellCount - first);
   uint64_t bits = 0;
-  for (int group = 0; group < count; group += 8) bits |= bitsOfGroup(first + group) << group;
+  for (int k = 0; k < count; ++k) {
+    if (a[first + k] == (b ? b[first + k] : code)) bits |= uint64_t{1} << k;
+  }
   return bits;
 }
+
+#endif
 
 }  // namespace
 
 uint64_t differingCells(const CellCodes& a, const CellCodes& b, int word) {
-  // Most words compared hold the same codes in both.
-  const int first = word * 64;
-  if (std::memcmp(a.data() + first, b.data() + first, static_cast<size_t>(std::min(64, screenCellCount - first))) == 0) {
-    return 0;
-  }
-  return byGroups(word, [&](int cell) { return nonZeroBytes(loadGroup(a, cell) ^ loadGroup(b, cell)); });
+  return ~equalCells(a.data(), b.data(), 0, word) & existingCells(word);
+}
+
+uint64_t cellsHolding(const CellCodes& codes, uint8_t code, int word) {
+  return equalCells(codes.data(), nullptr, code, word) & existingCells(word);
 }
 
 }  // namespace tabulith

@@ -84,4 +84,7 @@ inline int setBitsFrom(const CellBits& bits, int from, int end) {
 // Word `word` of the cells whose codes differ between `a` and `b`.
 uint64_t differingCells(const CellCodes& a, const CellCodes& b, int word);
 
+// Word `word` of the cells of `codes` that hold `code`.
+uint64_t cellsHolding(const CellCodes& codes, uint8_t code, int word);
+
 }  // namespace tabulith

@@ -115,13 +115,29 @@ void TerminalOutput::setShown(int first, const uint8_t* codes, int count) {
   setBits(known_, first, count);
 }
 
-int TerminalOutput::blankRun(const CellCodes& cells, int first, int end) const {
-  // Cells that are to become blank, or are known to be blank already; a
-  // cell the terminal may show anything in ends the run, so nothing the
-  // program never drew is erased.
+uint64_t TerminalOutput::erasableCells(const CellCodes& cells, int word) {
+  const auto w = static_cast<size_t>(word);
+  if (((erasableWords_ >> word) & 1u) == 0) {
+    // Cells that are to become blank, or are known to be blank already; a
+    // cell the terminal may show anything in is not one, so nothing the
+    // program never drew is erased.
+    const uint64_t showsBlank = known_[w] & cellsHolding(shownCodes_, blank, word);
+    erasable_[w] = cellsHolding(cells, blank, word) & (toSend_[w] | showsBlank);
+    erasableWords_ |= uint32_t{1} << word;
+  }
+  return erasable_[w];
+}
+
+int TerminalOutput::blankRun(const CellCodes& cells, int first, int end) {
   int c = first;
-  while (c < end && cells[static_cast<size_t>(c)] == blank && (testBit(toSend_, c) || shows(c, blank))) ++c;
-  return c - first;
+  while (c < end) {
+    const uint64_t rest = erasableCells(cells, c / 64) >> (c % 64);
+    const int ones = std::countr_one(rest);
+    const int available = 64 - c % 64;
+    c += std::min(ones, available);
+    if (ones < available) break;
+  }
+  return std::min(c, end) - first;
 }
 
 void TerminalOutput::setShownBlank(int first, int count) {
@@ -378,6 +394,9 @@ void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
     toSend_[k] = candidates == 0 ? 0 : candidates & (~known_[k] | differingCells(cells, shownCodes_, w));
   }
   resend_.fill(0);
+  // Worked out word by word as the runs reach them. The cells a run has
+  // sent or erased change what the terminal shows, but no run looks back.
+  erasableWords_ = 0;
 
   // In screen order: a cursor move to the first cell to send, then the run
   // of glyphs up to the first cell in the row that is not to be sent or

@@ -81,8 +81,9 @@ class TerminalOutput {
   void setShown(int first, const uint8_t* codes, int count);
   void setShownBlank(int first, int count);
   // How many cells from `first` on, before `end`, are to become blank and
-  // may be erased.
-  int blankRun(const CellCodes& cells, int first, int end) const;
+  // may be erased, while rendering.
+  int blankRun(const CellCodes& cells, int first, int end);
+  uint64_t erasableCells(const CellCodes& cells, int word);
   // The bytes of the glyphs of `row` from the terminal cursor's column up
   // to `column`, or -1 when re-sending them would change a cell or cost
   // more than a cursor move.
@@ -110,8 +111,11 @@ class TerminalOutput {
   CellBits written_{};
   // Cells to send whether dirty or not (set by resendAll()).
   CellBits resend_{};
-  // While rendering: the cells to send.
+  // While rendering: the cells to send, and those that may go in an
+  // erased run for the words in erasableWords_.
   CellBits toSend_{};
+  CellBits erasable_{};
+  uint32_t erasableWords_ = 0;
   // The most bytes one cell can take: its glyph and a shift in or out of
   // the line-drawing set.
   size_t longestGlyph_ = 0;

@@ -57,12 +57,12 @@ TEST(CellBitsTest, OperationsAgreeWithTheirCellByCellMeaning) {
   EXPECT_EQ(nextSetBit(none, screenCellCount), -1);
 }
 
-TEST(CellBitsTest, DifferingCellsFindsEveryByteThatDiffers) {
+TEST(CellBitsTest, DifferingAndHoldingCellsFindEveryByte) {
   std::mt19937 random(9);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   for (int round = 0; round < 300; ++round) {
     CellCodes a{};
-    for (auto& code : a) code = static_cast<uint8_t>(pick(0, 255));
+    for (auto& code : a) code = static_cast<uint8_t>(pick(0, 3) == 0 ? ' ' : pick(0, 255));
     CellCodes b = a;
     // A few changes, any value including those one bit off.
     for (int change = pick(0, 40); change > 0; --change) {
@@ -76,6 +76,11 @@ TEST(CellBitsTest, DifferingCellsFindsEveryByteThatDiffers) {
         if (a[cell] != b[cell]) expected |= uint64_t{1} << k;
       }
       ASSERT_EQ(differingCells(a, b, word), expected) << "round " << round << " word " << word;
+      uint64_t blanks = 0;
+      for (int k = 0; k < 64 && word * 64 + k < screenCellCount; ++k) {
+        if (b[static_cast<size_t>(word * 64 + k)] == ' ') blanks |= uint64_t{1} << k;
+      }
+      ASSERT_EQ(cellsHolding(b, ' ', word), blanks) << "round " << round << " word " << word;
     }
   }
 }
