@@ -54,10 +54,7 @@ char* putCsi(char* next, int n, char final) {
   return next;
 }
 
-void appendCsi(std::string& out, int n, char final) {
-  char buffer[16];
-  out.append(buffer, static_cast<size_t>(putCsi(buffer, n, final) - buffer));
-}
+void appendCsi(ByteSink& out, int n, char final) { out.done(putCsi(out.room(16), n, final)); }
 
 int csiLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
 
@@ -161,15 +158,14 @@ int TerminalOutput::gapLength(const VirtualScreen& screen, int row, int column) 
   return length;
 }
 
-void TerminalOutput::appendCup(std::string& out, int column, int row) const {
+void TerminalOutput::appendCup(ByteSink& out, int column, int row) const {
   if (!profile_.cursorAddressTemplate.empty()) {
-    out += profile_.cursorAddress(column, row);
+    out.append(profile_.cursorAddress(column, row));
     return;
   }
   // ESC [ row ; column H, or ESC [ row H for column 1 (ESC [ H for the top
   // left corner).
-  char buffer[32];
-  char* next = buffer;
+  char* next = out.room(32);
   *next++ = '\x1b';
   *next++ = '[';
   if (row != 1 || column != 1) next = putNumber(next, row);
@@ -178,7 +174,7 @@ void TerminalOutput::appendCup(std::string& out, int column, int row) const {
     next = putNumber(next, column);
   }
   *next++ = 'H';
-  out.append(buffer, static_cast<size_t>(next - buffer));
+  out.done(next);
 }
 
 int TerminalOutput::cupLength(int column, int row) const {
@@ -189,7 +185,7 @@ int TerminalOutput::cupLength(int column, int row) const {
   return 4 + digits(row) + digits(column);
 }
 
-void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, std::string& out) {
+void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, ByteSink& out) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
   // The shortest way there: a full CUP always works; with the cursor's
   // place known, a move along its column (IND, RI or VPA) and then along
@@ -235,9 +231,8 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, st
   if (useCup) {
     appendCup(out, column, row);
   } else {
-    // Both moves in one append; a gap's glyphs go after them.
-    char buffer[32];
-    char* next = buffer;
+    // Both moves at once; a gap's glyphs go after them.
+    char* next = out.room(32);
     switch (vertical) {
       case Vertical::none:
         break;
@@ -267,7 +262,7 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, st
         next = putCsi(next, cursorColumn_ - column, 'D');  // CUB
         break;
     }
-    out.append(buffer, static_cast<size_t>(next - buffer));
+    out.done(next);
     if (horizontal == Horizontal::gap) {
       for (int c = cursorColumn_; c < column; ++c) appendGlyph(out, screen.cell(c, row));
     }
@@ -276,35 +271,35 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, st
   cursorRow_ = row;
 }
 
-void TerminalOutput::appendGlyph(std::string& out, uint8_t code) {
+void TerminalOutput::appendGlyph(ByteSink& out, uint8_t code) {
   const GlyphSet::Glyph& glyph = profile_.glyphs.glyph(code);
   if (glyph.lineDrawing != inLineDrawing_) {
-    out += glyph.lineDrawing ? profile_.lineDrawingOn : profile_.lineDrawingOff;
+    out.append(glyph.lineDrawing ? profile_.lineDrawingOn : profile_.lineDrawingOff);
     inLineDrawing_ = glyph.lineDrawing;
   }
-  out += glyph.text();
+  out.append(glyph.text());
 }
 
-void TerminalOutput::leaveLineDrawing(std::string& out) {
+void TerminalOutput::leaveLineDrawing(ByteSink& out) {
   if (!inLineDrawing_) return;
-  out += profile_.lineDrawingOff;
+  out.append(profile_.lineDrawingOff);
   inLineDrawing_ = false;
 }
 
-void TerminalOutput::eraseToWindowEnd(std::string& out, int column, int row) {
+void TerminalOutput::eraseToWindowEnd(ByteSink& out, int column, int row) {
   if (!profile_.eraseLine.empty()) {
-    out += profile_.eraseLine;
+    out.append(profile_.eraseLine);
   } else {
     // Blanks up to the window's edge, except in its last cell, which would
     // make some terminals scroll.
-    int count = windowColumns_ - column + (row == windowRows_ ? 0 : 1);
-    out.append(static_cast<size_t>(count > 0 ? count : 0), ' ');
+    const int count = windowColumns_ - column + (row == windowRows_ ? 0 : 1);
+    for (int k = 0; k < count; ++k) out.append(' ');
   }
   cursorColumn_ = 0;
   cursorRow_ = 0;
 }
 
-void TerminalOutput::blankOutside(std::string& out) {
+void TerminalOutput::blankOutside(ByteSink& out) {
   if (windowColumns_ > VirtualScreen::columns) {
     for (int row = 1; row <= visibleRows(); ++row) {
       appendCup(out, VirtualScreen::columns + 1, row);
@@ -314,7 +309,7 @@ void TerminalOutput::blankOutside(std::string& out) {
   if (windowRows_ > VirtualScreen::rows) {
     appendCup(out, 1, VirtualScreen::rows + 1);
     if (!profile_.eraseBelow.empty()) {
-      out += profile_.eraseBelow;
+      out.append(profile_.eraseBelow);
     } else {
       for (int row = VirtualScreen::rows + 1; row <= windowRows_; ++row) {
         if (row > VirtualScreen::rows + 1) appendCup(out, 1, row);
@@ -326,12 +321,12 @@ void TerminalOutput::blankOutside(std::string& out) {
   cursorRow_ = 0;
 }
 
-void TerminalOutput::clearWindow(std::string& out) {
+void TerminalOutput::clearWindow(ByteSink& out) {
   if (!profile_.clearScreen.empty()) {
-    out += profile_.clearScreen;
+    out.append(profile_.clearScreen);
   } else if (!profile_.eraseBelow.empty()) {
     appendCup(out, 1, 1);
-    out += profile_.eraseBelow;
+    out.append(profile_.eraseBelow);
   } else {
     for (int row = 1; row <= windowRows_; ++row) {
       appendCup(out, 1, row);
@@ -344,18 +339,24 @@ void TerminalOutput::clearWindow(std::string& out) {
   cursorRow_ = 0;
 }
 
-void TerminalOutput::showNotice(std::string& out) {
+void TerminalOutput::showNotice(ByteSink& out) {
   clearWindow(out);
   std::string notice = "Tabulith needs 80x24; the window is " + std::to_string(windowColumns_) + "x" +
                        std::to_string(windowRows_);
   // Never up to the window's last column, where a terminal may wrap.
   if (static_cast<int>(notice.size()) >= windowColumns_) notice.resize(static_cast<size_t>(windowColumns_ > 1 ? windowColumns_ - 1 : 0));
   appendCup(out, 1, 1);
-  out += notice;
+  out.append(notice);
   noticeShown_ = true;
 }
 
-void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
+void TerminalOutput::render(const VirtualScreen& screen, std::string& bytes) {
+  ByteSink out(bytes);
+  renderInto(screen, out);
+  out.finish();
+}
+
+void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
   // The cells that may have changed: the encoder compares them with what
   // the terminal shows, which is the finer test.
   const CellBits touched = screen.touchedCells();
@@ -428,9 +429,7 @@ void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
     // and cut to what was written. What the loop reads is held in locals: a
     // store through a char pointer could alias anything else.
     int end = i + setBitsFrom(toSend_, i, rowEnd);
-    const size_t start = out.size();
-    out.resize(start + static_cast<size_t>(end - i) * longestGlyph_);
-    char* next = out.data() + start;
+    char* next = out.room(static_cast<size_t>(end - i) * longestGlyph_);
     const GlyphSet& glyphs = profile_.glyphs;
     bool lineDrawing = inLineDrawing_;
     for (int c = i; c < end; ++c) {
@@ -455,7 +454,7 @@ void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
       next += glyph.length;
     }
     inLineDrawing_ = lineDrawing;
-    out.resize(static_cast<size_t>(next - out.data()));
+    out.done(next);
     setShown(i, cells.data() + i, end - i);
     setBits(written_, i, end - i);
     sentGlyphs = true;
@@ -481,25 +480,31 @@ void TerminalOutput::render(const VirtualScreen& screen, std::string& out) {
   const bool canHide = !profile_.hideCursor.empty() && !profile_.showCursor.empty();
   if (screen.cursorRow() > visibleRows()) {
     if (canHide && !cursorHidden_) {
-      out += profile_.hideCursor;
+      out.append(profile_.hideCursor);
       cursorHidden_ = true;
     }
     return;
   }
   if (cursorHidden_) {
-    out += profile_.showCursor;
+    out.append(profile_.showCursor);
     cursorHidden_ = false;
   }
   moveTo(screen, screen.cursorColumn(), screen.cursorRow(), out);
 }
 
-void TerminalOutput::moveToFreshLine(const VirtualScreen& screen, std::string& out) {
+void TerminalOutput::moveToFreshLine(const VirtualScreen& screen, std::string& bytes) {
+  ByteSink out(bytes);
+  moveToFreshLine(screen, out);
+  out.finish();
+}
+
+void TerminalOutput::moveToFreshLine(const VirtualScreen& screen, ByteSink& out) {
   if (windowTooSmall()) {
     // Below the notice.
     if (windowRows_ >= 2) {
       appendCup(out, 1, 2);
     } else {
-      out += "\r\n";
+      out.append("\r\n");
     }
     cursorColumn_ = 0;
     cursorRow_ = 0;
@@ -524,9 +529,9 @@ void TerminalOutput::moveToFreshLine(const VirtualScreen& screen, std::string& o
     }
     if (!blankAlready) {
       if (!profile_.eraseLine.empty()) {
-        out += profile_.eraseLine;
+        out.append(profile_.eraseLine);
       } else {
-        out.append(VirtualScreen::columns, ' ');
+        out.append(std::string(VirtualScreen::columns, ' '));
         appendCup(out, 1, row);
       }
       setShownBlank(index(1, row), VirtualScreen::columns);
@@ -535,21 +540,23 @@ void TerminalOutput::moveToFreshLine(const VirtualScreen& screen, std::string& o
     appendCup(out, 1, VirtualScreen::rows + 1);  // outside the area, blanked
   } else {
     moveTo(screen, 1, windowRows_, out);
-    out += "\r\n";
+    out.append("\r\n");
   }
   cursorColumn_ = 0;
   cursorRow_ = 0;
 }
 
 std::string TerminalOutput::freshLineSequence() const {
-  std::string out;
+  std::string bytes;
+  ByteSink out(bytes);
   if (windowRows_ >= VirtualScreen::rows) {
     appendCup(out, 1, VirtualScreen::rows);
   } else {
     appendCup(out, 1, windowRows_ > 0 ? windowRows_ : 1);
-    out += "\r\n";
+    out.append("\r\n");
   }
-  return out;
+  out.finish();
+  return bytes;
 }
 
 }  // namespace tabulith

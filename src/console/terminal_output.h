@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/byte_sink.h"
 #include "console/terminal_profile.h"
 #include "console/virtual_screen.h"
 
@@ -75,6 +76,8 @@ class TerminalOutput {
   std::string freshLineSequence() const;
 
  private:
+  void renderInto(const VirtualScreen& screen, ByteSink& out);
+  void moveToFreshLine(const VirtualScreen& screen, ByteSink& out);
   // The terminal is known to show `code` in cell `index`.
   bool shows(int index, uint8_t code) const;
   // The terminal shows these codes from cell `first` on now.
@@ -89,17 +92,17 @@ class TerminalOutput {
   // more than a cursor move.
   int gapLength(const VirtualScreen& screen, int row, int column) const;
   // Appends the shortest cursor move from where the terminal's cursor is.
-  void moveTo(const VirtualScreen& screen, int column, int row, std::string& out);
-  void appendCup(std::string& out, int column, int row) const;
+  void moveTo(const VirtualScreen& screen, int column, int row, ByteSink& out);
+  void appendCup(ByteSink& out, int column, int row) const;
   int cupLength(int column, int row) const;
-  void appendGlyph(std::string& out, uint8_t code);
-  void leaveLineDrawing(std::string& out);
+  void appendGlyph(ByteSink& out, uint8_t code);
+  void leaveLineDrawing(ByteSink& out);
   // Blanks `count` cells from (column, row) on, the cursor there already;
   // afterwards the cursor is unknown.
-  void eraseToWindowEnd(std::string& out, int column, int row);
-  void blankOutside(std::string& out);
-  void clearWindow(std::string& out);
-  void showNotice(std::string& out);
+  void eraseToWindowEnd(ByteSink& out, int column, int row);
+  void blankOutside(ByteSink& out);
+  void clearWindow(ByteSink& out);
+  void showNotice(ByteSink& out);
   int visibleRows() const { return windowRows_ < VirtualScreen::rows ? windowRows_ : VirtualScreen::rows; }
 
   TerminalProfile profile_;
