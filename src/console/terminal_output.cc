@@ -62,6 +62,14 @@ int csiLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
 
 TerminalOutput::TerminalOutput(const TerminalProfile& profile) : profile_(profile) {
   longestGlyph_ = 3 + std::max(profile_.lineDrawingOn.size(), profile_.lineDrawingOff.size());
+  for (int code = 0; code < 256; ++code) {
+    const GlyphSet::Glyph& glyph = profile_.glyphs.glyph(static_cast<uint8_t>(code));
+    uint32_t packed = 0;
+    for (int k = 0; k < 3; ++k) packed |= uint32_t{static_cast<uint8_t>(glyph.bytes[static_cast<size_t>(k)])} << (8 * k);
+    packed |= uint32_t{glyph.length} << glyphLengthShift;
+    if (glyph.lineDrawing) packed |= glyphLineDrawingBit;
+    packedGlyphs_[static_cast<size_t>(code)] = packed;
+  }
 }
 
 void TerminalOutput::setWindow(int columns, int rows) {
@@ -112,6 +120,15 @@ void TerminalOutput::setShown(int first, const uint8_t* codes, int count) {
   setBits(known_, first, count);
 }
 
+uint64_t TerminalOutput::blankCells(const CellCodes& cells, int word) {
+  const auto w = static_cast<size_t>(word);
+  if (((blankWords_ >> word) & 1u) == 0) {
+    blanks_[w] = cellsHolding(cells, blank, word);
+    blankWords_ |= uint32_t{1} << word;
+  }
+  return blanks_[w];
+}
+
 uint64_t TerminalOutput::erasableCells(const CellCodes& cells, int word) {
   const auto w = static_cast<size_t>(word);
   if (((erasableWords_ >> word) & 1u) == 0) {
@@ -119,7 +136,7 @@ uint64_t TerminalOutput::erasableCells(const CellCodes& cells, int word) {
     // cell the terminal may show anything in is not one, so nothing the
     // program never drew is erased.
     const uint64_t showsBlank = known_[w] & cellsHolding(shownCodes_, blank, word);
-    erasable_[w] = cellsHolding(cells, blank, word) & (toSend_[w] | showsBlank);
+    erasable_[w] = blankCells(cells, word) & (toSend_[w] | showsBlank);
     erasableWords_ |= uint32_t{1} << word;
   }
   return erasable_[w];
@@ -398,6 +415,7 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
   // Worked out word by word as the runs reach them. The cells a run has
   // sent or erased change what the terminal shows, but no run looks back.
   erasableWords_ = 0;
+  blankWords_ = 0;
 
   // In screen order: a cursor move to the first cell to send, then the run
   // of glyphs up to the first cell in the row that is not to be sent or
@@ -426,15 +444,15 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
     moveTo(screen, column, row, out);
 
     // The glyphs go straight into `out`, sized for the most they can take
-    // and cut to what was written. What the loop reads is held in locals: a
-    // store through a char pointer could alias anything else.
+    // (and one byte more: each glyph is stored as four bytes) and cut to
+    // what was written. A blank that may start a run worth erasing ends
+    // the run of glyphs.
     int end = i + setBitsFrom(toSend_, i, rowEnd);
-    char* next = out.room(static_cast<size_t>(end - i) * longestGlyph_);
-    const GlyphSet& glyphs = profile_.glyphs;
+    char* next = out.room(static_cast<size_t>(end - i) * longestGlyph_ + 1);
     bool lineDrawing = inLineDrawing_;
     for (int c = i; c < end; ++c) {
       const uint8_t code = cells[static_cast<size_t>(c)];
-      if (code == blank && erases && c >= noEraseBefore) {
+      if (code == blank && c >= noEraseBefore && erases) {
         const int run = blankRun(cells, c, rowEnd);
         if (run >= minimumErase) {
           end = c;
@@ -442,16 +460,14 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
         }
         noEraseBefore = c + run;
       }
-      const GlyphSet::Glyph glyph = glyphs.glyph(code);
-      if (glyph.lineDrawing != lineDrawing) {
-        const std::string& shift = glyph.lineDrawing ? profile_.lineDrawingOn : profile_.lineDrawingOff;
+      const uint32_t glyph = packedGlyphs_[code];
+      if (((glyph & glyphLineDrawingBit) != 0) != lineDrawing) {
+        lineDrawing = !lineDrawing;
+        const std::string& shift = lineDrawing ? profile_.lineDrawingOn : profile_.lineDrawingOff;
         for (char byte : shift) *next++ = byte;
-        lineDrawing = glyph.lineDrawing;
       }
-      next[0] = glyph.bytes[0];
-      next[1] = glyph.bytes[1];
-      next[2] = glyph.bytes[2];
-      next += glyph.length;
+      std::memcpy(next, &glyph, sizeof glyph);
+      next += (glyph >> glyphLengthShift) & 0xFu;
     }
     inLineDrawing_ = lineDrawing;
     out.done(next);

@@ -13,12 +13,6 @@ VirtualScreen::VirtualScreen() {
   clean_ = cells_;
 }
 
-void VirtualScreen::moveCursor(int column, int row) {
-  if (column < 1 || column > columns || row < 1 || row > rows) return;
-  cursorColumn_ = column;
-  cursorRow_ = row;
-}
-
 void VirtualScreen::writeText(const Text& text) {
   // A row's worth at a time: the same as put() for each character, without
   // its per-character bookkeeping.
@@ -33,14 +27,6 @@ void VirtualScreen::writeText(const Text& text) {
       nextRow();
     }
   }
-}
-
-void VirtualScreen::writeChar(uint8_t ch) {
-  if (ch == 8) {
-    if (cursorColumn_ > 1) --cursorColumn_;
-    return;
-  }
-  put(ch);
 }
 
 void VirtualScreen::writeNumber(int32_t value) { writeText(intToText(value)); }
@@ -118,17 +104,6 @@ void VirtualScreen::store(int first, uint8_t code, int count) {
 std::string VirtualScreen::rowText(int row) const {
   auto begin = cells_.begin() + index(1, row);
   return std::string(begin, begin + columns);
-}
-
-void VirtualScreen::put(uint8_t ch) {
-  const int i = index(cursorColumn_, cursorRow_);
-  cells_[static_cast<size_t>(i)] = ch;
-  drawn_[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
-  touchedWords_ |= uint32_t{1} << (i / 64);
-  if (++cursorColumn_ > columns) {
-    cursorColumn_ = 1;
-    nextRow();
-  }
 }
 
 void VirtualScreen::nextRow() {

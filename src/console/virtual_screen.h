@@ -29,9 +29,19 @@ class VirtualScreen {
 
   VirtualScreen();
 
-  void moveCursor(int column, int row);
+  void moveCursor(int column, int row) {
+    if (column < 1 || column > columns || row < 1 || row > rows) return;
+    cursorColumn_ = column;
+    cursorRow_ = row;
+  }
   void writeText(const Text& text);
-  void writeChar(uint8_t ch);
+  void writeChar(uint8_t ch) {
+    if (ch == 8) {
+      if (cursorColumn_ > 1) --cursorColumn_;
+      return;
+    }
+    put(ch);
+  }
   void writeNumber(int32_t value);
   void endLine();
   void clearToLineEnd();
@@ -64,7 +74,16 @@ class VirtualScreen {
 
  private:
   static int index(int column, int row) { return (row - 1) * columns + (column - 1); }
-  void put(uint8_t ch);
+  void put(uint8_t ch) {
+    const int i = index(cursorColumn_, cursorRow_);
+    cells_[static_cast<size_t>(i)] = ch;
+    drawn_[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
+    touchedWords_ |= uint32_t{1} << (i / 64);
+    if (++cursorColumn_ > columns) {
+      cursorColumn_ = 1;
+      nextRow();
+    }
+  }
   void nextRow();
   // Notes that `count` cells from `first` on were written.
   void noteWritten(int first, int count);

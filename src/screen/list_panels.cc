@@ -108,15 +108,16 @@ void redrawAll(RunState& state) {
     drawListFrames(state);
     drawAllListContents(state);
     state.editPanelDrawn = false;
+    drawListCursorMarkers(state);
   } else {
     // Only the edit panel draws over the lists. Without it since the last
     // redraw, the work area shows the lists as a redraw draws them, but for
     // the frames, which follow the focus, and the values, which the file
-    // may have changed since: only those are drawn again.
+    // may have changed since: only those are drawn again. (The markers
+    // move only with a list's own keys, which draw them.)
     drawListFrames(state);
     drawFieldValues(state);
   }
-  drawListCursorMarkers(state);
 }
 
 void loadSection(RunState& state) {
