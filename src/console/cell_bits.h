@@ -19,66 +19,66 @@ using CellBits = std::array<uint64_t, cellWordCount>;
 using CellCodes = std::array<uint8_t, screenCellCount>;
 
 inline bool testBit(const CellBits& bits, int cell) {
-  return (bits[static_cast<size_t>(cell / 64)] >> (cell % 64)) & 1u;
+  const auto i = static_cast<unsigned>(cell);
+  return (bits[i / 64] >> (i % 64)) & 1u;
 }
 
 // Sets (or clears) the bits of `count` cells from `first` on.
 inline void setBits(CellBits& bits, int first, int count) {
   if (count <= 0) return;
-  const int last = first + count - 1;
-  const uint64_t head = ~uint64_t{0} << (first % 64);
+  const auto from = static_cast<unsigned>(first);
+  const auto last = from + static_cast<unsigned>(count) - 1;
+  const uint64_t head = ~uint64_t{0} << (from % 64);
   const uint64_t tail = ~uint64_t{0} >> (63 - last % 64);
-  const auto firstWord = static_cast<size_t>(first / 64);
-  const auto lastWord = static_cast<size_t>(last / 64);
-  if (firstWord == lastWord) {
-    bits[firstWord] |= head & tail;
+  if (from / 64 == last / 64) {
+    bits[from / 64] |= head & tail;
     return;
   }
-  bits[firstWord] |= head;
-  for (size_t w = firstWord + 1; w < lastWord; ++w) bits[w] = ~uint64_t{0};
-  bits[lastWord] |= tail;
+  bits[from / 64] |= head;
+  for (unsigned w = from / 64 + 1; w < last / 64; ++w) bits[w] = ~uint64_t{0};
+  bits[last / 64] |= tail;
 }
 
 inline void clearBits(CellBits& bits, int first, int count) {
   if (count <= 0) return;
-  const int last = first + count - 1;
-  const uint64_t head = ~uint64_t{0} << (first % 64);
+  const auto from = static_cast<unsigned>(first);
+  const auto last = from + static_cast<unsigned>(count) - 1;
+  const uint64_t head = ~uint64_t{0} << (from % 64);
   const uint64_t tail = ~uint64_t{0} >> (63 - last % 64);
-  const auto firstWord = static_cast<size_t>(first / 64);
-  const auto lastWord = static_cast<size_t>(last / 64);
-  if (firstWord == lastWord) {
-    bits[firstWord] &= ~(head & tail);
+  if (from / 64 == last / 64) {
+    bits[from / 64] &= ~(head & tail);
     return;
   }
-  bits[firstWord] &= ~head;
-  for (size_t w = firstWord + 1; w < lastWord; ++w) bits[w] = 0;
-  bits[lastWord] &= ~tail;
+  bits[from / 64] &= ~head;
+  for (unsigned w = from / 64 + 1; w < last / 64; ++w) bits[w] = 0;
+  bits[last / 64] &= ~tail;
 }
 
 // The first set bit from `from` on, or -1.
 inline int nextSetBit(const CellBits& bits, int from) {
-  int word = from / 64;
-  if (from < 0 || word >= cellWordCount) return -1;
-  uint64_t rest = bits[static_cast<size_t>(word)] & (~uint64_t{0} << (from % 64));
+  if (from < 0 || from >= cellWordCount * 64) return -1;
+  auto word = static_cast<unsigned>(from) / 64;
+  uint64_t rest = bits[word] & (~uint64_t{0} << (static_cast<unsigned>(from) % 64));
   while (rest == 0) {
     if (++word == cellWordCount) return -1;
-    rest = bits[static_cast<size_t>(word)];
+    rest = bits[word];
   }
-  return word * 64 + std::countr_zero(rest);
+  return static_cast<int>(word * 64) + std::countr_zero(rest);
 }
 
 // How many bits in a row are set from `from` on, not counting `end` or
 // any after it.
 inline int setBitsFrom(const CellBits& bits, int from, int end) {
-  int cell = from;
-  while (cell < end) {
-    const uint64_t rest = bits[static_cast<size_t>(cell / 64)] >> (cell % 64);
-    const int ones = std::countr_one(rest);
-    const int available = 64 - cell % 64;
+  auto cell = static_cast<unsigned>(from);
+  const auto stop = static_cast<unsigned>(end);
+  while (cell < stop) {
+    const uint64_t rest = bits[cell / 64] >> (cell % 64);
+    const auto ones = static_cast<unsigned>(std::countr_one(rest));
+    const unsigned available = 64 - cell % 64;
     cell += std::min(ones, available);
     if (ones < available) break;
   }
-  return std::min(cell, end) - from;
+  return static_cast<int>(std::min(cell, stop)) - from;
 }
 
 // Word `word` of the cells whose codes differ between `a` and `b`.

@@ -37,8 +37,17 @@ char* formatNumber(char* end, int value) {
 }
 
 // The decimal digits of `value` (0 or more) from `next` on; returns the
-// end.
+// end. Rows and columns mostly have one or two.
 char* putNumber(char* next, int value) {
+  if (value < 10) {
+    *next = static_cast<char>('0' + value);
+    return next + 1;
+  }
+  if (value < 100) {
+    next[0] = static_cast<char>('0' + value / 10);
+    next[1] = static_cast<char>('0' + value % 10);
+    return next + 2;
+  }
   char* end = next + digits(value);
   formatNumber(end, value);
   return end;
@@ -209,81 +218,84 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, By
   // the row (CHA, CUF, CUB, or re-sending the glyphs in between) may be
   // shorter. IND and RI are used one row down or up only, never at the
   // screen's edge, so they never scroll.
-  enum class Vertical { none, down, up, toRow } vertical = Vertical::none;
-  enum class Horizontal { none, toColumn, forward, back, gap } horizontal = Horizontal::none;
-  int best = cupLength(column, row);
-  bool useCup = true;
   if (cursorColumn_ != 0) {
     // Costs beyond any CUP stand for a move the terminal cannot make.
     constexpr int impossible = 1000;
+    enum class Vertical { none, down, up, toRow } vertical = Vertical::none;
     int verticalCost = 0;
-    if (row == cursorRow_ + 1 && profile_.index) {
-      vertical = Vertical::down;
-      verticalCost = 2;
-    } else if (row == cursorRow_ - 1 && profile_.index) {
-      vertical = Vertical::up;
-      verticalCost = 2;
-    } else if (row != cursorRow_) {
-      vertical = Vertical::toRow;
-      verticalCost = profile_.rowAddress ? csiLength(row) : impossible;
+    if (row != cursorRow_) {
+      if (row == cursorRow_ + 1 && profile_.index) {
+        vertical = Vertical::down;
+        verticalCost = 2;
+      } else if (row == cursorRow_ - 1 && profile_.index) {
+        vertical = Vertical::up;
+        verticalCost = 2;
+      } else {
+        vertical = Vertical::toRow;
+        verticalCost = profile_.rowAddress ? csiLength(row) : impossible;
+      }
     }
+    enum class Horizontal { none, toColumn, forward, back, gap } horizontal = Horizontal::none;
     int horizontalCost = 0;
     if (column != cursorColumn_) {
       horizontal = Horizontal::toColumn;
       horizontalCost = profile_.columnAddress ? csiLength(column) : impossible;
       const bool forward = column > cursorColumn_;
-      int distance = forward ? column - cursorColumn_ : cursorColumn_ - column;
+      const int distance = forward ? column - cursorColumn_ : cursorColumn_ - column;
       if ((forward ? profile_.cursorForward : profile_.cursorBack) && csiLength(distance) < horizontalCost) {
         horizontal = forward ? Horizontal::forward : Horizontal::back;
         horizontalCost = csiLength(distance);
       }
-      int gap = gapLength(screen, row, column);
-      if (gap >= 0 && gap < horizontalCost) {
-        horizontal = Horizontal::gap;
-        horizontalCost = gap;
+      if (forward) {
+        const int gap = gapLength(screen, row, column);
+        if (gap >= 0 && gap < horizontalCost) {
+          horizontal = Horizontal::gap;
+          horizontalCost = gap;
+        }
       }
     }
-    if (verticalCost + horizontalCost < best) useCup = false;
+    if (verticalCost + horizontalCost < cupLength(column, row)) {
+      // Both moves at once; a gap's glyphs go after them.
+      char* next = out.room(32);
+      switch (vertical) {
+        case Vertical::none:
+          break;
+        case Vertical::down:
+          *next++ = '\x1b';  // IND
+          *next++ = 'D';
+          break;
+        case Vertical::up:
+          *next++ = '\x1b';  // RI
+          *next++ = 'M';
+          break;
+        case Vertical::toRow:
+          next = putCsi(next, row, 'd');  // VPA
+          break;
+      }
+      switch (horizontal) {
+        case Horizontal::none:
+        case Horizontal::gap:
+          break;
+        case Horizontal::toColumn:
+          next = putCsi(next, column, 'G');  // CHA
+          break;
+        case Horizontal::forward:
+          next = putCsi(next, column - cursorColumn_, 'C');  // CUF
+          break;
+        case Horizontal::back:
+          next = putCsi(next, cursorColumn_ - column, 'D');  // CUB
+          break;
+      }
+      out.done(next);
+      if (horizontal == Horizontal::gap) {
+        for (int c = cursorColumn_; c < column; ++c) appendGlyph(out, screen.cell(c, row));
+      }
+      cursorColumn_ = column;
+      cursorRow_ = row;
+      return;
+    }
   }
-  if (useCup) {
-    appendCup(out, column, row);
-  } else {
-    // Both moves at once; a gap's glyphs go after them.
-    char* next = out.room(32);
-    switch (vertical) {
-      case Vertical::none:
-        break;
-      case Vertical::down:
-        *next++ = '\x1b';  // IND
-        *next++ = 'D';
-        break;
-      case Vertical::up:
-        *next++ = '\x1b';  // RI
-        *next++ = 'M';
-        break;
-      case Vertical::toRow:
-        next = putCsi(next, row, 'd');  // VPA
-        break;
-    }
-    switch (horizontal) {
-      case Horizontal::none:
-      case Horizontal::gap:
-        break;
-      case Horizontal::toColumn:
-        next = putCsi(next, column, 'G');  // CHA
-        break;
-      case Horizontal::forward:
-        next = putCsi(next, column - cursorColumn_, 'C');  // CUF
-        break;
-      case Horizontal::back:
-        next = putCsi(next, cursorColumn_ - column, 'D');  // CUB
-        break;
-    }
-    out.done(next);
-    if (horizontal == Horizontal::gap) {
-      for (int c = cursorColumn_; c < column; ++c) appendGlyph(out, screen.cell(c, row));
-    }
-  }
+  appendCup(out, column, row);
   cursorColumn_ = column;
   cursorRow_ = row;
 }
