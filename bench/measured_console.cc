@@ -74,7 +74,9 @@ void MeasuredConsole::keyEnds() {
   // from an encoder that knows nothing of what the terminal shows.
   VirtualScreen whole = screen();
   whole.markAllDirty();
-  TerminalOutput fresh;
+  // One profile for all of them, so that making it is no part of any key.
+  static const TerminalProfile profile;
+  TerminalOutput fresh(profile);
   redrawBuffer_.clear();
   fresh.render(whole, redrawBuffer_);
   pendingFullRedraw_ = narrow<uint32_t>(redrawBuffer_.size());

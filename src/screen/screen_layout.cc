@@ -30,9 +30,9 @@ void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
 }
 
 void writeOverBlanks(Console& console, int32_t column, int32_t row, const Text& text) {
-  static constexpr Text blanks = Text().paddedTo(listRowWidth);
-  writeAt(console, column, row, blanks);
-  writeAt(console, column, row, text);
+  // The text and the blanks after it in one write: the same cells as the
+  // blanks and then the text over them.
+  writeAt(console, column, row, text.paddedTo(listRowWidth));
 }
 
 void drawPanelFrame(Console& console, Panel panel, bool focused) {
