@@ -124,11 +124,6 @@ bool TerminalOutput::shows(int i, uint8_t code) const {
   return testBit(known_, i) && shownCodes_[static_cast<size_t>(i)] == code;
 }
 
-void TerminalOutput::setShown(int first, const uint8_t* codes, int count) {
-  std::memcpy(shownCodes_.data() + first, codes, static_cast<size_t>(count));
-  setBits(known_, first, count);
-}
-
 uint64_t TerminalOutput::blankCells(const CellCodes& cells, int word) {
   const auto w = static_cast<size_t>(word);
   if (((blankWords_ >> word) & 1u) == 0) {
@@ -472,6 +467,7 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
         }
         noEraseBefore = c + run;
       }
+      shownCodes_[static_cast<size_t>(c)] = code;
       const uint32_t glyph = packedGlyphs_[code];
       if (((glyph & glyphLineDrawingBit) != 0) != lineDrawing) {
         lineDrawing = !lineDrawing;
@@ -483,7 +479,7 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
     }
     inLineDrawing_ = lineDrawing;
     out.done(next);
-    setShown(i, cells.data() + i, end - i);
+    setBits(known_, i, end - i);
     setBits(written_, i, end - i);
     sentGlyphs = true;
     if (end < rowEnd) {

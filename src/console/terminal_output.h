@@ -80,8 +80,7 @@ class TerminalOutput {
   void moveToFreshLine(const VirtualScreen& screen, ByteSink& out);
   // The terminal is known to show `code` in cell `index`.
   bool shows(int index, uint8_t code) const;
-  // The terminal shows these codes from cell `first` on now.
-  void setShown(int first, const uint8_t* codes, int count);
+  // The terminal shows blanks from cell `first` on now.
   void setShownBlank(int first, int count);
   // How many cells from `first` on, before `end`, are to become blank and
   // may be erased, while rendering.
