@@ -156,14 +156,31 @@ bool handleListKey(RunState& state, uint8_t key) {
   return true;
 }
 
+namespace {
+
+void moveFocus(RunState& state, Panel next) {
+  const Panel previous = state.currentPanel;
+  state.currentPanel = next;
+  if (state.editPanelDrawn) {
+    redrawAll(state);
+    return;
+  }
+  // The lists are on the screen as a redraw draws them: of the frames only
+  // the one losing the focus and the one taking it change, and the values
+  // are read anew.
+  drawPanelFrame(state.console, previous, false);
+  drawPanelFrame(state.console, next, true);
+  drawFieldValues(state);
+}
+
+}  // namespace
+
 void switchToNextPanel(RunState& state) {
-  state.currentPanel = static_cast<Panel>((state.currentPanel + 1) % listPanelCount);
-  redrawAll(state);
+  moveFocus(state, static_cast<Panel>((state.currentPanel + 1) % listPanelCount));
 }
 
 void switchToPreviousPanel(RunState& state) {
-  state.currentPanel = static_cast<Panel>((state.currentPanel + listPanelCount - 1) % listPanelCount);
-  redrawAll(state);
+  moveFocus(state, static_cast<Panel>((state.currentPanel + listPanelCount - 1) % listPanelCount));
 }
 
 }  // namespace tabulith
