@@ -4,7 +4,12 @@
 // frame and the peak memory. Not a test: it fails nothing, and its exit
 // status is 0 unless the harness itself broke.
 //
-//   tabulith_bench [--keys N] [--no-executable] [--no-peer]
+//   tabulith_bench [--keys N] [--no-executable] [--no-peer] [--samples FILE]
+//
+// --samples writes one line a key to FILE: its number, kind, bytes, CPU
+// and file calls, for a closer look than the report's (each key's number
+// is also its place among the profiler dumps cut at
+// MeasuredConsole::keyBegins, the first dump being the start-up).
 //
 // The program runs in this process, on the slave side of the pty, exactly
 // as main() runs it. A forked feeder process writes the demo DUNE2.EXE,
@@ -53,6 +58,7 @@ struct Options {
   size_t keys = 10000;
   bool executable = true;
   bool peer = true;
+  std::string samplesPath;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -66,6 +72,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.executable = false;
     } else if (arg == "--no-peer") {
       options.peer = false;
+    } else if (arg == "--samples" && i + 1 < argc) {
+      options.samplesPath = argv[++i];
     } else {
       return false;
     }
@@ -253,6 +261,10 @@ int runBenchmark(const Options& options) {
   }
   printReport(results);
   if (options.peer) printPeerComparison(peers);
+  if (!options.samplesPath.empty() && !writeSamples(results, options.samplesPath)) {
+    std::fprintf(stderr, "tabulith_bench: cannot write %s: %s\n", options.samplesPath.c_str(), std::strerror(errno));
+    return 1;
+  }
   return 0;
 }
 
@@ -262,7 +274,7 @@ int runBenchmark(const Options& options) {
 int main(int argc, char** argv) {
   tabulith::Options options;
   if (!tabulith::parseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: tabulith_bench [--keys N] [--no-executable] [--no-peer]\n");
+    std::fprintf(stderr, "usage: tabulith_bench [--keys N] [--no-executable] [--no-peer] [--samples FILE]\n");
     return 2;
   }
   return tabulith::runBenchmark(options);

@@ -239,4 +239,18 @@ void printReport(const BenchResults& r) {
   std::printf("\nReproduce: scripts/bench [--keys N] [--no-executable] (Release build in build-bench)\n");
 }
 
+bool writeSamples(const BenchResults& r, const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  std::fprintf(file, "key\tkind\tcpu_ns\tbytes\treads\twrites\tsyncs\tname_checks\tsize_queries\n");
+  for (size_t i = 0; i < r.samples.size() && i < r.keys.size(); ++i) {
+    const KeySample& s = r.samples[i];
+    std::fprintf(file, "%zu\t%s\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n", i + 1, keyKindName(r.keys[i].kind), s.cpuNs,
+                 s.bytesSent, unsigned{s.fileReads}, unsigned{s.fileWrites}, unsigned{s.fileSyncs},
+                 unsigned{s.fileNameChecks}, unsigned{s.fileSizeQueries});
+  }
+  const bool written = std::ferror(file) == 0;
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace tabulith

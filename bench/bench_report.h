@@ -45,4 +45,8 @@ struct BenchResults {
 // Prints the figures, the checks and one PASS or FAIL line per goal.
 void printReport(const BenchResults& results);
 
+// Writes every key's sample to `path`, a tab-separated line each under a
+// header line; false (errno set) if the file cannot be written.
+bool writeSamples(const BenchResults& results, const std::string& path);
+
 }  // namespace tabulith

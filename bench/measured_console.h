@@ -73,8 +73,10 @@ class MeasuredConsole : public TerminalConsole {
  private:
   // The program is about to send what changed and to wait for a key.
   void keyEnds();
-  // readKey has handed over the first code of a new key.
-  void keyBegins();
+  // readKey has handed over the first code of a new key. Never inlined, so
+  // that a profiler can cut the session into keys here
+  // (callgrind --dump-before=tabulith::MeasuredConsole::keyBegins*).
+  [[gnu::noinline]] void keyBegins();
   void closeSample(int64_t now);
 
   int readyFd_;
