@@ -74,7 +74,9 @@ TerminalOutput::TerminalOutput(const TerminalProfile& profile) : profile_(profil
   for (int code = 0; code < 256; ++code) {
     const GlyphSet::Glyph& glyph = profile_.glyphs.glyph(static_cast<uint8_t>(code));
     uint32_t packed = 0;
-    for (int k = 0; k < 3; ++k) packed |= uint32_t{static_cast<uint8_t>(glyph.bytes[static_cast<size_t>(k)])} << (8 * k);
+    for (int k = 0; k < 3; ++k) {
+      packed |= uint32_t{static_cast<uint8_t>(glyph.bytes[static_cast<size_t>(k)])} << (8 * k);
+    }
     packed |= uint32_t{glyph.length} << glyphLengthShift;
     if (glyph.lineDrawing) packed |= glyphLineDrawingBit;
     packedGlyphs_[static_cast<size_t>(code)] = packed;
@@ -124,15 +126,6 @@ bool TerminalOutput::shows(int i, uint8_t code) const {
   return testBit(known_, i) && shownCodes_[static_cast<size_t>(i)] == code;
 }
 
-uint64_t TerminalOutput::blankCells(const CellCodes& cells, int word) {
-  const auto w = static_cast<size_t>(word);
-  if (((blankWords_ >> word) & 1u) == 0) {
-    blanks_[w] = cellsHolding(cells, blank, word);
-    blankWords_ |= uint32_t{1} << word;
-  }
-  return blanks_[w];
-}
-
 uint64_t TerminalOutput::erasableCells(const CellCodes& cells, int word) {
   const auto w = static_cast<size_t>(word);
   if (((erasableWords_ >> word) & 1u) == 0) {
@@ -140,7 +133,7 @@ uint64_t TerminalOutput::erasableCells(const CellCodes& cells, int word) {
     // cell the terminal may show anything in is not one, so nothing the
     // program never drew is erased.
     const uint64_t showsBlank = known_[w] & cellsHolding(shownCodes_, blank, word);
-    erasable_[w] = blankCells(cells, word) & (toSend_[w] | showsBlank);
+    erasable_[w] = cellsHolding(cells, blank, word) & (toSend_[w] | showsBlank);
     erasableWords_ |= uint32_t{1} << word;
   }
   return erasable_[w];
@@ -422,7 +415,6 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
   // Worked out word by word as the runs reach them. The cells a run has
   // sent or erased change what the terminal shows, but no run looks back.
   erasableWords_ = 0;
-  blankWords_ = 0;
 
   // In screen order: a cursor move to the first cell to send, then the run
   // of glyphs up to the first cell in the row that is not to be sent or

@@ -86,7 +86,6 @@ class TerminalOutput {
   // may be erased, while rendering.
   int blankRun(const CellCodes& cells, int first, int end);
   uint64_t erasableCells(const CellCodes& cells, int word);
-  uint64_t blankCells(const CellCodes& cells, int word);
   // The bytes of the glyphs of `row` from the terminal cursor's column up
   // to `column`, or -1 when re-sending them would change a cell or cost
   // more than a cursor move.
@@ -119,8 +118,6 @@ class TerminalOutput {
   CellBits toSend_{};
   CellBits erasable_{};
   uint32_t erasableWords_ = 0;
-  CellBits blanks_{};
-  uint32_t blankWords_ = 0;
   // The glyph of each code as its bytes (low three), its length and
   // whether it is sent in the line-drawing set.
   static constexpr int glyphLengthShift = 24;

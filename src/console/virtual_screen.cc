@@ -65,7 +65,7 @@ CellBits VirtualScreen::touchedCells() const {
 std::bitset<VirtualScreen::cellCount> VirtualScreen::dirty() const {
   const CellBits words = dirtyWords();
   std::bitset<cellCount> bits;
-  for (int i = 0; i < cellCount; ++i) bits[static_cast<size_t>(i)] = (words[static_cast<size_t>(i / 64)] >> (i % 64)) & 1u;
+  for (int i = 0; i < cellCount; ++i) bits[static_cast<size_t>(i)] = testBit(words, i);
   return bits;
 }
 

@@ -154,7 +154,8 @@ TEST(VirtualScreenTest, DirtyMeansChangedSinceTheLastClearWhateverHappenedBetwee
       const uint8_t code = static_cast<uint8_t>(pick(0, 3) == 0 ? ' ' : pick(0, 255));
       screen.moveCursor(column, row);
       Text text;
-      for (int k = 0; k < length; ++k) text.append(pick(0, 1) ? code : static_cast<uint8_t>(screen.cellAt((row - 1) * 80 + column - 1 + k)));
+      const int first = (row - 1) * 80 + column - 1;
+      for (int k = 0; k < length; ++k) text.append(pick(0, 1) ? code : screen.cellAt(first + k));
       screen.writeText(text);
       for (int k = 0; k < length; ++k) drawn[static_cast<size_t>((row - 1) * 80 + column - 1 + k)] = true;
     }
