@@ -18,6 +18,8 @@ uint64_t existingCells(int word) {
 
 #if defined(__SSE2__)
 
+static_assert(screenCellCount % 16 == 0, "every word, the last one too, is whole groups of sixteen cells");
+
 // The cells of `word` that hold the same code in `a` and in `b` (or, with
 // `b` null, that hold `code`), sixteen at a time.
 uint64_t equalCells(const uint8_t* a, const uint8_t* b, uint8_t code, int word) {
