@@ -23,35 +23,31 @@ inline bool testBit(const CellBits& bits, int cell) {
   return (bits[i / 64] >> (i % 64)) & 1u;
 }
 
-// Sets (or clears) the bits of `count` cells from `first` on.
-inline void setBits(CellBits& bits, int first, int count) {
+// Calls change(word, mask) for each word holding some of the bits of
+// `count` cells from `first` on, `mask` being those bits.
+template <typename Change>
+inline void forCells(int first, int count, Change change) {
   if (count <= 0) return;
   const auto from = static_cast<unsigned>(first);
   const auto last = from + static_cast<unsigned>(count) - 1;
   const uint64_t head = ~uint64_t{0} << (from % 64);
   const uint64_t tail = ~uint64_t{0} >> (63 - last % 64);
   if (from / 64 == last / 64) {
-    bits[from / 64] |= head & tail;
+    change(from / 64, head & tail);
     return;
   }
-  bits[from / 64] |= head;
-  for (unsigned w = from / 64 + 1; w < last / 64; ++w) bits[w] = ~uint64_t{0};
-  bits[last / 64] |= tail;
+  change(from / 64, head);
+  for (unsigned w = from / 64 + 1; w < last / 64; ++w) change(w, ~uint64_t{0});
+  change(last / 64, tail);
+}
+
+// Sets (or clears) the bits of `count` cells from `first` on.
+inline void setBits(CellBits& bits, int first, int count) {
+  forCells(first, count, [&bits](unsigned word, uint64_t mask) { bits[word] |= mask; });
 }
 
 inline void clearBits(CellBits& bits, int first, int count) {
-  if (count <= 0) return;
-  const auto from = static_cast<unsigned>(first);
-  const auto last = from + static_cast<unsigned>(count) - 1;
-  const uint64_t head = ~uint64_t{0} << (from % 64);
-  const uint64_t tail = ~uint64_t{0} >> (63 - last % 64);
-  if (from / 64 == last / 64) {
-    bits[from / 64] &= ~(head & tail);
-    return;
-  }
-  bits[from / 64] &= ~head;
-  for (unsigned w = from / 64 + 1; w < last / 64; ++w) bits[w] = 0;
-  bits[last / 64] &= ~tail;
+  forCells(first, count, [&bits](unsigned word, uint64_t mask) { bits[word] &= ~mask; });
 }
 
 // The first set bit from `from` on, or -1.
