@@ -13,13 +13,7 @@ bool dispatchKey(RunState& state, uint8_t key) {
   } else if (key == keyEscape) {
     return false;
   } else if (state.currentPanel == FieldsPanel && (key == keyEnter || key == keySpace)) {
-    // The lists show what a redraw with the fields focused draws, but for
-    // the values, which the file may have changed since: they are read anew.
-    if (state.editPanelDrawn) {
-      redrawAll(state);
-    } else {
-      drawFieldValues(state);
-    }
+    redrawLists(state, FieldsPanel);
     state.currentPanel = EditPanel;
     openEditPanel(state);
   } else if (key == keyRight) {

@@ -381,10 +381,9 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
   const int shownCells = windowTooSmall() ? 0 : visibleRows() * VirtualScreen::columns;
   for (int w = shownCells / 64; w < cellWordCount; ++w) {
     const auto k = static_cast<size_t>(w);
-    if (touched[k] == 0) continue;
     // Only the part of the word at and after shownCells.
     const int skip = shownCells - w * 64;
-    const uint64_t outside = skip > 0 ? screen.dirtyWord(w) & (~uint64_t{0} << skip) : screen.dirtyWord(w);
+    const uint64_t outside = skip > 0 ? touched[k] & (~uint64_t{0} << skip) : touched[k];
     written_[k] |= outside;
     known_[k] &= ~outside;
   }
@@ -403,7 +402,7 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
     blankOutsidePending_ = false;
   }
 
-  // What to send: the dirty cells and those to send again, where the
+  // What to send: the touched cells and those to send again, where the
   // terminal is not known to show their code.
   const CellCodes& cells = screen.cells();
   for (int w = 0; w < cellWordCount; ++w) {

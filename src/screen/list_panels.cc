@@ -103,21 +103,28 @@ void refreshScreen(const RunState& state) {
 }
 
 void redrawAll(RunState& state) {
+  clearWorkArea(state.console);
+  drawListFrames(state);
+  drawAllListContents(state);
+  drawListCursorMarkers(state);
+  state.editPanelDrawn = false;
+}
+
+void redrawLists(RunState& state, Panel previous) {
   if (state.editPanelDrawn) {
-    clearWorkArea(state.console);
-    drawListFrames(state);
-    drawAllListContents(state);
-    state.editPanelDrawn = false;
-    drawListCursorMarkers(state);
-  } else {
-    // Only the edit panel draws over the lists. Without it since the last
-    // redraw, the work area shows the lists as a redraw draws them, but for
-    // the frames, which follow the focus, and the values, which the file
-    // may have changed since: only those are drawn again. (The markers
-    // move only with a list's own keys, which draw them.)
-    drawListFrames(state);
-    drawFieldValues(state);
+    redrawAll(state);
+    return;
   }
+  // Only the edit panel draws over the lists. Without it since the last
+  // redraw, the work area shows the lists as a redraw draws them, but for
+  // the frames whose focus changed and the values, which the file may have
+  // changed since: only those are drawn again. (The markers move only with
+  // a list's own keys, which draw them.)
+  if (previous != state.currentPanel) {
+    drawPanelFrame(state.console, previous, false);
+    drawPanelFrame(state.console, state.currentPanel, true);
+  }
+  drawFieldValues(state);
 }
 
 void loadSection(RunState& state) {
@@ -156,31 +163,16 @@ bool handleListKey(RunState& state, uint8_t key) {
   return true;
 }
 
-namespace {
-
-void moveFocus(RunState& state, Panel next) {
-  const Panel previous = state.currentPanel;
-  state.currentPanel = next;
-  if (state.editPanelDrawn) {
-    redrawAll(state);
-    return;
-  }
-  // The lists are on the screen as a redraw draws them: of the frames only
-  // the one losing the focus and the one taking it change, and the values
-  // are read anew.
-  drawPanelFrame(state.console, previous, false);
-  drawPanelFrame(state.console, next, true);
-  drawFieldValues(state);
-}
-
-}  // namespace
-
 void switchToNextPanel(RunState& state) {
-  moveFocus(state, static_cast<Panel>((state.currentPanel + 1) % listPanelCount));
+  const Panel previous = state.currentPanel;
+  state.currentPanel = static_cast<Panel>((previous + 1) % listPanelCount);
+  redrawLists(state, previous);
 }
 
 void switchToPreviousPanel(RunState& state) {
-  moveFocus(state, static_cast<Panel>((state.currentPanel + listPanelCount - 1) % listPanelCount));
+  const Panel previous = state.currentPanel;
+  state.currentPanel = static_cast<Panel>((previous + listPanelCount - 1) % listPanelCount);
+  redrawLists(state, previous);
 }
 
 }  // namespace tabulith

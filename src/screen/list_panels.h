@@ -37,6 +37,11 @@ void drawListFrames(const RunState& state);
 void refreshScreen(const RunState& state);
 // The whole work area again, every value read anew from the file.
 void redrawAll(RunState& state);
+// The work area once the focus has moved to the current panel from
+// `previous` (the same panel if it stayed): the whole of it if the edit
+// panel was drawn over the lists since, else what may differ from the
+// screen: the two frames whose focus changed and the values.
+void redrawLists(RunState& state, Panel previous);
 
 // Makes the section under the section list's cursor the loaded one: its
 // catalog, its record names and the item counts of the record and field
