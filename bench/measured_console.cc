@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/terminal_output.h"
 #include "key_feeder.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/key_dispatch.h"
-#include "app/signature_check.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
 #include "screen/screen_layout.h"
+#include "target/signature_check.h"
 #include "target/target_file.h"
 
 namespace tabulith {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/key_codes.h"
 
 namespace tabulith {

@@ -10,9 +10,6 @@ namespace tabulith {
 // The empty entry line that a number is typed over.
 inline constexpr Text entryLine = "__________________";
 
-inline constexpr Text tooLargeMessage = "Value too large!";
-inline constexpr Text tooSmallMessage = "Value too small!";
-
 // How a number entry ended.
 struct NumberOutcome {
   enum Kind : uint8_t {

@@ -66,6 +66,10 @@ constexpr RangeCheck checkRange(int64_t number, NumberRange range) {
   return RangeCheck::inside;
 }
 
+// What the editor and the command line say of a number outside its range.
+inline constexpr Text tooLargeMessage = "Value too large!";
+inline constexpr Text tooSmallMessage = "Value too small!";
+
 // The edit panel shows each type's help as two lines of this many characters.
 inline constexpr int typeHelpWidth = 35;
 

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/patch_document.h"
+#include "cli/patch_document.h"
 #include "schema/section_catalog.h"
 
 namespace {

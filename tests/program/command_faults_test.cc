@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/change_commit.h"
+#include "cli/change_commit.h"
 #include "demo_target.h"
 #include "support/command_run.h"
 #include "support/faulty_file.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/terminal_output.h"
 #include "app/main_program.h"
+#include "base/cp437.h"
+#include "console/terminal_output.h"
 #include "demo_target.h"
 #include "schema/section_catalog.h"
 #include "support/program_session.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "target/posix_file.h"
 
 namespace tabulith {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_target.h"
+#include "cli/command_target.h"
 
 namespace tabulith {
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "app/main_program.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "target/posix_file.h"
 
 namespace tabulith {

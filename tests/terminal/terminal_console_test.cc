@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "emulated_terminal.h"
 
 namespace tabulith {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "emulated_terminal.h"
 
 namespace tabulith {

@@ -16,14 +16,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every folder of src/ and the folders it may include from, besides its own.
+// The editor (app) and the command line (cli) stand side by side; src/main.cc,
+// the entry point that picks one of them, is the row "".
 const std::map<std::string, std::set<std::string>> allowedIncludes = {
     {"base", {}},
     {"console", {"base"}},
     {"target", {"base"}},
-    {"schema", {"base", "console", "target"}},
+    {"schema", {"base", "target"}},
     {"screen", {"base", "console", "target", "schema"}},
     {"editors", {"base", "console", "target", "schema", "screen"}},
     {"app", {"base", "console", "target", "schema", "screen", "editors"}},
+    {"cli", {"base", "target", "schema"}},
+    {"", {"base", "console", "target", "schema", "screen", "editors", "app", "cli"}},
 };
 
 fs::path sourceRoot() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "src"; }
@@ -84,7 +88,7 @@ TEST(LayerTest, EveryIncludeRunsDownward) {
   }
   // A source tree found but read wrongly would pass everything above.
   for (const auto& [folder, below] : allowedIncludes) {
-    if (folder != "base") {
+    if (!folder.empty()) {
       EXPECT_TRUE(foldersSeen.count(folder)) << "no include read from src/" << folder;
     }
   }

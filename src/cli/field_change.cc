@@ -1,7 +1,7 @@
-#include "app/field_change.h"
+#include "cli/field_change.h"
 
-#include "app/field_report.h"
-#include "app/file_image.h"
+#include "cli/field_report.h"
+#include "cli/file_image.h"
 
 namespace tabulith {
 

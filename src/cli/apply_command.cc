@@ -1,4 +1,4 @@
-#include "app/apply_command.h"
+#include "cli/apply_command.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/change_commit.h"
-#include "app/field_change.h"
-#include "app/field_report.h"
-#include "app/file_image.h"
-#include "app/patch_document.h"
 #include "base/escaped.h"
+#include "cli/change_commit.h"
+#include "cli/field_change.h"
+#include "cli/field_report.h"
+#include "cli/file_image.h"
+#include "cli/patch_document.h"
 
 namespace tabulith {
 

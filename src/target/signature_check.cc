@@ -1,4 +1,4 @@
-#include "app/signature_check.h"
+#include "target/signature_check.h"
 
 #include "base/escaped.h"
 

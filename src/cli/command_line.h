@@ -3,8 +3,8 @@
 #include <istream>
 #include <ostream>
 
-#include "app/command_target.h"
 #include "base/text.h"
+#include "cli/command_target.h"
 
 namespace tabulith {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/command_target.h"
+#include "cli/command_target.h"
 
 namespace tabulith {
 

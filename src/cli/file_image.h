@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "app/field_change.h"
+#include "cli/field_change.h"
 #include "target/target_file.h"
 
 namespace tabulith {

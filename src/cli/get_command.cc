@@ -1,8 +1,8 @@
-#include "app/get_command.h"
+#include "cli/get_command.h"
 
-#include "app/field_lookup.h"
-#include "app/field_report.h"
-#include "app/file_image.h"
+#include "cli/field_lookup.h"
+#include "cli/field_report.h"
+#include "cli/file_image.h"
 
 namespace tabulith {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/command_target.h"
+#include "cli/command_target.h"
 
 namespace tabulith {
 

@@ -1,11 +1,11 @@
-#include "app/command_target.h"
+#include "cli/command_target.h"
 
 #include <sys/stat.h>
 
 #include <optional>
 
-#include "app/signature_check.h"
 #include "base/escaped.h"
+#include "target/signature_check.h"
 
 namespace tabulith {
 

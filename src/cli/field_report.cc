@@ -1,6 +1,6 @@
-#include "app/field_report.h"
+#include "cli/field_report.h"
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "schema/field_values.h"
 
 namespace tabulith {

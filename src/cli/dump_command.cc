@@ -1,11 +1,11 @@
-#include "app/dump_command.h"
+#include "cli/dump_command.h"
 
 #include <string>
 #include <vector>
 
-#include "app/field_report.h"
-#include "app/file_image.h"
-#include "app/json_layout.h"
+#include "cli/field_report.h"
+#include "cli/file_image.h"
+#include "cli/json_layout.h"
 
 namespace tabulith {
 

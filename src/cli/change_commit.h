@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_target.h"
-#include "app/field_change.h"
+#include "cli/command_target.h"
+#include "cli/field_change.h"
 #include "target/file_io.h"
 #include "target/target_file.h"
 

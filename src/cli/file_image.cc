@@ -1,4 +1,4 @@
-#include "app/file_image.h"
+#include "cli/file_image.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "app/diff_command.h"
+#include "cli/diff_command.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "app/field_change.h"
-#include "app/field_report.h"
-#include "app/file_image.h"
-#include "app/patch_document.h"
+#include "cli/field_change.h"
+#include "cli/field_report.h"
+#include "cli/file_image.h"
+#include "cli/patch_document.h"
 
 namespace tabulith {
 

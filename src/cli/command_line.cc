@@ -1,16 +1,16 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
 
 #include <optional>
 #include <string>
 
-#include "app/apply_command.h"
-#include "app/diff_command.h"
-#include "app/dump_command.h"
-#include "app/get_command.h"
-#include "app/set_command.h"
 #include "base/version.h"
+#include "cli/apply_command.h"
+#include "cli/diff_command.h"
+#include "cli/dump_command.h"
+#include "cli/get_command.h"
+#include "cli/set_command.h"
 #include "schema/section_catalog.h"
 
 namespace tabulith {

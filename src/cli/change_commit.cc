@@ -1,4 +1,4 @@
-#include "app/change_commit.h"
+#include "cli/change_commit.h"
 
 #include <algorithm>
 #include <cstring>

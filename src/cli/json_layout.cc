@@ -1,4 +1,4 @@
-#include "app/json_layout.h"
+#include "cli/json_layout.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
-#include "app/field_lookup.h"
+#include "cli/field_lookup.h"
 
-#include "app/field_report.h"
 #include "base/escaped.h"
+#include "cli/field_report.h"
 #include "schema/section_catalog.h"
 #include "schema/value_input.h"
 

@@ -1,4 +1,4 @@
-#include "app/patch_document.h"
+#include "cli/patch_document.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,9 +8,9 @@
 #include <optional>
 #include <tuple>
 
-#include "app/field_lookup.h"
-#include "app/field_report.h"
-#include "app/json_layout.h"
+#include "cli/field_lookup.h"
+#include "cli/field_report.h"
+#include "cli/json_layout.h"
 
 namespace tabulith {
 

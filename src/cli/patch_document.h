@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/field_change.h"
+#include "cli/field_change.h"
 
 namespace tabulith {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "app/command_line.h"
 #include "app/main_program.h"
+#include "cli/command_line.h"
 #include "console/terminal_console.h"
 #include "console/terminal_profile.h"
 #include "target/posix_file.h"
