@@ -21,7 +21,7 @@ ImageComparison compareWithImage(const std::string& path, const DemoTarget& imag
     for (int32_t entry = 0; entry < def.recordCount; ++entry) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         FieldType type = def.fields[field].type;
-        int32_t offset = fieldFileOffset(section, entry, field);
+        int32_t offset = fieldFileOffset({section, entry, field});
         int changed = 0;
         for (int32_t i = 0; i < fieldSize(type); ++i) {
           changed += bytes[static_cast<size_t>(offset + i)] != image.byteAt(offset + i);

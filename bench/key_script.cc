@@ -148,7 +148,7 @@ class SessionBuilder {
   // The offset the reference editor starts with for this field: 0 for the
   // null reference, -1 for one outside the file.
   int32_t startingOffset(int32_t field) const {
-    int32_t at = fieldFileOffset(section(), entry(), field);
+    int32_t at = fieldFileOffset({section(), entry(), field});
     Reference ref{{image_.byteAt(at + 3), image_.byteAt(at + 2), image_.byteAt(at + 1), image_.byteAt(at)}};
     if (ref == nullReference) return 0;
     int32_t offset = refToOffset(ref);

@@ -270,7 +270,7 @@ class RecordWriter {
 
   void set(const char* field, uint32_t value) { setSlot(slotNamed(section_, field), value); }
   void setSlot(int32_t slot, uint32_t value) {
-    const int32_t at = fieldFileOffset(section_, entry_, slot);
+    const int32_t at = fieldFileOffset({section_, entry_, slot});
     const int32_t size = fieldSize(sectionTable[section_].fields[slot].type);
     // The choice types of two bytes keep their value in the first byte.
     for (int32_t i = 0; i < size; ++i) image_.setByte(at + i, static_cast<uint8_t>(value >> (8 * i)));
@@ -460,18 +460,18 @@ void DemoTarget::setText(int32_t offset, std::string_view text) {
 }
 
 void DemoTarget::setFieldByte(int32_t section, int32_t entry, int32_t field, uint8_t value) {
-  setByte(fieldFileOffset(section, entry, field), value);
+  setByte(fieldFileOffset({section, entry, field}), value);
 }
 
 void DemoTarget::setFieldWord(int32_t section, int32_t entry, int32_t field, int32_t value) {
   const uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
-  setBytes(fieldFileOffset(section, entry, field),
+  setBytes(fieldFileOffset({section, entry, field}),
            {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)});
 }
 
 void DemoTarget::setFieldRef(int32_t section, int32_t entry, int32_t field, Reference ref) {
   // Least significant byte first, as the file stores it.
-  setBytes(fieldFileOffset(section, entry, field), {ref.b[3], ref.b[2], ref.b[1], ref.b[0]});
+  setBytes(fieldFileOffset({section, entry, field}), {ref.b[3], ref.b[2], ref.b[1], ref.b[0]});
 }
 
 void DemoTarget::setFieldRefOffset(int32_t section, int32_t entry, int32_t field, int32_t offset) {

@@ -57,14 +57,14 @@ int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, 
     current = &options.oldFile;
     for (ListedChange& listed : changes) {
       const FieldChange& change = listed.change;
-      listed.recordName = recordName(oldImage.target(), change.section, change.record);
-      listed.oldText = readFieldReport(oldImage.target(), change.section, change.record, change.field).text;
+      listed.recordName = recordName(oldImage.target(), change.address.section, change.address.record);
+      listed.oldText = readFieldReport(oldImage.target(), change.address).text;
     }
     oldTarget.closeTarget();
     current = &options.newFile;
     for (ListedChange& listed : changes) {
       const FieldChange& change = listed.change;
-      listed.newText = readFieldReport(newImage.target(), change.section, change.record, change.field).text;
+      listed.newText = readFieldReport(newImage.target(), change.address).text;
     }
     newTarget.closeTarget();
 

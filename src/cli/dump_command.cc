@@ -42,7 +42,7 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
       text += '\n' + sectionName(section) + ' ' + std::to_string(record) + " \"" +
               recordName(target, section, record) + "\"\n";
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        const FieldReport report = readFieldReport(target, section, record, field);
+        const FieldReport report = readFieldReport(target, {section, record, field});
         text.append(field < 10 ? 3 : 2, ' ');
         text += std::to_string(field);
         text += ' ';
@@ -75,7 +75,7 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
               ",\n          \"name\": " + jsonString(recordName(target, section, record)) +
               ",\n          \"fields\": [";
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        const FieldReport report = readFieldReport(target, section, record, field);
+        const FieldReport report = readFieldReport(target, {section, record, field});
         const std::string line = JsonLine()
                                      .add("name", fieldName(section, field))
                                      .add("type", fieldTypeInfo(report.type).name)
@@ -116,7 +116,7 @@ std::string csvDump(TargetFile& target, int32_t section) {
     text += std::to_string(record) + ',' + csvField(recordName(target, section, record));
     for (int32_t field = 0; field < def.fieldCount; ++field) {
       text += ',';
-      text += csvField(readFieldReport(target, section, record, field).text);
+      text += csvField(readFieldReport(target, {section, record, field}).text);
     }
     text += "\r\n";
   }

@@ -6,14 +6,14 @@
 namespace tabulith {
 
 std::string changeName(const FieldChange& change) {
-  return sectionName(change.section) + " record " + std::to_string(change.record) + " " +
-         fieldName(change.section, change.field);
+  return sectionName(change.address.section) + " record " + std::to_string(change.address.record) + " " +
+         fieldName(change.address.section, change.address.field);
 }
 
 std::string changeLine(const ListedChange& listed) {
   const FieldChange& change = listed.change;
-  std::string line = sectionName(change.section) + ' ' + std::to_string(change.record) + " \"" +
-                     listed.recordName + "\" " + fieldName(change.section, change.field) + ": " + listed.oldText +
+  std::string line = sectionName(change.address.section) + ' ' + std::to_string(change.address.record) + " \"" +
+                     listed.recordName + "\" " + fieldName(change.address.section, change.address.field) + ": " + listed.oldText +
                      " -> " + listed.newText;
   if (listed.oldText == listed.newText) {
     line += " (" + hexBytes(change.before(), true) + " -> " + hexBytes(change.after(), true) + ')';
@@ -27,9 +27,9 @@ std::vector<ListedChange> listChanges(FileImage& image, std::span<const FieldCha
   TargetFile& before = image.target();
   TargetFile& after = patched.target();
   for (const FieldChange& change : changes) {
-    listed.push_back({change, recordName(before, change.section, change.record),
-                      readFieldReport(before, change.section, change.record, change.field).text,
-                      readFieldReport(after, change.section, change.record, change.field).text});
+    listed.push_back({change, recordName(before, change.address.section, change.address.record),
+                      readFieldReport(before, change.address).text,
+                      readFieldReport(after, change.address).text});
   }
   return listed;
 }

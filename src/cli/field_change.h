@@ -14,14 +14,12 @@ namespace tabulith {
 // A change of one field of one record: its bytes before and after, in file
 // order, as many as the field has.
 struct FieldChange {
-  int32_t section = 0;
-  int32_t record = 0;
-  int32_t field = 0;
+  FieldAddress address;
   std::array<uint8_t, 4> oldBytes{};
   std::array<uint8_t, 4> newBytes{};
 
-  int32_t offset() const { return fieldFileOffset(section, record, field); }
-  int32_t size() const { return fieldSize(sectionTable[section].fields[field].type); }
+  int32_t offset() const { return fieldFileOffset(address); }
+  int32_t size() const { return fieldSize(sectionTable[address.section].fields[address.field].type); }
   std::span<const uint8_t> before() const { return {oldBytes.data(), static_cast<size_t>(size())}; }
   std::span<const uint8_t> after() const { return {newBytes.data(), static_cast<size_t>(size())}; }
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "schema/field_address.h"
 #include "target/target_file.h"
 
 namespace tabulith {
@@ -17,12 +18,6 @@ int32_t sectionNamed(std::string_view name);
 // The slots of the section's fields whose name is `name` in any case, the
 // catalog's padding aside. Six structure fields share one name.
 std::vector<int32_t> fieldsNamed(int32_t section, std::string_view name);
-
-struct FieldAddress {
-  int32_t section = 0;
-  int32_t record = 0;
-  int32_t field = 0;
-};
 
 // SECTION RECORD FIELD as the get and set commands take them: the section's
 // name; a record's index or name (as the record list shows it, any case, or

@@ -27,7 +27,7 @@ std::string sectionName(int32_t section) { return withoutPadding(sectionTable[se
 std::string fieldName(int32_t section, int32_t field) { return withoutPadding(sectionTable[section].fields[field].name); }
 
 std::string recordName(TargetFile& target, int32_t section, int32_t record) {
-  return glyphText(fieldRefText(target, section, record, 1));
+  return glyphText(fieldRefText(target, {section, record, 1}));
 }
 
 std::string hexBytes(std::span<const uint8_t> bytes, bool spaced) {
@@ -41,14 +41,14 @@ std::string hexBytes(std::span<const uint8_t> bytes, bool spaced) {
   return text;
 }
 
-FieldReport readFieldReport(TargetFile& target, int32_t section, int32_t record, int32_t field) {
-  const FieldCatalog& fields = sectionTable[section].fields;
+FieldReport readFieldReport(TargetFile& target, FieldAddress address) {
+  const FieldCatalog& fields = sectionTable[address.section].fields;
   FieldReport report;
-  report.type = fields[field].type;
-  report.offset = fieldFileOffset(section, record, field);
+  report.type = fields[address.field].type;
+  report.offset = fieldFileOffset(address);
   report.size = fieldSize(report.type);
   target.readBytesAt(report.offset, report.raw.data(), static_cast<size_t>(report.size));
-  report.text = glyphText(fullFieldValue(target, fields, section, record, field));
+  report.text = glyphText(fullFieldValue(target, fields, address));
   return report;
 }
 

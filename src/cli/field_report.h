@@ -37,6 +37,6 @@ struct FieldReport {
   std::span<const uint8_t> bytes() const { return {raw.data(), static_cast<size_t>(size)}; }
 };
 
-FieldReport readFieldReport(TargetFile& target, int32_t section, int32_t record, int32_t field);
+FieldReport readFieldReport(TargetFile& target, FieldAddress address);
 
 }  // namespace tabulith

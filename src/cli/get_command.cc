@@ -17,7 +17,7 @@ int runGet(const GetOptions& options, CommandFiles& files, std::ostream& out, st
       errors << "tabulith: " << options.target.shown << ": " << error << '\n';
       return exitCommandRefused;
     }
-    const std::string text = readFieldReport(image.target(), address.section, address.record, address.field).text;
+    const std::string text = readFieldReport(image.target(), {address.section, address.record, address.field}).text;
     target.closeTarget();
     out << text << '\n';
     return exitCommandDone;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <tuple>
 
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
@@ -52,9 +51,9 @@ class ChangeReader {
     bool bytesRead = readBytes("old", size, result.oldBytes);
     bytesRead = readBytes("new", size, result.newBytes) && bytesRead;
     if (!section || !record || !field || !bytesRead || failed_) return std::nullopt;
-    result.section = *section;
-    result.record = *record;
-    result.field = *field;
+    result.address.section = *section;
+    result.address.record = *record;
+    result.address.field = *field;
     return result;
   }
 
@@ -125,7 +124,7 @@ class ChangeReader {
     }
     std::string offsets;
     for (int32_t slot : slots) {
-      const int32_t expected = fieldFileOffset(section, *record, slot);
+      const int32_t expected = fieldFileOffset({section, *record, slot});
       if (expected == *offset) return slot;
       offsets += (offsets.empty() ? "" : ", ") + std::to_string(expected);
     }
@@ -196,13 +195,13 @@ PatchReading readPatch(std::string_view text) {
   auto changes = patch.find("changes");
   if (changes == patch.end() || !changes->is_array()) return document("not a patch: \"changes\" must be a list");
 
-  std::map<std::tuple<int32_t, int32_t, int32_t>, size_t> firstChange;
+  std::map<FieldAddress, size_t> firstChange;
   size_t number = 0;
   for (const Json& change : *changes) {
     ++number;
     std::optional<FieldChange> read = ChangeReader(change, number, reading.problems).read();
     if (!read) continue;
-    auto [earlier, isNew] = firstChange.try_emplace({read->section, read->record, read->field}, number);
+    auto [earlier, isNew] = firstChange.try_emplace(read->address, number);
     if (!isNew) {
       reading.problems.push_back(
           {number, "changes " + changeName(*read) + " again, as change " + std::to_string(earlier->second) + " does"});
@@ -222,9 +221,9 @@ std::string writePatch(const std::vector<ListedChange>& changes) {
     const FieldChange& change = listed.change;
     text += first ? "\n    " : ",\n    ";
     text += JsonLine()
-                .add("section", sectionName(change.section))
-                .add("record", change.record)
-                .add("field", fieldName(change.section, change.field))
+                .add("section", sectionName(change.address.section))
+                .add("record", change.address.record)
+                .add("field", fieldName(change.address.section, change.address.field))
                 .add("offset", change.offset())
                 .add("old", hexBytes(change.before()))
                 .add("new", hexBytes(change.after()))

@@ -23,17 +23,17 @@ Text flagName(TargetFile& target, const FieldTypeInfo& type, int32_t flag) {
   return index < type.names.size() ? type.names[index] : structureName(target, flag);
 }
 
-void fillChoiceItems(RunState& state, int32_t section, int32_t record, int32_t field) {
+void fillChoiceItems(RunState& state, FieldAddress address) {
   ChoiceItems& items = state.choiceItems;
   ListState& list = state.list(EditPanel);
   TargetFile& target = state.target;
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[field].type);
+  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[address.field].type);
   if (!isListEditor(type.editor)) return;
   auto joined = joinDisplayReads(target);
   int32_t count = 0;
   switch (type.editor) {
     case FieldEditor::flagList: {
-      BitFlags flags = readBitfield(target, type.size, section, record, field);
+      BitFlags flags = readBitfield(target, type.size, address);
       for (int32_t i = 0; i < type.flagCount; ++i) {
         items[i] = flagLine(flags.test(static_cast<size_t>(i)), flagName(target, type, i));
       }
@@ -41,13 +41,13 @@ void fillChoiceItems(RunState& state, int32_t section, int32_t record, int32_t f
       break;
     }
     case FieldEditor::nameList: {
-      const int32_t stored = readFieldByte(target, section, record, field);
+      const int32_t stored = readFieldByte(target, address);
       count = static_cast<int32_t>(type.names.size());
       for (int32_t i = 0; i < count; ++i) items[i] = choiceLine(i == stored, type.names[static_cast<size_t>(i)]);
       break;
     }
     case FieldEditor::unitList: {
-      const int32_t stored = readFieldByte(target, section, record, field);
+      const int32_t stored = readFieldByte(target, address);
       count = 1 + sectionTable[unitsSection].recordCount;
       items[0] = noneText;
       for (int32_t i = 1; i < count; ++i) items[i] = choiceLine(i - 1 == stored, unitName(target, i - 1));
@@ -63,7 +63,7 @@ void fillChoiceItems(RunState& state, int32_t section, int32_t record, int32_t f
 }  // namespace
 
 void drawChoiceList(RunState& state) {
-  fillChoiceItems(state, state.selectedSection(), state.selectedRecord(), state.selectedField());
+  fillChoiceItems(state, state.selectedAddress());
   Console& console = state.console;
   const ListState& list = state.list(EditPanel);
   const PanelLayout& layout = panelLayouts[EditPanel];
@@ -74,19 +74,19 @@ void drawChoiceList(RunState& state) {
   drawCursorMarkers(console, EditPanel, list);
 }
 
-void startChoiceList(RunState& state, int32_t section, int32_t record, int32_t field) {
+void startChoiceList(RunState& state, FieldAddress address) {
   ListState& list = state.list(EditPanel);
-  switch (fieldTypeInfo(state.activeFields()[field].type).editor) {
+  switch (fieldTypeInfo(state.activeFields()[address.field].type).editor) {
     case FieldEditor::nameList: {
-      const int32_t stored = readFieldByte(state.target, section, record, field);
-      if (!(formatFieldValue(state.target, state.activeFields(), section, record, field) == invalidTypeText)) {
+      const int32_t stored = readFieldByte(state.target, address);
+      if (!(formatFieldValue(state.target, state.activeFields(), address) == invalidTypeText)) {
         moveDown(list, stored);
       }
       break;
     }
     case FieldEditor::unitList: {
       // The line of unit n is n + 1, after "None" for 255; 254 stays on "None" too.
-      const int32_t line = (readFieldByte(state.target, section, record, field) + 1) % 256;
+      const int32_t line = (readFieldByte(state.target, address) + 1) % 256;
       if (line != 255) moveDown(list, line);
       break;
     }
@@ -98,12 +98,11 @@ void startChoiceList(RunState& state, int32_t section, int32_t record, int32_t f
 
 namespace {
 
-void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, int32_t section, int32_t record,
-                     int32_t field) {
+void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddress address) {
   if (key == keySpace) {
-    BitFlags flags = readBitfield(state.target, byteCount, section, record, field);
+    BitFlags flags = readBitfield(state.target, byteCount, address);
     flags.flip(static_cast<size_t>(state.list(EditPanel).selected()));
-    writeBitfield(state.target, byteCount, flags, section, record, field);
+    writeBitfield(state.target, byteCount, flags, address);
     drawChoiceList(state);
   } else if (key == keyEnter) {
     state.currentPanel = FieldsPanel;
@@ -111,10 +110,10 @@ void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, int32_t se
   }
 }
 
-void applySingleChoice(RunState& state, int32_t section, int32_t record, int32_t field, bool isUnitList) {
+void applySingleChoice(RunState& state, FieldAddress address, bool isUnitList) {
   int32_t value = state.list(EditPanel).selected();
   if (isUnitList) value -= 1;
-  state.target.writeByteAt(fieldFileOffset(section, record, field), static_cast<uint8_t>(value & 0xFF));
+  state.target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF));
   state.currentPanel = FieldsPanel;
   redrawAll(state);
 }
@@ -122,19 +121,17 @@ void applySingleChoice(RunState& state, int32_t section, int32_t record, int32_t
 // Space or Enter in an open list: toggles a flag (written at once) or writes
 // the chosen value and closes the list.
 void applyChoice(RunState& state, uint8_t key) {
-  const int32_t section = state.selectedSection();
-  const int32_t record = state.selectedRecord();
-  const int32_t field = state.selectedField();
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[field].type);
+  const FieldAddress address = state.selectedAddress();
+  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[address.field].type);
   switch (type.editor) {
     case FieldEditor::flagList:
-      applyFlagChoice(state, key, type.size, section, record, field);
+      applyFlagChoice(state, key, type.size, address);
       break;
     case FieldEditor::nameList:
-      applySingleChoice(state, section, record, field, false);
+      applySingleChoice(state, address, false);
       break;
     case FieldEditor::unitList:
-      applySingleChoice(state, section, record, field, true);
+      applySingleChoice(state, address, true);
       break;
     default:
       break;

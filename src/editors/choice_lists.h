@@ -16,7 +16,7 @@ inline constexpr int32_t choiceWindowRows = 6;
 void drawChoiceList(RunState& state);
 // Once the list is drawn: the cursor on the stored value's line of a name or
 // unit list, and the list drawn again; a flag list stays on its first line.
-void startChoiceList(RunState& state, int32_t section, int32_t record, int32_t field);
+void startChoiceList(RunState& state, FieldAddress address);
 // A key code in an open list: a movement key moves its cursor, Esc closes
 // it, Space toggles a flag (written at once), Space or Enter on a name or
 // unit list writes the chosen value and closes it, Enter closes a flag list.

@@ -12,17 +12,15 @@ int32_t oldValueRow(FieldType type) { return typeRow + (fieldTypeInfo(type).help
 
 void openEditPanel(RunState& state) {
   Console& console = state.console;
-  const int32_t section = state.selectedSection();
-  const int32_t record = state.selectedRecord();
-  const int32_t field = state.selectedField();
-  const FieldDef& def = state.activeFields()[field];
+  const FieldAddress address = state.selectedAddress();
+  const FieldDef& def = state.activeFields()[address.field];
   const FieldTypeInfo& type = fieldTypeInfo(def.type);
 
   // The edit panel has the keyboard: its frame is the double one.
   state.editPanelDrawn = true;
   drawPanelFrame(console, FieldsPanel, false);
   drawPanelFrame(console, EditPanel, true);
-  writeAt(console, headingColumn, recordRow, Text("Section   : ") + state.recordNames[record]);
+  writeAt(console, headingColumn, recordRow, Text("Section   : ") + state.recordNames[address.record]);
   writeAt(console, headingColumn, fieldRow, Text("Option    : ") + def.name);
   writeAt(console, headingColumn, typeRow, "Data type : ");
   writeAt(console, typeHelpColumn, typeRow, type.help.first);
@@ -34,15 +32,15 @@ void openEditPanel(RunState& state) {
 
   switch (type.editor) {
     case FieldEditor::numberEntry:
-      editNumberField(state, section, record, field, type.range);
+      editNumberField(state, address, type.range);
       break;
     case FieldEditor::referenceEntry:
-      editReferenceField(state, section, record, field);
+      editReferenceField(state, address);
       break;
     case FieldEditor::flagList:
     case FieldEditor::nameList:
     case FieldEditor::unitList:
-      startChoiceList(state, section, record, field);
+      startChoiceList(state, address);
       break;
     case FieldEditor::none:
       break;
@@ -51,14 +49,14 @@ void openEditPanel(RunState& state) {
   if (state.currentPanel != EditPanel) redrawAll(state);
 }
 
-void editNumberField(RunState& state, int32_t section, int32_t record, int32_t field, NumberRange range) {
+void editNumberField(RunState& state, FieldAddress address, NumberRange range) {
   Console& console = state.console;
   ListState& editList = state.list(EditPanel);
   editList.windowRows = 2;
   editList.itemCount = 2;
 
-  const FieldType type = state.activeFields()[field].type;
-  Text oldValue = formatFieldValue(state.target, state.activeFields(), section, record, field);
+  const FieldType type = state.activeFields()[address.field].type;
+  Text oldValue = formatFieldValue(state.target, state.activeFields(), address);
   writeAt(console, headingColumn, oldValueRow(type), Text("Old value : ") + oldValue);
   writeAt(console, entryColumn, entryRow, entryLine);
   drawCursorMarkers(console, EditPanel, editList);
@@ -67,7 +65,7 @@ void editNumberField(RunState& state, int32_t section, int32_t record, int32_t f
   console.moveCursor(refusalColumn, entryRow);
 
   if (outcome.kind == NumberOutcome::confirmed) {
-    int32_t offset = fieldFileOffset(section, record, field);
+    int32_t offset = fieldFileOffset(address);
     if (fieldSize(type) == 1) {
       state.target.writeByteAt(offset, static_cast<uint8_t>(outcome.value & 0xFF));
     } else {

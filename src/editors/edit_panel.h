@@ -37,6 +37,6 @@ void openEditPanel(RunState& state);
 
 // The modal number entry for a field of a number type: writes the number
 // when it is confirmed and in `range`, else shows why not.
-void editNumberField(RunState& state, int32_t section, int32_t record, int32_t field, NumberRange range);
+void editNumberField(RunState& state, FieldAddress address, NumberRange range);
 
 }  // namespace tabulith

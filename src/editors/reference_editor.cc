@@ -27,7 +27,7 @@ void startLine(Console& console, int32_t row, const Text& label) {
 
 }  // namespace
 
-void editReferenceField(RunState& state, int32_t section, int32_t record, int32_t field) {
+void editReferenceField(RunState& state, FieldAddress address) {
   Console& console = state.console;
   ListState& editList = state.list(EditPanel);
   editList.windowRows = 2;
@@ -35,8 +35,8 @@ void editReferenceField(RunState& state, int32_t section, int32_t record, int32_
 
   console.moveCursor(headingColumn, oldValueRow(StringReference));
   console.writeText("Old value : ");
-  const int32_t oldOffset = fieldRefOffset(state.target, section, record, field);
-  console.writeText(fieldRefHex(state.target, section, record, field));
+  const int32_t oldOffset = fieldRefOffset(state.target, address);
+  console.writeText(fieldRefHex(state.target, address));
   console.writeText(Text(" (offset ") + intToText(oldOffset) + ")");
 
   console.moveCursor(headingColumn, previewRow);
@@ -77,7 +77,7 @@ void editReferenceField(RunState& state, int32_t section, int32_t record, int32_
     parkCursor(console);
     const uint8_t key = console.readKey();
     if (key == keyEnter || key == keySpace) {
-      state.target.writeRefAt(newRef, fieldFileOffset(section, record, field));
+      state.target.writeRefAt(newRef, fieldFileOffset(address));
     }
   }
   parkCursor(console);

@@ -11,6 +11,6 @@ namespace tabulith {
 // and text, and writes it when Enter or Space confirms; any other key at
 // that prompt cancels. Offsets past the end of the file or past what a
 // reference can encode are refused as too large.
-void editReferenceField(RunState& state, int32_t section, int32_t record, int32_t field);
+void editReferenceField(RunState& state, FieldAddress address);
 
 }  // namespace tabulith

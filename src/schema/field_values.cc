@@ -26,7 +26,7 @@ Text nameOf(std::span<const Text> names, int32_t value) {
 
 Text recordName(TargetFile& target, int32_t section, int32_t number) {
   if (number == noRecord) return noneText;
-  return fieldRefText(target, section, number, 1);
+  return fieldRefText(target, {section, number, 1});
 }
 
 // The file offsets of every reference field of both tables, worked out once.
@@ -42,7 +42,7 @@ ReferenceFields referenceFields() {
     for (int32_t record = 0; record < def.recordCount; ++record) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         if (def.fields[field].type != StringReference || fields.count == fields.offsets.size()) continue;
-        fields.offsets[fields.count++] = fieldFileOffset(section, record, field);
+        fields.offsets[fields.count++] = fieldFileOffset({section, record, field});
       }
     }
   }
@@ -69,66 +69,65 @@ TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   return joined;
 }
 
-Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t record,
-                      int32_t field) {
-  const FieldTypeInfo& type = fieldTypeInfo(activeFields[field].type);
+Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, FieldAddress address) {
+  const FieldTypeInfo& type = fieldTypeInfo(activeFields[address.field].type);
   switch (type.display) {
     case ValueDisplay::unsignedByte:
-      return intToText(readFieldByte(target, section, record, field));
+      return intToText(readFieldByte(target, address));
     case ValueDisplay::signedWord:
-      return intToText(readFieldWord(target, section, record, field));
+      return intToText(readFieldWord(target, address));
     case ValueDisplay::referencedText:
-      return fieldRefText(target, section, record, field);
+      return fieldRefText(target, address);
     case ValueDisplay::houseInitials:
-      return ownershipText(target, section, record, field);
+      return ownershipText(target, address);
     case ValueDisplay::name:
-      return nameOf(type.names, readFieldByte(target, section, record, field));
+      return nameOf(type.names, readFieldByte(target, address));
     case ValueDisplay::unitName:
-      return unitFieldText(target, section, record, field);
+      return unitFieldText(target, address);
     case ValueDisplay::structurePrefixes:
-      return prerequisitesText(target, type.size, section, record, field);
+      return prerequisitesText(target, type.size, address);
     case ValueDisplay::none:
       break;
   }
   return Text();
 }
 
-int32_t readFieldByte(TargetFile& target, int32_t section, int32_t record, int32_t field) {
-  return target.readByteAt(fieldFileOffset(section, record, field));
+int32_t readFieldByte(TargetFile& target, FieldAddress address) {
+  return target.readByteAt(fieldFileOffset(address));
 }
 
-int32_t readFieldWord(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+int32_t readFieldWord(TargetFile& target, FieldAddress address) {
   uint8_t bytes[2];
-  target.readBytesAt(fieldFileOffset(section, record, field), bytes, 2);
+  target.readBytesAt(fieldFileOffset(address), bytes, 2);
   int32_t value = bytes[1] * 256 + bytes[0];
   return value > 32767 ? value - 65536 : value;
 }
 
-int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t record, int32_t field) {
-  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(section, record, field)));
+int32_t fieldRefOffset(TargetFile& target, FieldAddress address) {
+  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(address)));
 }
 
-Text fieldRefText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
-  return refText(target, target.readRefAt(fieldFileOffset(section, record, field)));
+Text fieldRefText(TargetFile& target, FieldAddress address) {
+  return refText(target, target.readRefAt(fieldFileOffset(address)));
 }
 
-Text fieldRefHex(TargetFile& target, int32_t section, int32_t record, int32_t field) {
-  return refHex(target.readRefAt(fieldFileOffset(section, record, field)));
+Text fieldRefHex(TargetFile& target, FieldAddress address) {
+  return refHex(target.readRefAt(fieldFileOffset(address)));
 }
 
 Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }
 
 Text structureName(TargetFile& target, int32_t number) { return recordName(target, structuresSection, number); }
 
-Text unitFieldText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
-  return unitName(target, readFieldByte(target, section, record, field));
+Text unitFieldText(TargetFile& target, FieldAddress address) {
+  return unitName(target, readFieldByte(target, address));
 }
 
-BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
+BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address) {
   BitFlags flags;
   byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
   uint8_t bytes[4] = {};
-  target.readBytesAt(fieldFileOffset(section, record, field), bytes, static_cast<size_t>(byteCount));
+  target.readBytesAt(fieldFileOffset(address), bytes, static_cast<size_t>(byteCount));
   for (int32_t j = 0; j < byteCount; ++j) {
     uint8_t byte = bytes[j];
     for (int k = 0; k < 8; ++k) {
@@ -138,8 +137,7 @@ BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, in
   return flags;
 }
 
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t record,
-                   int32_t field) {
+void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
   byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
   uint8_t bytes[4] = {};
   for (int32_t j = 0; j < byteCount; ++j) {
@@ -147,12 +145,12 @@ void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_
       if (flags.test(static_cast<size_t>(j * 8 + k))) bytes[j] = static_cast<uint8_t>(bytes[j] | (1u << k));
     }
   }
-  target.writeBytesAt(fieldFileOffset(section, record, field), bytes, static_cast<size_t>(byteCount));
+  target.writeBytesAt(fieldFileOffset(address), bytes, static_cast<size_t>(byteCount));
 }
 
-Text ownershipText(TargetFile& target, int32_t section, int32_t record, int32_t field) {
+Text ownershipText(TargetFile& target, FieldAddress address) {
   const FieldTypeInfo& type = fieldTypeInfo(Ownership);
-  BitFlags flags = readBitfield(target, type.size, section, record, field);
+  BitFlags flags = readBitfield(target, type.size, address);
   Text text;
   for (int h = 0; h < type.flagCount; ++h) {
     if (!flags.test(static_cast<size_t>(h))) continue;
@@ -164,8 +162,8 @@ Text ownershipText(TargetFile& target, int32_t section, int32_t record, int32_t 
   return text;
 }
 
-Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
-  BitFlags flags = readBitfield(target, byteCount, section, record, field);
+Text prerequisitesFullText(TargetFile& target, int32_t byteCount, FieldAddress address) {
+  BitFlags flags = readBitfield(target, byteCount, address);
   Text text;
   for (int s = 0; s < fieldTypeInfo(Prerequisites).flagCount; ++s) {
     if (!flags.test(static_cast<size_t>(s))) continue;
@@ -177,18 +175,18 @@ Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t sectio
   return text.empty() ? noFlagsText : text;
 }
 
-Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field) {
-  Text text = prerequisitesFullText(target, byteCount, section, record, field);
+Text prerequisitesText(TargetFile& target, int32_t byteCount, FieldAddress address) {
+  Text text = prerequisitesFullText(target, byteCount, address);
   if (text.length() > valueWidth) text = text.prefix(16) + "...";
   return text;
 }
 
-Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, int32_t section, int32_t record, int32_t field) {
-  const FieldTypeInfo& type = fieldTypeInfo(fields[field].type);
+Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, FieldAddress address) {
+  const FieldTypeInfo& type = fieldTypeInfo(fields[address.field].type);
   if (type.display == ValueDisplay::structurePrefixes) {
-    return prerequisitesFullText(target, type.size, section, record, field);
+    return prerequisitesFullText(target, type.size, address);
   }
-  return formatFieldValue(target, fields, section, record, field);
+  return formatFieldValue(target, fields, address);
 }
 
 }  // namespace tabulith

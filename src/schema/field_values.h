@@ -22,40 +22,38 @@ using BitFlags = std::bitset<32>;
 // The display text of one field of one record, as the field's type in
 // `activeFields` (the catalog of the loaded section) shows it. Never over 19
 // characters.
-Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, int32_t section, int32_t record,
-                      int32_t field);
+Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, FieldAddress address);
 
 // The field's first byte, 0 to 255.
-int32_t readFieldByte(TargetFile& target, int32_t section, int32_t record, int32_t field);
+int32_t readFieldByte(TargetFile& target, FieldAddress address);
 // The field's first two bytes as a signed little-endian word.
-int32_t readFieldWord(TargetFile& target, int32_t section, int32_t record, int32_t field);
+int32_t readFieldWord(TargetFile& target, FieldAddress address);
 
 // checkedRefOffset, refText and refHex of the reference stored in a field.
-int32_t fieldRefOffset(TargetFile& target, int32_t section, int32_t record, int32_t field);
-Text fieldRefText(TargetFile& target, int32_t section, int32_t record, int32_t field);
-Text fieldRefHex(TargetFile& target, int32_t section, int32_t record, int32_t field);
+int32_t fieldRefOffset(TargetFile& target, FieldAddress address);
+Text fieldRefText(TargetFile& target, FieldAddress address);
+Text fieldRefHex(TargetFile& target, FieldAddress address);
 
 // The name of a Units or Structures record, or "None" for 255. Numbers past
 // the table read wherever that record's name reference would lie.
 Text unitName(TargetFile& target, int32_t number);
 Text structureName(TargetFile& target, int32_t number);
-Text unitFieldText(TargetFile& target, int32_t section, int32_t record, int32_t field);
+Text unitFieldText(TargetFile& target, FieldAddress address);
 
-BitFlags readBitfield(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field);
+BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address);
 // Writes the field's first `byteCount` bytes, changed or not, in one write.
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, int32_t section, int32_t record,
-                   int32_t field);
+void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address);
 
 // "Ha,Or" style initials of the owning houses, or "(none)".
-Text ownershipText(TargetFile& target, int32_t section, int32_t record, int32_t field);
+Text ownershipText(TargetFile& target, FieldAddress address);
 // Three-letter prefixes of the required structures, shortened to 19
 // characters with "...", or "(none)".
-Text prerequisitesText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field);
+Text prerequisitesText(TargetFile& target, int32_t byteCount, FieldAddress address);
 // The same never shortened: every required structure's prefix.
-Text prerequisitesFullText(TargetFile& target, int32_t byteCount, int32_t section, int32_t record, int32_t field);
+Text prerequisitesFullText(TargetFile& target, int32_t byteCount, FieldAddress address);
 
 // The display text of formatFieldValue in full, where the lists shorten it:
 // a Prerequisites text keeps every structure.
-Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, int32_t section, int32_t record, int32_t field);
+Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, FieldAddress address);
 
 }  // namespace tabulith

@@ -184,7 +184,8 @@ int32_t tablesEnd() {
   return end;
 }
 
-int32_t fieldFileOffset(int32_t section, int32_t record, int32_t field) {
+int32_t fieldFileOffset(FieldAddress address) {
+  const auto [section, record, field] = address;
   return sectionTable[section].baseOffset + record * recordSize(section) + leadingFieldsSize(section, field);
 }
 

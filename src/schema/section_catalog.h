@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "schema/field_address.h"
 #include "schema/field_types.h"
 
 namespace tabulith {
@@ -48,6 +49,6 @@ int32_t tablesBegin();
 int32_t tablesEnd();
 // Absolute file offset of a field of a record. Neither record nor field is
 // checked against the table: the formula applies to any record number.
-int32_t fieldFileOffset(int32_t section, int32_t record, int32_t field);
+int32_t fieldFileOffset(FieldAddress address);
 
 }  // namespace tabulith

@@ -53,7 +53,7 @@ void drawFieldValues(Console& console, TargetFile& target, const ListState& list
   std::array<Text, panelLayouts[FieldsPanel].rows> values;
   auto joined = joinDisplayReads(target);
   for (int32_t i = 0; i < count; ++i) {
-    values[i] = formatFieldValue(target, fields, section, record, list.topIndex + i).prefix(fieldValueWidth);
+    values[i] = formatFieldValue(target, fields, {section, record, list.topIndex + i}).prefix(fieldValueWidth);
   }
   for (int32_t i = 0; i < count; ++i) writeOverBlanks(console, fieldValueColumn, layout.firstRow + i, values[i]);
   parkCursor(console);

@@ -45,6 +45,7 @@ struct RunState {
   int32_t selectedSection() const { return lists[SectionsPanel].selected(); }
   int32_t selectedRecord() const { return lists[RecordsPanel].selected(); }
   int32_t selectedField() const { return lists[FieldsPanel].selected(); }
+  FieldAddress selectedAddress() const { return {selectedSection(), selectedRecord(), selectedField()}; }
   // The catalog of the loaded section, the selected one.
   const FieldCatalog& activeFields() const { return sectionTable[selectedSection()].fields; }
 };

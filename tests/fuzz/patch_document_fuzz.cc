@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t previous = 0;
   for (size_t i = 0; i < reading.changes.size(); ++i) {
     const FieldChange& change = reading.changes[i];
-    check(change.section >= 0 && change.section < sectionCount);
-    const SectionDef& def = sectionTable[static_cast<size_t>(change.section)];
-    check(change.record >= 0 && change.record < def.recordCount);
-    check(change.field >= 0 && change.field < def.fieldCount);
+    check(change.address.section >= 0 && change.address.section < sectionCount);
+    const SectionDef& def = sectionTable[static_cast<size_t>(change.address.section)];
+    check(change.address.record >= 0 && change.address.record < def.recordCount);
+    check(change.address.field >= 0 && change.address.field < def.fieldCount);
     check(change.size() >= 1 && change.size() <= 4);
     check(change.offset() >= tablesBegin() && change.offset() + change.size() <= tablesEnd());
-    check(fields.insert({change.section, change.record, change.field}).second);
+    check(fields.insert(change.address).second);
     check(reading.numbers[i] > previous);
     previous = reading.numbers[i];
   }

@@ -229,7 +229,7 @@ TEST(Browsing, EachRedrawShowsTheFileAsItIsThen) {
   session.console().onKeyWait([&](const VirtualScreen&) {
     if (++waits != 2) return;
     std::fstream file(session.targetPath(), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(fieldFileOffset(unitsSection, 0, 6));  // "Hit points" of the first unit
+    file.seekp(fieldFileOffset({unitsSection, 0, 6}));  // "Hit points" of the first unit
     file.write("\x39\x30", 2);                          // 12345
   });
   session.run({Right, Up});

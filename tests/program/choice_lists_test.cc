@@ -65,7 +65,7 @@ struct Field {
   int32_t entry;
   int32_t slot;
 
-  int32_t offset() const { return fieldFileOffset(section, entry, slot); }
+  int32_t offset() const { return fieldFileOffset({section, entry, slot}); }
   KeyScript open() const { return {selectField(section, entry, slot), Enter}; }
 };
 

@@ -161,7 +161,7 @@ TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
       {structuresSection, 0, firstConstrOption, 1},
   };
   for (const Edit& edit : edits) {
-    const int64_t at = fieldFileOffset(edit.section, edit.entry, edit.field);
+    const int64_t at = fieldFileOffset({edit.section, edit.entry, edit.field});
     bool written = false;
     for (const MemoryFile::Call& call : calls) {
       if (call.op == MemoryFile::Op::write && call.offset == at) {
@@ -178,7 +178,7 @@ TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
 
 TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
   const std::vector<MemoryFile::Call>& cleanCalls = clean_->file.calls();
-  const int32_t refAt = fieldFileOffset(unitsSection, editedUnit, wsaFileRef);
+  const int32_t refAt = fieldFileOffset({unitsSection, editedUnit, wsaFileRef});
   const std::vector<uint8_t> oldRef(image_->begin() + refAt, image_->begin() + refAt + 4);
   const std::vector<uint8_t> newRef(clean_->file.bytes().begin() + refAt, clean_->file.bytes().begin() + refAt + 4);
   ASSERT_NE(oldRef, newRef);
@@ -266,7 +266,7 @@ TEST_F(FaultInjection, AFileChangedByAnotherProgramStopsTheNextWrite) {
 // with exactly the writes made before the failing call.
 TEST_F(FaultInjection, OnDiskTheFileHoldsTheWritesMadeBeforeTheFailure) {
   const std::vector<MemoryFile::Call>& cleanCalls = clean_->file.calls();
-  const int32_t refAt = fieldFileOffset(unitsSection, editedUnit, wsaFileRef);
+  const int32_t refAt = fieldFileOffset({unitsSection, editedUnit, wsaFileRef});
   int refWrite = 0, firstWrite = 0;
   for (size_t i = 0; i < cleanCalls.size(); ++i) {
     if (cleanCalls[i].op != MemoryFile::Op::write) continue;

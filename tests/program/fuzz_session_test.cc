@@ -154,7 +154,7 @@ std::vector<uint8_t> randomImage(std::mt19937_64& rng) {
     for (int32_t entry = 0; entry < def.recordCount; ++entry) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldType type = def.fields[field].type;
-        const int32_t offset = fieldFileOffset(section, entry, field);
+        const int32_t offset = fieldFileOffset({section, entry, field});
         for (int32_t i = 0; i < fieldSize(type); ++i) target.setByte(offset + i, static_cast<uint8_t>(rng()));
         if (type == StringReference) {
           target.setFieldRef(section, entry, field, pickReference(rng, size, texts));
@@ -303,7 +303,7 @@ class FuzzSession {
       if (call.op != MemoryFile::Op::write) continue;
       if (i + 1 >= calls.size() || calls[i + 1].op != MemoryFile::Op::sync) fail("a write was not followed by a sync");
       if (call.count < coverage_.writeSizes.size()) coverage_.writeSizes.set(call.count);
-      const int32_t start = fieldFileOffset(state_.selectedSection(), state_.selectedRecord(), state_.selectedField());
+      const int32_t start = fieldFileOffset({state_.selectedSection(), state_.selectedRecord(), state_.selectedField()});
       if (!isWriteOfField(selectedType(), start, call.offset, call.count)) {
         fail("write of " + std::to_string(call.count) + " bytes at " + std::to_string(call.offset) +
              " to the selected field of type " + std::to_string(selectedType()) + " at " + std::to_string(start));

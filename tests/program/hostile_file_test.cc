@@ -72,7 +72,7 @@ class HostileImage {
     demo.setFieldRefOffset(section, entry, 1, addText(bytes));
   }
   void setField(int32_t section, int32_t entry, int32_t field, std::initializer_list<uint8_t> bytes) {
-    demo.setBytes(fieldFileOffset(section, entry, field), bytes);
+    demo.setBytes(fieldFileOffset({section, entry, field}), bytes);
   }
 
   DemoTarget demo;
@@ -308,7 +308,7 @@ TEST(HostileFile, UnitNumbersPastTheTableShowWhatLiesThereAndCanBeReplaced) {
       }
       EXPECT_EQ(cellsOf(run.screens[2], lastOptionRow, valueColumn, valueColumn + 18), padded(c.shownAfter, 19));
       const std::vector<uint8_t> expected =
-          patched(session.original(), fieldFileOffset(f.section, f.entry, f.field), {c.written});
+          patched(session.original(), fieldFileOffset({f.section, f.entry, f.field}), {c.written});
       EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
     }
   }
@@ -341,7 +341,7 @@ TEST(HostileFile, FlagSetsOfNamelessStructuresAndUnshownBits) {
     SCOPED_TRACE(c.label);
     HostileImage image;
     for (size_t i = 0; i < c.bytes.size(); ++i) {
-      image.demo.setByte(fieldFileOffset(unitsSection, 0, c.field) + static_cast<int32_t>(i), c.bytes[i]);
+      image.demo.setByte(fieldFileOffset({unitsSection, 0, c.field}) + static_cast<int32_t>(i), c.bytes[i]);
     }
     const int32_t empty = image.addText("");
     for (int32_t s : c.emptyNamed) image.demo.setFieldRefOffset(structuresSection, s, 1, empty);
@@ -364,7 +364,7 @@ TEST(HostileFile, FlagSetsOfNamelessStructuresAndUnshownBits) {
 void makeEveryFieldHostile(HostileImage& image, int32_t section, int32_t entry, const std::string& name) {
   const SectionDef& def = sectionTable[section];
   for (int32_t field = 0; field < def.fieldCount; ++field) {
-    const int32_t at = fieldFileOffset(section, entry, field);
+    const int32_t at = fieldFileOffset({section, entry, field});
     for (int32_t i = 0; i < fieldSize(def.fields[field].type); ++i) image.demo.setByte(at + i, 0xFF);
     switch (def.fields[field].type) {
       case SidebarCommand:

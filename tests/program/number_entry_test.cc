@@ -158,7 +158,7 @@ TEST(NumberEntry, NumbersAreWrittenInRangeAndRefusedOutOfIt) {
     ProgramSession session(image);
     ASSERT_EQ(session.run({selectField(unitsSection, 0, c.field), Enter, c.keys}), ProgramSession::keysRanOut);
 
-    const int32_t offset = fieldFileOffset(unitsSection, 0, c.field);
+    const int32_t offset = fieldFileOffset({unitsSection, 0, c.field});
     std::vector<uint8_t> expected = session.original();
     for (size_t i = 0; i < c.written.size(); ++i) expected[static_cast<size_t>(offset) + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
@@ -247,7 +247,7 @@ TEST(NumberEntry, EnterAtOnceWritesTheOldValueAgain) {
       if (call.op == MemoryFile::Op::write) writes.push_back(call);
     }
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].offset, fieldFileOffset(unitsSection, 0, c.field));
+    EXPECT_EQ(writes[0].offset, fieldFileOffset({unitsSection, 0, c.field}));
     EXPECT_EQ(writes[0].written, c.bytes);
     EXPECT_EQ(file.bytes(), DemoTarget().bytes());
   }
@@ -261,7 +261,7 @@ TEST(NumberEntry, EditOnAnotherRecordWritesThatRecordOnly) {
   EXPECT_EQ(session.run({selectField(structuresSection, 18, field), Enter, Backspace, Backspace, Backspace, "-2", Enter,
                          Esc}),
             exitQuit);
-  EXPECT_EQ(byteDifferences(patched(session.original(), fieldFileOffset(structuresSection, 18, field), {0xFE}),
+  EXPECT_EQ(byteDifferences(patched(session.original(), fieldFileOffset({structuresSection, 18, field}), {0xFE}),
                             session.fileBytes()),
             "");
 }

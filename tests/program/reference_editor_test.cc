@@ -43,7 +43,7 @@ std::string hexOf(uint32_t value) {
 int32_t demoNameOffset(int32_t entry) {
   const DemoTarget image;
   const auto& bytes = image.bytes();
-  const size_t at = static_cast<size_t>(fieldFileOffset(unitsSection, entry, nameRef));
+  const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, entry, nameRef}));
   const uint32_t value = bytes[at] | (uint32_t{bytes[at + 1]} << 8) | (uint32_t{bytes[at + 2]} << 16) |
                          (uint32_t{bytes[at + 3]} << 24);
   return static_cast<int32_t>(value - 0x32EC8500u);
@@ -61,7 +61,7 @@ std::string panelRow(const std::string& text) {
 const KeyScript openName = {selectField(unitsSection, 0, nameRef), Enter};
 
 void setRef(DemoTarget& image, uint32_t value) {
-  const int32_t at = fieldFileOffset(unitsSection, 0, nameRef);
+  const int32_t at = fieldFileOffset({unitsSection, 0, nameRef});
   const std::vector<uint8_t> bytes = fileOrder(value);
   for (int i = 0; i < 4; ++i) image.setByte(at + i, bytes[static_cast<size_t>(i)]);
 }
@@ -272,7 +272,7 @@ TEST(ReferenceEditor, EnterOrSpaceWritesThePreviewedBytesAndAnyOtherKeyCancels) 
     // The program goes on after every one of them (255 included).
     ASSERT_EQ(session.run({openName, c.keys}), ProgramSession::keysRanOut);
     std::vector<uint8_t> expected = session.original();
-    const size_t at = static_cast<size_t>(fieldFileOffset(unitsSection, 0, nameRef));
+    const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, 0, nameRef}));
     for (size_t i = 0; i < c.written.size(); ++i) expected[at + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
     EXPECT_EQ(session.state().currentPanel, FieldsPanel);
@@ -292,7 +292,7 @@ TEST(ReferenceEditor, ConfirmingTheOldOffsetWritesTheSameFourBytesAgain) {
     if (call.op == MemoryFile::Op::write) writes.push_back(call);
   }
   ASSERT_EQ(writes.size(), 1u);
-  EXPECT_EQ(writes[0].offset, fieldFileOffset(unitsSection, 0, nameRef));
+  EXPECT_EQ(writes[0].offset, fieldFileOffset({unitsSection, 0, nameRef}));
   EXPECT_EQ(writes[0].written, fileOrder(storedValue(demoNameOffset(0))));
   EXPECT_EQ(file.bytes(), DemoTarget().bytes());
 }

@@ -17,7 +17,7 @@ void MemoryDemo::nameRecord(int32_t section, int32_t entry, std::string_view tex
 }
 
 void MemoryDemo::setField(int32_t section, int32_t entry, int32_t field, const std::vector<uint8_t>& bytes) {
-  const int32_t at = fieldFileOffset(section, entry, field);
+  const int32_t at = fieldFileOffset({section, entry, field});
   for (size_t i = 0; i < bytes.size(); ++i) demo.setByte(at + static_cast<int32_t>(i), bytes[i]);
 }
 
@@ -29,7 +29,7 @@ void MemoryDemo::open() {
 }
 
 std::vector<uint8_t> MemoryDemo::fieldBytes(int32_t section, int32_t entry, int32_t field, int32_t count) const {
-  const auto at = file.bytes().begin() + fieldFileOffset(section, entry, field);
+  const auto at = file.bytes().begin() + fieldFileOffset({section, entry, field});
   return {at, at + count};
 }
 

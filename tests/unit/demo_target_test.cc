@@ -86,9 +86,9 @@ class DemoFileTest : public ::testing::Test {
   // place where a record number up to 254 reaches with the record formula,
   // and of the signature.
   static bool clearOfFixedData(int32_t offset, int32_t count) {
-    const int32_t tablesStart = fieldFileOffset(structuresSection, 0, 0);
+    const int32_t tablesStart = fieldFileOffset({structuresSection, 0, 0});
     const int32_t reachEnd =
-        std::max(fieldFileOffset(unitsSection, 255, 0), fieldFileOffset(structuresSection, 255, 0));
+        std::max(fieldFileOffset({unitsSection, 255, 0}), fieldFileOffset({structuresSection, 255, 0}));
     const auto overlaps = [&](int32_t start, int32_t end) { return offset < end && start < offset + count; };
     return !overlaps(tablesStart, reachEnd) &&
            !overlaps(signatureOffset, signatureOffset + signatureText.length() + 1);
@@ -97,8 +97,8 @@ class DemoFileTest : public ::testing::Test {
   // A record's reference text: checks that it is a whole, printable text of
   // at most 18 characters that lies outside the fixed data, and returns it.
   std::string checkedText(int32_t section, int32_t entry, int32_t field) {
-    const std::string shown = fieldRefText(target_, section, entry, field).str();
-    const int32_t offset = fieldRefOffset(target_, section, entry, field);
+    const std::string shown = fieldRefText(target_, {section, entry, field}).str();
+    const int32_t offset = fieldRefOffset(target_, {section, entry, field});
     EXPECT_GT(offset, 0) << "section " << section << " entry " << entry << " field " << field << ": " << shown;
     if (offset <= 0) return shown;
     const std::string whole = wholeText(offset);
@@ -131,7 +131,7 @@ TEST_F(DemoFileTest, RecordsHaveDistinctNamesAndFileNames) {
       const std::string name = checkedText(section, entry, 1);
       EXPECT_TRUE(names.insert(name).second) << "name used twice: " << name;
 
-      if (fieldRefText(target_, section, entry, 3) == Text("<no reference>")) continue;
+      if (fieldRefText(target_, {section, entry, 3}) == Text("<no reference>")) continue;
       const std::string file = checkedText(section, entry, 3);
       EXPECT_TRUE(file.ends_with(".WSA")) << file;
       ++fileNames;
@@ -141,12 +141,12 @@ TEST_F(DemoFileTest, RecordsHaveDistinctNamesAndFileNames) {
   // Record numbers whose name slot lies past both tables find only the null
   // reference there, so no text lies where such a number reads. (The first
   // structure numbers past their table read inside the Units table.)
-  const int32_t tablesEnd = fieldFileOffset(unitsSection, sectionTable[unitsSection].recordCount, 0);
+  const int32_t tablesEnd = fieldFileOffset({unitsSection, sectionTable[unitsSection].recordCount, 0});
   for (int32_t number = 0; number < 255; ++number) {
-    if (fieldFileOffset(unitsSection, number, 1) >= tablesEnd) {
+    if (fieldFileOffset({unitsSection, number, 1}) >= tablesEnd) {
       EXPECT_EQ(unitName(target_, number).str(), "<no reference>") << "unit " << number;
     }
-    if (fieldFileOffset(structuresSection, number, 1) >= tablesEnd) {
+    if (fieldFileOffset({structuresSection, number, 1}) >= tablesEnd) {
       EXPECT_EQ(structureName(target_, number).str(), "<no reference>") << "structure " << number;
     }
   }
@@ -159,11 +159,11 @@ TEST_F(DemoFileTest, EveryValueHasAMeaning) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldType type = def.fields[field].type;
         const std::string where =
-            def.fields[field].name.str() + " of " + fieldRefText(target_, section, entry, 1).str();
-        const Text shown = formatFieldValue(target_, def.fields, section, entry, field);
+            def.fields[field].name.str() + " of " + fieldRefText(target_, {section, entry, 1}).str();
+        const Text shown = formatFieldValue(target_, def.fields, {section, entry, field});
         EXPECT_NE(shown, invalidTypeText) << where;
         EXPECT_FALSE(shown.empty()) << where;
-        const int32_t first = readFieldByte(target_, section, entry, field);
+        const int32_t first = readFieldByte(target_, {section, entry, field});
         if (type == WeaponType || type == ConstructionOption) {
           EXPECT_TRUE(first < sectionTable[unitsSection].recordCount || first == 255) << where << ": " << first;
         }
@@ -171,7 +171,7 @@ TEST_F(DemoFileTest, EveryValueHasAMeaning) {
           EXPECT_EQ(first & 0xC0, 0) << where << ": bits that name no house";
         }
         if (type == Prerequisites) {
-          EXPECT_EQ(readBitfield(target_, 4, section, entry, field).to_ulong() >> 19, 0u)
+          EXPECT_EQ(readBitfield(target_, 4, {section, entry, field}).to_ulong() >> 19, 0u)
               << where << ": bits that name no structure";
         }
       }
@@ -193,9 +193,9 @@ TEST_F(DemoFileTest, NumbersAreInPlausibleRanges) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         if (def.fields[field].name != Text(range.field).paddedTo(fieldNameWidth)) continue;
         for (int32_t entry = 0; entry < def.recordCount; ++entry) {
-          const int32_t value = readFieldWord(target_, section, entry, field);
-          EXPECT_GE(value, range.low) << range.field << " of " << fieldRefText(target_, section, entry, 1).str();
-          EXPECT_LE(value, range.high) << range.field << " of " << fieldRefText(target_, section, entry, 1).str();
+          const int32_t value = readFieldWord(target_, {section, entry, field});
+          EXPECT_GE(value, range.low) << range.field << " of " << fieldRefText(target_, {section, entry, 1}).str();
+          EXPECT_LE(value, range.high) << range.field << " of " << fieldRefText(target_, {section, entry, 1}).str();
         }
       }
     }
@@ -212,7 +212,7 @@ TEST_F(DemoFileTest, PrerequisitesShowEmptyAndShortenedSets) {
     ASSERT_NE(slot, def.fields.end());
     const int32_t field = static_cast<int32_t>(slot - def.fields.begin());
     for (int32_t entry = 0; entry < def.recordCount; ++entry) {
-      const std::string shown = prerequisitesText(target_, 4, section, entry, field).str();
+      const std::string shown = prerequisitesText(target_, 4, {section, entry, field}).str();
       if (shown == "(none)") {
         ++empty;
       } else if (shown.ends_with("...")) {

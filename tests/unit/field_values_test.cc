@@ -17,7 +17,7 @@ namespace {
 class FieldValuesTest : public ::testing::Test {
  protected:
   Text format(int32_t section, int32_t entry, int32_t field) {
-    return formatFieldValue(target_, sectionTable[section].fields, section, entry, field);
+    return formatFieldValue(target_, sectionTable[section].fields, {section, entry, field});
   }
 
   MemoryDemo image_;
@@ -37,7 +37,7 @@ constexpr int32_t structureOwner = 27, structureFoundation = 32, structureOption
 TEST_F(FieldValuesTest, FormatFieldValueByType) {
   image_.nameRecord(unitsSection, 0, "Carryall");
   // Record 27 lies past the Units table; its name reference would be at 198192.
-  ASSERT_EQ(fieldFileOffset(unitsSection, 27, 1), 198192);
+  ASSERT_EQ(fieldFileOffset({unitsSection, 27, 1}), 198192);
   image_.nameRecord(unitsSection, 27, "Past the table");
   const int32_t wsa = image_.addText("QUAD.WSA");
   const int32_t longText = image_.addText("A name of twenty-two c");
@@ -98,16 +98,16 @@ TEST_F(FieldValuesTest, TypeComesFromTheActiveCatalog) {
   image_.open();
   FieldCatalog active = sectionTable[unitsSection].fields;
   active[unitHitPoints].type = SingleByte;
-  EXPECT_EQ(formatFieldValue(target_, active, unitsSection, 3, unitHitPoints).str(), "255");
+  EXPECT_EQ(formatFieldValue(target_, active, {unitsSection, 3, unitHitPoints}).str(), "255");
   active[unitHitPoints].type = Ownership;
-  EXPECT_EQ(formatFieldValue(target_, active, unitsSection, 3, unitHitPoints).str(), "Ha,At,Or,Fr,Sa,Me");
+  EXPECT_EQ(formatFieldValue(target_, active, {unitsSection, 3, unitHitPoints}).str(), "Ha,At,Or,Fr,Sa,Me");
 }
 
 TEST_F(FieldValuesTest, NothingIsCached) {
   image_.setField(unitsSection, 3, unitHitPoints, {0x2C, 0x01});
   image_.open();
   EXPECT_EQ(format(unitsSection, 3, unitHitPoints).str(), "300");
-  file_.bytes()[fieldFileOffset(unitsSection, 3, unitHitPoints) + 1] = 0x02;
+  file_.bytes()[fieldFileOffset({unitsSection, 3, unitHitPoints}) + 1] = 0x02;
   EXPECT_EQ(format(unitsSection, 3, unitHitPoints).str(), "556");
 }
 
@@ -170,23 +170,23 @@ TEST_F(FieldValuesTest, PrerequisitesText) {
   // With one byte only the first eight structures count.
   image_.setField(unitsSection, 3, unitPrerequisites, {0x02, 0xFF, 0xFF, 0xFF});
   image_.open();
-  EXPECT_EQ(prerequisitesText(target_, 1, unitsSection, 3, unitPrerequisites).str(), "Wal");
+  EXPECT_EQ(prerequisitesText(target_, 1, {unitsSection, 3, unitPrerequisites}).str(), "Wal");
 }
 
 TEST_F(FieldValuesTest, ReadBitfieldTakesOnlyItsBytes) {
   image_.setField(unitsSection, 3, unitPrerequisites, {0x01, 0x80, 0x00, 0xC0});
   image_.open();
-  EXPECT_EQ(readBitfield(target_, 4, unitsSection, 3, unitPrerequisites), BitFlags(0xC0008001u));
-  EXPECT_EQ(readBitfield(target_, 2, unitsSection, 3, unitPrerequisites), BitFlags(0x00008001u));
-  EXPECT_EQ(readBitfield(target_, 1, unitsSection, 3, unitPrerequisites), BitFlags(0x00000001u));
+  EXPECT_EQ(readBitfield(target_, 4, {unitsSection, 3, unitPrerequisites}), BitFlags(0xC0008001u));
+  EXPECT_EQ(readBitfield(target_, 2, {unitsSection, 3, unitPrerequisites}), BitFlags(0x00008001u));
+  EXPECT_EQ(readBitfield(target_, 1, {unitsSection, 3, unitPrerequisites}), BitFlags(0x00000001u));
 
   image_.setField(unitsSection, 3, unitPrerequisites, {0xFF, 0xFF, 0xFF, 0xFF});
   image_.open();
-  EXPECT_EQ(readBitfield(target_, 1, unitsSection, 3, unitPrerequisites), BitFlags(0x000000FFu));
+  EXPECT_EQ(readBitfield(target_, 1, {unitsSection, 3, unitPrerequisites}), BitFlags(0x000000FFu));
 }
 
 TEST_F(FieldValuesTest, WriteBitfieldWritesAllItsBytesInOneWrite) {
-  const int32_t at = fieldFileOffset(unitsSection, 3, unitPrerequisites);
+  const int32_t at = fieldFileOffset({unitsSection, 3, unitPrerequisites});
   struct Case {
     int32_t byteCount;
     uint32_t flags;
@@ -202,7 +202,7 @@ TEST_F(FieldValuesTest, WriteBitfieldWritesAllItsBytesInOneWrite) {
     SCOPED_TRACE(c.byteCount);
     image_.setField(unitsSection, 3, unitPrerequisites, {0xAA, 0xAA, 0xAA, 0xAA});
     image_.open();
-    writeBitfield(target_, c.byteCount, BitFlags(c.flags), unitsSection, 3, unitPrerequisites);
+    writeBitfield(target_, c.byteCount, BitFlags(c.flags), {unitsSection, 3, unitPrerequisites});
     EXPECT_EQ(image_.fieldBytes(unitsSection, 3, unitPrerequisites, 4), c.after);
     // The look-up of the file's name, then the field's bytes in one write,
     // made durable: a failure never leaves part of a set written.
@@ -221,20 +221,20 @@ TEST_F(FieldValuesTest, TogglingOneFlagKeepsTheUnnamedBits) {
   image_.setField(structuresSection, 3, structurePrerequisites, {0x04, 0x00, 0xF8, 0xFF});
   image_.open();
 
-  BitFlags owners = readBitfield(target_, 1, unitsSection, 4, unitOwner);
+  BitFlags owners = readBitfield(target_, 1, {unitsSection, 4, unitOwner});
   owners.flip(1);
-  writeBitfield(target_, 1, owners, unitsSection, 4, unitOwner);
+  writeBitfield(target_, 1, owners, {unitsSection, 4, unitOwner});
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC3});
   EXPECT_EQ(format(unitsSection, 4, unitOwner).str(), "Ha,At");
-  owners = readBitfield(target_, 1, unitsSection, 4, unitOwner);
+  owners = readBitfield(target_, 1, {unitsSection, 4, unitOwner});
   owners.flip(0);
-  writeBitfield(target_, 1, owners, unitsSection, 4, unitOwner);
+  writeBitfield(target_, 1, owners, {unitsSection, 4, unitOwner});
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC2});
 
   for (int structure : {5, 18, 2}) {
-    BitFlags required = readBitfield(target_, 4, structuresSection, 3, structurePrerequisites);
+    BitFlags required = readBitfield(target_, 4, {structuresSection, 3, structurePrerequisites});
     required.flip(static_cast<size_t>(structure));
-    writeBitfield(target_, 4, required, structuresSection, 3, structurePrerequisites);
+    writeBitfield(target_, 4, required, {structuresSection, 3, structurePrerequisites});
   }
   EXPECT_EQ(image_.fieldBytes(structuresSection, 3, structurePrerequisites, 4),
             (std::vector<uint8_t>{0x20, 0x00, 0xFC, 0xFF}));

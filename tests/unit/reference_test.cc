@@ -141,21 +141,21 @@ TEST(HexTest, HexByteAndRefHex) {
 TEST_F(ReferenceTest, FieldOperationsReadTheFieldsReference) {
   // The field lies past this small file, so it is grown to hold record 2 of
   // the Units table; its name reference points at "HELLO".
-  const int32_t at = fieldFileOffset(unitsSection, 2, 1);
+  const int32_t at = fieldFileOffset({unitsSection, 2, 1});
   file_.bytes().resize(static_cast<size_t>(at) + 4, 0);
   const uint8_t stored[] = {0x64, 0x85, 0xEC, 0x32};  // file order
   std::memcpy(file_.bytes().data() + at, stored, 4);
 
-  EXPECT_EQ(fieldRefText(target_, unitsSection, 2, 1).str(), "HELLO");
-  EXPECT_EQ(fieldRefOffset(target_, unitsSection, 2, 1), 100);
-  EXPECT_EQ(fieldRefHex(target_, unitsSection, 2, 1).str(), "32 EC 85 64 ");
+  EXPECT_EQ(fieldRefText(target_, {unitsSection, 2, 1}).str(), "HELLO");
+  EXPECT_EQ(fieldRefOffset(target_, {unitsSection, 2, 1}), 100);
+  EXPECT_EQ(fieldRefHex(target_, {unitsSection, 2, 1}).str(), "32 EC 85 64 ");
 
   // Nothing is cached: a changed reference shows on the next call.
   file_.bytes()[static_cast<size_t>(at)] = 0x65;
-  EXPECT_EQ(fieldRefText(target_, unitsSection, 2, 1).str(), "ELLO");
+  EXPECT_EQ(fieldRefText(target_, {unitsSection, 2, 1}).str(), "ELLO");
   std::memset(file_.bytes().data() + at, 0, 4);
-  EXPECT_EQ(fieldRefText(target_, unitsSection, 2, 1).str(), "<no reference>");
-  EXPECT_EQ(fieldRefOffset(target_, unitsSection, 2, 1), 0);
+  EXPECT_EQ(fieldRefText(target_, {unitsSection, 2, 1}).str(), "<no reference>");
+  EXPECT_EQ(fieldRefOffset(target_, {unitsSection, 2, 1}), 0);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(SectionCatalogTest, FieldFileOffsets) {
       {structuresSection, 254, 1, 218316},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fieldFileOffset(c.section, c.entry, c.field), c.offset)
+    EXPECT_EQ(fieldFileOffset({c.section, c.entry, c.field}), c.offset)
         << "section " << c.section << " entry " << c.entry << " field " << c.field;
   }
 }
