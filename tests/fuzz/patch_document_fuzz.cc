@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "cli/patch_document.h"
@@ -26,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tabulith;
   const PatchReading reading = readPatch(std::string_view(reinterpret_cast<const char*>(data), size));
   check(reading.changes.size() == reading.numbers.size());
-  std::set<std::tuple<int32_t, int32_t, int32_t>> fields;
+  std::set<FieldAddress> fields;
   size_t previous = 0;
   for (size_t i = 0; i < reading.changes.size(); ++i) {
     const FieldChange& change = reading.changes[i];
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < again.changes.size(); ++i) {
       const FieldChange& a = again.changes[i];
       const FieldChange& b = reading.changes[i];
-      check(a.section == b.section && a.record == b.record && a.field == b.field);
+      check(a.address == b.address);
       check(a.oldBytes == b.oldBytes && a.newBytes == b.newBytes);
     }
   }
