@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # The Debian packages that scripts/demo and scripts/test need, and the one
-# check that installs those missing. Both scripts source this file (bash).
+# check that installs those missing. Both scripts source this file.
+# shellcheck disable=SC2034  # the lists are the sourcing scripts' to use
 
 # What building the editor, tabulith-mkdemo and the manual pages takes.
 build_packages=(
@@ -44,6 +46,8 @@ install_missing_packages() {  # SCRIPT PACKAGE...
   fi
   printf '\n=== Installing %s\n' "${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
+  if ! apt-get update || ! apt-get install -y --no-install-recommends "${missing[@]}"; then
+    echo "$script: apt-get could not install ${missing[*]}" >&2
+    exit 1
+  fi
 }

@@ -42,8 +42,9 @@ lang_c)
 latin1)
   # The locale is made here, into a directory of the test's own, from the
   # sources in Debian's locales package (which scripts/test installs).
-  [ -e /usr/share/i18n/locales/en_US ] && [ -e /usr/share/i18n/charmaps/ISO-8859-1.gz ] ||
+  if [ ! -e /usr/share/i18n/locales/en_US ] || [ ! -e /usr/share/i18n/charmaps/ISO-8859-1.gz ]; then
     fail "no locale sources to make en_US.ISO-8859-1 from (install Debian's locales)"
+  fi
   mkdir -p "$WORK/locale"
   localedef -i en_US -f ISO-8859-1 "$WORK/locale/en_US.ISO-8859-1" 2>"$WORK/localedef.log"
   [ -e "$WORK/locale/en_US.ISO-8859-1" ] ||
