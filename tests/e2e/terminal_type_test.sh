@@ -3,8 +3,8 @@
 # locale's character set. Cases:
 #   lang_c   LANG=C: only bytes below 0x80 reach the terminal; the frames
 #            come from its line-drawing set and show as lines
-#   latin1   the same in an ISO-8859-1 locale (made with localedef; skipped
-#            where the locale sources are missing)
+#   latin1   the same in an ISO-8859-1 locale (made with localedef into the
+#            test's directory, found through LOCPATH)
 #   vt100    TERM=vt100, which has no ECH, CHA or VPA: the screen is the
 #            same, drawn with cursor addressing and blanks alone
 #   dumb     TERM=dumb cannot place the cursor: refused, status 1, nothing drawn
@@ -40,18 +40,19 @@ lang_c)
   RUN_SETUP="export LANG=C LC_ALL=C"
   ;;
 latin1)
-  if ! command -v localedef >/dev/null || [ ! -e /usr/share/i18n/locales/en_US ]; then
-    echo "SKIP: no localedef or locale sources to make an ISO-8859-1 locale" >&2
-    exit 77
+  # The locale is made here, into a directory of the test's own, from the
+  # sources in Debian's locales package (which scripts/test installs).
+  if [ ! -e /usr/share/i18n/locales/en_US ] || [ ! -e /usr/share/i18n/charmaps/ISO-8859-1.gz ]; then
+    fail "no locale sources to make en_US.ISO-8859-1 from (install Debian's locales)"
   fi
   mkdir -p "$WORK/locale"
-  localedef -i en_US -f ISO-8859-1 "$WORK/locale/en_US.ISO-8859-1" 2>/dev/null
-  [ -e "$WORK/locale/en_US.ISO-8859-1" ] || fail "localedef made no en_US.ISO-8859-1"
-  # glibc keeps the LOCPATH it parsed for good, which LeakSanitizer calls a
-  # leak (in argz_add_sep, called by newlocale).
-  echo "leak:argz_add_sep" >"$WORK/lsan.supp"
+  localedef -i en_US -f ISO-8859-1 "$WORK/locale/en_US.ISO-8859-1" 2>"$WORK/localedef.log"
+  [ -e "$WORK/locale/en_US.ISO-8859-1" ] ||
+    fail "localedef made no en_US.ISO-8859-1: $(cat "$WORK/localedef.log")"
+  # glibc's newlocale() never frees its copy of LOCPATH; tests/lsan.supp
+  # names that one allocation for LeakSanitizer.
   RUN_SETUP="export LOCPATH='$WORK/locale' LANG=en_US.ISO-8859-1 LC_ALL=en_US.ISO-8859-1"
-  RUN_SETUP+=" LSAN_OPTIONS=suppressions='$WORK/lsan.supp'"
+  RUN_SETUP+=" LSAN_OPTIONS='${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(realpath "$(dirname "$0")/../lsan.supp")'"
   ;;
 vt100) RUN_SETUP="export TERM=vt100" ;;
 dumb) RUN_SETUP="export TERM=dumb" ;;
