@@ -42,7 +42,7 @@ for page in tabulith tabulith-mkdemo; do
   zcat "$root/share/man/man1/$page.1.gz" | head -n 1 | grep -q "^\.TH ${page^^} 1 .*Tabulith $version" ||
     fail "$page.1.gz has no .TH line for version $version"
 done
-zcat "$root/share/man/man1/tabulith.1.gz" | grep -q '^\.B tabulith apply' || fail "tabulith(1) does not show apply"
+zcat "$root/share/man/man1/tabulith.1.gz" | grep -q '^\.SY "tabulith apply"' || fail "tabulith(1) does not show apply"
 
 # The completion, as bash loads it.
 # shellcheck source=/dev/null
