@@ -27,8 +27,10 @@ dpkg-deb -f "$deb" Depends | grep -q 'libtinfo6' || fail "Depends names no libti
 expected="./usr/bin/tabulith
 ./usr/bin/tabulith-mkdemo
 ./usr/share/bash-completion/completions/tabulith
+./usr/share/fish/vendor_completions.d/tabulith.fish
 ./usr/share/man/man1/tabulith-mkdemo.1.gz
-./usr/share/man/man1/tabulith.1.gz"
+./usr/share/man/man1/tabulith.1.gz
+./usr/share/zsh/vendor-completions/_tabulith"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected" ] || fail "the package holds:
 $files"
