@@ -7,7 +7,7 @@ export LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat PAGER=cat
 unset MAN_KEEP_FORMATTING
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v man >/dev/null || fail "man is not installed (Debian's man-db)"
+command -v man >/dev/null || { echo "SKIP: man is not installed (Debian's man-db)" >&2; exit 77; }
 
 for page in "$@"; do
   name=$(basename "$page")
