@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "base/version.h"
 #include "cli/apply_command.h"
@@ -32,6 +35,63 @@ constexpr const char* commandsFooter =
     "Exit status: 0 done; 1 refused (file cannot be opened or is not 1.07,\n"
     "a bad patch or value; diff: the files differ); 2 usage error or a failed\n"
     "file operation (diff: any trouble).";
+
+// Help fits a terminal of this many columns.
+constexpr size_t helpWidth = 80;
+
+// `text` with its lines broken at spaces so that none is wider than
+// `width`; a line end in `text` stays one, and a word wider than `width`
+// gets a line of its own.
+std::string wrapped(std::string_view text, size_t width) {
+  std::string out;
+  while (true) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    size_t lineWidth = 0;
+    while (!line.empty()) {
+      const size_t space = line.find(' ');
+      const std::string_view word = line.substr(0, space);
+      if (lineWidth > 0 && lineWidth + 1 + word.size() > width) {
+        out += '\n';
+        lineWidth = 0;
+      } else if (lineWidth > 0) {
+        out += ' ';
+        ++lineWidth;
+      }
+      out += word;
+      lineWidth += word.size();
+      line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    }
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+}
+
+// CLI11's help with every text wrapped to helpWidth: the descriptions of
+// the options and commands within their column (CLI11 starts each of their
+// lines there), the rest across the whole width.
+class WrappingFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return wrapped(option->get_description(), descriptionWidth());
+  }
+  std::string make_subcommand(const CLI::App* command) const override {
+    std::ostringstream out;
+    CLI::detail::format_help(out, command->get_display_name(true),
+                             wrapped(command->get_description(), descriptionWidth()), get_column_width());
+    return out.str();
+  }
+  std::string make_description(const CLI::App* app) const override {
+    return wrapped(CLI::Formatter::make_description(app), helpWidth);
+  }
+  std::string make_footer(const CLI::App* app) const override {
+    return wrapped(CLI::Formatter::make_footer(app), helpWidth);
+  }
+
+ private:
+  size_t descriptionWidth() const { return helpWidth - get_column_width(); }
+};
 
 // The arguments of all the commands; each takes what it needs.
 struct Arguments {
@@ -71,6 +131,8 @@ struct Commands {
 };
 
 Commands defineCommands(CLI::App& app, Arguments& arguments) {
+  // Before the commands are made: they share the program's formatter.
+  app.formatter(std::make_shared<WrappingFormatter>());
   app.description(editorDescription);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("REQUIRED", "");
@@ -109,7 +171,7 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
                            "Write even where the file does not hold a change's old bytes");
 
   commands.apply->footer(
-      "Every change is checked first. Exit status: 0 all written (or, with --dry-run, checked); 1 refused,\n"
+      "Every change is checked first. Exit status: 0 all written (or, with --dry-run, checked); 1 refused, "
       "every failed change listed, nothing written; 2 a file operation failed, the file is as it was.");
 
   commands.get = app.add_subcommand("get", "Print the value of one field");
@@ -126,7 +188,7 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
       ->required()
       ->type_name("");
   commands.set->footer(
-      "Exit status: 0 written; 1 refused (the editor's message), nothing written; 2 a file operation\n"
+      "Exit status: 0 written; 1 refused (the editor's message), nothing written; 2 a file operation "
       "failed, the file is as it was.");
   for (CLI::App* command : {commands.dump, commands.diff, commands.apply, commands.get, commands.set}) {
     command->group("Commands");

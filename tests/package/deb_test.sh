@@ -39,8 +39,10 @@ expected=(
   /usr/share/bash-completion/completions/tabulith
   /usr/share/doc/tabulith/changelog.gz
   /usr/share/doc/tabulith/copyright
+  /usr/share/fish/vendor_completions.d/tabulith.fish
   /usr/share/man/man1/tabulith-mkdemo.1.gz
   /usr/share/man/man1/tabulith.1.gz
+  /usr/share/zsh/vendor-completions/_tabulith
 )
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort)
 if [ "$files" != "$(printf '%s\n' "${expected[@]}" | sort)" ]; then
@@ -103,7 +105,7 @@ for page in tabulith tabulith-mkdemo; do
   zcat "$root/share/man/man1/$page.1.gz" | head -n 1 | grep -q "^\.TH ${page^^} 1 .*Tabulith $version" ||
     fail "$page.1.gz has no .TH line for version $version"
 done
-zcat "$root/share/man/man1/tabulith.1.gz" | grep -q '^\.B tabulith apply' || fail "tabulith(1) does not show apply"
+zcat "$root/share/man/man1/tabulith.1.gz" | grep -q '^\.SY "tabulith apply"' || fail "tabulith(1) does not show apply"
 
 # The completion, as bash loads it.
 # shellcheck source=/dev/null

@@ -113,6 +113,73 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(version.out, "tabulith " + programVersion.str().substr(1) + "\n");
 }
 
+// The help texts, wrapped, with every run of blanks and line ends made one
+// blank.
+std::string oneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  return line;
+}
+
+// Every help fits an 80-column terminal: no line is longer, a description
+// goes on under itself in the description column, and the wrapping loses
+// no word.
+TEST(CommandLine, EveryHelpFitsEightyColumns) {
+  constexpr size_t descriptionColumn = 30;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> texts;  // a few of the longest, as written
+  };
+  const Case cases[] = {
+      {{"--help"},
+       {"The commands read and change the tables from the command line: a mod becomes a patch file",
+        "-f PATH The game file: a file, or a directory holding DUNE2.EXE",
+        "diff Print the fields whose bytes differ between two game files"}},
+      {{"dump", "--help"}, {"Only this table: units or structures (csv needs one)"}},
+      {{"diff", "--help"}, {"Exit status: 0 no field differs, 1 some do, 2 trouble."}},
+      {{"apply", "--help"},
+       {"PATCH The patch file (from diff --format json), or - to read it",
+        "Every change is checked first. Exit status: 0 all written (or, with --dry-run, checked); 1 refused, "
+        "every failed change listed, nothing written; 2 a file operation failed, the file is as it was."}},
+      {{"get", "--help"}, {"FIELD A field's name (any case, or the start of it), or its number"}},
+      {{"set", "--help"},
+       {"VALUE A number; a decimal file offset (references); a name or number (lists); names or numbers "
+        "separated by commas, or none (houses, structures)",
+        "Exit status: 0 written; 1 refused (the editor's message), nothing written; 2 a file operation "
+        "failed, the file is as it was."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const CommandResult result = runTabulith(c.arguments);
+    ASSERT_EQ(result.status, 0);
+    std::istringstream lines(result.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+      ++count;
+      EXPECT_LE(line.size(), 80u) << line;
+      // Options and commands start in column 3, the lines that go on with
+      // their descriptions in the description column.
+      if (line.rfind("   ", 0) == 0) {
+        EXPECT_EQ(line.find_first_not_of(' '), descriptionColumn) << line;
+      }
+    }
+    EXPECT_GT(count, 8);
+    for (const std::string& text : c.texts) EXPECT_NE(oneLine(result.out).find(text), std::string::npos) << text;
+  }
+  // A usage error prints the same help, the command's.
+  const CommandResult refused = runTabulith({"set", "units"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find(runTabulith({"set", "--help"}).out), std::string::npos) << refused.err;
+}
+
 // The editor on a file that -f named: the opener is asked for that name,
 // and the messages name it.
 TEST(CommandLine, TheEditorsMessagesNameTheFileOpened) {
