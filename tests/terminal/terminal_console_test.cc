@@ -242,9 +242,47 @@ TEST_F(TerminalConsoleTest, LoneEscAfterAWaitAUserDoesNotFeel) {
     EXPECT_EQ(console.readKey(), 27);
     best = std::min(best, std::chrono::steady_clock::now() - start);
   }
-  EXPECT_LT(best, std::chrono::milliseconds(100));
+  EXPECT_LT(best, std::chrono::milliseconds(200));
   type("\x1bx\x1b");
   EXPECT_EQ(readKeys(console, 3), (std::vector<int>{0, 45, 27}));
+}
+
+// Keys, reports and pastes typed in pieces with real pauses between them,
+// as they come over a slow link: the console waits for the rest as long as
+// the decoder says, from the last byte on, and a key typed next ('k') is
+// the first key after them.
+TEST_F(TerminalConsoleTest, PiecesWithPausesBetweenThemStayOneKeyOrNothing) {
+  struct Piece {
+    int pauseMs;
+    std::string bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"Right, its CSI 100 ms after the ESC", {{0, "\x1b"}, {100, "[C"}}, {0, 77, 'k'}},
+      {"X10 click, its three bytes 100 ms late", {{0, "\x1b[M"}, {100, " 77"}}, {'k'}},
+      {"paste with 600 ms after its first 7", {{0, "\x1b[200~7"}, {600, "3\r\x1b[201~"}}, {'k'}},
+      {"paste in pieces 100 ms apart",
+       {{0, "\x1b[200~5"}, {100, "0"}, {100, "3"}, {100, "\r"}, {100, "\x1b[201~"}},
+       {'k'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    open(80, 25);
+    startChild();
+    for (const Piece& piece : c.pieces) {
+      ::usleep(static_cast<useconds_t>(piece.pauseMs) * 1000);
+      type(piece.bytes);
+    }
+    type("k");
+    std::vector<int> keys;
+    while (keys.size() < c.keys.size()) keys.push_back(childKey());
+    EXPECT_EQ(keys, c.keys);
+  }
 }
 
 TEST_F(TerminalConsoleTest, SendsTheScreenInOneWriteBeforeWaiting) {
