@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -411,6 +412,66 @@ TEST_F(TerminalConsoleTest, EveryEndingSignalGivesTheTerminalBackAndTakesItsCour
     std::string sent = readUntil(leaveSequence);
     // The cursor goes below the screen first.
     EXPECT_NE(sent.find("\x1b[25H"), std::string::npos);
+    expectSameModes(modes(), before);
+  }
+}
+
+// The signals whose default action ends a process, as the kernel shows
+// them: each raised in a child of its own with the default disposition.
+// 32 and 33 are the C library's own, below SIGRTMIN; SIGKILL cannot be
+// caught.
+std::vector<int> signalsThatEndAProcess() {
+  std::vector<int> ending;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if ((signal > SIGSYS && signal < SIGRTMIN) || signal == SIGKILL || signal == SIGSTOP) continue;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::signal(signal, SIG_DFL);
+      sigset_t set;
+      sigemptyset(&set);
+      ::sigprocmask(SIG_SETMASK, &set, nullptr);
+      ::raise(signal);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    } else if (WIFSIGNALED(status) && WTERMSIG(status) == signal) {
+      ending.push_back(signal);
+    }
+  }
+  return ending;
+}
+
+TEST_F(TerminalConsoleTest, EverySignalThatEndsAProcessGivesTheTerminalBackFirst) {
+  const std::vector<int> ending = signalsThatEndAProcess();
+  // The probe found the signals it is meant to find, those easily left out among them.
+  for (int named : {SIGHUP, SIGTERM, SIGIO, SIGTRAP, SIGSYS, SIGPWR, SIGSTKFLT, SIGXFSZ, SIGRTMIN, SIGRTMAX}) {
+    EXPECT_NE(std::find(ending.begin(), ending.end(), named), ending.end()) << "signal " << named;
+  }
+  for (int signal : ending) {
+    const char* name = ::sigabbrev_np(signal);
+    SCOPED_TRACE("signal " + std::to_string(signal) + " (" + (name ? name : "real-time") + ")");
+    TearDown();
+    open(80, 25);
+    startChild([&] { ::signal(signal, SIG_DFL); });
+    waitUntilChildSleeps();
+    ASSERT_EQ(::kill(child, signal), 0);
+    if (signal == SIGXFSZ) {
+      // Ignored: a write past a file size limit fails instead.
+      type("x");
+      EXPECT_EQ(childKey(), 'x');
+      EXPECT_TRUE(isRaw(modes()));
+      continue;
+    }
+    const int status = waitChild();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    readUntil(leaveSequence);
     expectSameModes(modes(), before);
   }
 }
