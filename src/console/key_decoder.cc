@@ -112,6 +112,15 @@ void KeyDecoder::feed(uint8_t byte) {
   }
 }
 
+int KeyDecoder::waitMs() const {
+  if (state_ == State::ground) return -1;
+  return state_ == State::paste ? pasteWaitMs : sequenceWaitMs;
+}
+
+void KeyDecoder::pause(int ms) {
+  if (incomplete() && ms >= waitMs()) timeout();
+}
+
 void KeyDecoder::timeout() {
   if (state_ == State::escape) push(escape);
   if (state_ == State::ss3 && bodyLength_ == 0 && !overlong_) pushScan(keyAltO);

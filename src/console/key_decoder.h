@@ -9,7 +9,7 @@ namespace tabulith {
 // Turns the bytes a terminal sends for key presses into the one-byte key
 // codes of the PC keyboard: a character arrives as its code page 437 code, a
 // key without a character as 0 followed by its scan code. A pure function of
-// the bytes fed and the timeouts signalled, so it is tested by feeding it.
+// the bytes fed and the pauses between them, so it is tested by feeding it.
 //
 // What comes in:
 //  - printable characters and control codes give themselves, except that
@@ -28,8 +28,8 @@ namespace tabulith {
 //    Alt with a cursor key); ESC O and nothing more is Alt-O;
 //  - a UTF-8 character gives its code page 437 code, or nothing if it has none;
 //  - a bracketed paste (ESC [ 200 ~ to ESC [ 201 ~, or to the timeout when
-//    its end never comes) gives nothing, whatever it holds: pasted text is
-//    never taken for keys;
+//    its end never comes) gives nothing, whatever it holds and however
+//    slowly it comes: pasted text is never taken for keys;
 //  - mouse reports (X10's ESC [ M and three bytes, SGR's ESC [ < ... M or m,
 //    urxvt's ESC [ n ; n ; n M) and focus reports (ESC [ I, ESC [ O) give
 //    nothing.
@@ -37,19 +37,36 @@ namespace tabulith {
 // invalid UTF-8) is dropped without a trace. A byte that cannot belong to the
 // sequence in progress (a control code, or a byte that cannot continue a
 // UTF-8 character) ends that sequence and is then decoded on its own.
+//
+// The time between bytes decides only where a sequence ends: its bytes may
+// come as far apart as sequenceWaitMs (over a slow link, or from a busy
+// terminal) and still make one key or one report, and a lone ESC is the
+// Esc key once that long has passed without another byte. A paste may pause
+// for as long as pasteWaitMs.
 class KeyDecoder {
  public:
+  // The longest pause between the bytes of one key sequence, mouse report
+  // or UTF-8 character, in milliseconds; also how long an Esc takes to act.
+  static constexpr int sequenceWaitMs = 150;
+  // The longest pause inside a bracketed paste: only its end marker ends
+  // it, and only a lost end marker leaves it to this wait.
+  static constexpr int pasteWaitMs = 2000;
+
   // Takes the next byte from the terminal.
   void feed(uint8_t byte);
+  // No byte has come for `ms` milliseconds since the last one: if that is
+  // waitMs() or more, the sequence in progress ends as timeout() ends it.
+  void pause(int ms);
   // Nothing has come for a while although a sequence is incomplete: a lone
   // ESC becomes Esc, anything else begun is dropped.
   void timeout();
-  // True while a sequence has begun and not ended; the caller then waits a
-  // short time for more bytes before calling timeout().
+  // True while a sequence has begun and not ended; the caller then waits
+  // up to waitMs() for more bytes before calling timeout().
   bool incomplete() const { return state_ != State::ground; }
-  // True inside a bracketed paste: the caller waits longer before calling
-  // timeout(), as a long paste may come in pieces.
-  bool pasting() const { return state_ == State::paste; }
+  // How long the caller waits for the next byte of the sequence in
+  // progress: pasteWaitMs inside a paste, sequenceWaitMs in any other
+  // sequence, -1 (for ever) when none is in progress.
+  int waitMs() const;
 
   // Decoded codes, oldest first. Both codes of a 0-and-scan-code pair are
   // queued together.

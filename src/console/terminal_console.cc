@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -327,18 +328,23 @@ uint8_t TerminalConsole::readKey() {
     // Only the rest of a sequence is waited for with a time limit; a new
     // key is waited for in read() itself, one system call fewer per key.
     if (decoder_.incomplete()) {
+      const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - lastInput_);
+      // A quiet longer than the wait counts as the wait.
+      const int quietMs = static_cast<int>(std::min<int64_t>(quiet.count(), decoder_.waitMs()));
+      decoder_.pause(quietMs);
+      if (!decoder_.incomplete()) continue;
       pollfd input{inFd_, POLLIN, 0};
-      int ready = ::poll(&input, 1, decoder_.pasting() ? pasteWaitMs : escapeWaitMs);
+      int ready = ::poll(&input, 1, decoder_.waitMs() - quietMs);
       if (ready < 0 && errno != EINTR) endTerminalLost();
-      if (ready < 0) continue;  // a resize, most likely: send it and wait on
-      if (ready == 0) {
-        decoder_.timeout();
-        continue;
-      }
+      // Timed out, or interrupted (a resize, most likely: it is sent first):
+      // the quiet is measured again.
+      if (ready <= 0) continue;
     }
     uint8_t bytes[256];
     ssize_t got = ::read(inFd_, bytes, sizeof bytes);
     if (got > 0) {
+      lastInput_ = std::chrono::steady_clock::now();
       for (ssize_t i = 0; i < got; ++i) decoder_.feed(bytes[i]);
     } else if (got == 0) {
       endTerminalLost();

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,13 +37,6 @@ namespace tabulith {
 // Only one may exist at a time: the signal handlers it installs act on it.
 class TerminalConsole : public ScreenConsole {
  public:
-  // How long, in milliseconds, the rest of an escape sequence may take to
-  // arrive before an ESC counts as the Esc key by itself.
-  static constexpr int escapeWaitMs = 30;
-  // How long a bracketed paste may go quiet before it counts as ended
-  // although its end never came.
-  static constexpr int pasteWaitMs = 500;
-
   // Why the program cannot run on these file descriptors, as a one-line
   // message for standard error, or empty if it can: both must be terminals,
   // and the window at least 80 columns by 24 rows (a terminal that reports
@@ -64,7 +58,9 @@ class TerminalConsole : public ScreenConsole {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  // Sends what changed, then waits for the next key code.
+  // Sends what changed, then waits for the next key code. The rest of a
+  // key sequence or a paste is waited for as long as the KeyDecoder says,
+  // counted from the last byte that came.
   //
   // When the terminal is gone (end of input or a read error, as after a
   // hang-up) the terminal is given back as far as it can be and the process
@@ -111,6 +107,8 @@ class TerminalConsole : public ScreenConsole {
   bool dropScanCode_ = false;
 
   KeyDecoder decoder_;
+  // When the last bytes came: the decoder's waits run from there.
+  std::chrono::steady_clock::time_point lastInput_{};
   TerminalOutput output_;
   std::string pending_;
   uint64_t bytesWritten_ = 0;

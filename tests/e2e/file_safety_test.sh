@@ -7,7 +7,9 @@
 #                  offset (SIGXFSZ ignored, as a caller may leave it): the
 #                  write fails, the status is 2 and nothing, the report
 #                  least of all, reaches the file: no descriptor of the
-#                  program's standard three may be the game file
+#                  program's standard three may be the game file. While it
+#                  runs, its standard error is /dev/null and the game file
+#                  is open on a descriptor above 2
 #   write_report   the same with standard error open: the report names the
 #                  failed write
 #   replaced       another file moved over DUNE2.EXE: nothing written to
@@ -86,6 +88,16 @@ closed_stderr | write_report)
   redirect="2>&-"
   [ "$CASE" == write_report ] && redirect="2>'$WORK/stderr'"
   start_program_as "ulimit -f $sizeLimitBlocks; trap '' XFSZ" "$redirect"
+  if [ "$CASE" == closed_stderr ]; then
+    fds=/proc/$(program_pid)/fd
+    [ "$(readlink "$fds/2")" == /dev/null ] ||
+      fail "standard error is '$(readlink "$fds/2")', not /dev/null in place of the closed one"
+    game=$(realpath "$TARGET")
+    on=()
+    for fd in "$fds"/*; do [ "$(readlink "$fd")" == "$game" ] && on+=("${fd##*/}"); done
+    [ "${#on[@]}" == 1 ] || fail "the game file is open on descriptors (${on[*]}), not on one"
+    ((on[0] > 2)) || fail "the game file is open on descriptor ${on[0]}"
+  fi
   type_hit_points
   press Enter
   expect_exit 2

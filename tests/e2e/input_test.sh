@@ -7,6 +7,11 @@
 #   unterminated a paste whose end never comes
 #   mouse        mouse reports in the X10, SGR and urxvt encodings, and
 #                focus reports
+#   slow_paste   a paste of "503" and Enter that comes in pieces 100 ms
+#                apart, and one with 600 ms of quiet after its first 7
+#   slow_mouse   the same mouse reports, their bytes 100 ms apart
+#   slow_keys    Down and Up, the rest of each 100 ms after its ESC: the
+#                option cursor goes down and back, and Esc does not quit
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -30,8 +35,38 @@ paste)
 unterminated)
   type_text $'\e[200~1 2 3\r'
   # Keys that come while the paste is still going count as pasted: the
-  # paste ends once the input has been quiet for half a second.
-  sleep 0.7
+  # paste ends once the input has been quiet for two seconds.
+  sleep 2.3
+  ;;
+slow_paste)
+  for piece in $'\e[200~5' 0 3 $'\r' $'\e[201~'; do
+    type_text "$piece"
+    sleep 0.1
+  done
+  type_text $'\e[200~7'
+  sleep 0.6
+  type_text $'3\r\e[201~'
+  ;;
+slow_mouse)
+  for report in $'\e[M !!' $'\e[<0;10;5M' $'\e[<0;10;5m' $'\e[32;10;5M'; do
+    for ((i = 0; i < ${#report}; ++i)); do
+      byte=${report:i:1}
+      # A ; alone would end tmux's command.
+      [ "$byte" == ";" ] && byte='\;'
+      type_text "$byte"
+      sleep 0.1
+    done
+  done
+  ;;
+slow_keys)
+  type_text $'\e'
+  sleep 0.1
+  type_text '[B'
+  wait_screen "the option cursor on the next field" option_cursor_on 11 "Unknown 008"
+  type_text $'\e'
+  sleep 0.1
+  type_text '[A'
+  wait_screen "the option cursor back on Hit points" option_cursor_on 10 "Hit points"
   ;;
 mouse)
   type_text $'\e[M !!\e[M#!!'                # X10: press and release at (1, 1)
@@ -48,11 +83,11 @@ wait_screen "the option cursor on the next field" option_cursor_on 11 "Unknown 0
 program_ended && fail "the program ended"
 press Up
 wait_screen "the option cursor back on Hit points" option_cursor_on 10 "Hit points"
+expect_same_bytes "$ORIGINAL" "$TARGET" "the input changed the file"
 [ "$(printf '%s\n' "${SCREEN[@]}")" == "$before" ] || {
   dump_screen
   fail "the screen is not as it was before"
 }
-expect_same_bytes "$ORIGINAL" "$TARGET" "the input changed the file"
 press Escape
 expect_exit 0
 echo "PASS"

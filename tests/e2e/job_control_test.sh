@@ -6,6 +6,9 @@
 # reach it, not a line editor). Cases:
 #   ctrl_z   Ctrl-Z typed
 #   sigtstp  kill -TSTP from outside
+#   bg       Ctrl-Z typed, then bg: the program goes on in the background,
+#            leaves the shell's terminal modes alone and stops at its next
+#            read (SIGTTIN) until fg
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -43,7 +46,7 @@ type_text 7
 wait_screen "7 typed" text_at 17 12 "[ 7_"
 
 case "$CASE" in
-ctrl_z) press C-z ;;
+ctrl_z | bg) press C-z ;;
 sigtstp)
   pid=$(ps -o pid= --ppid "$shell_pid" | tr -d ' ')
   [ -n "$pid" ] || fail "no program under the shell"
@@ -56,6 +59,26 @@ shell_line "stty -g >'$WORK/stty.stopped'"
 cmp -s "$WORK/stty.before" "$WORK/stty.stopped" ||
   fail "the terminal modes were not given back: before $(cat "$WORK/stty.before"), stopped $(cat "$WORK/stty.stopped")"
 expect_same_bytes "$ORIGINAL" "$TARGET" "the stop wrote the half-typed number"
+
+if [ "$CASE" == bg ]; then
+  pid=$(ps -o pid= --ppid "$shell_pid" | tr -d ' ')
+  [ -n "$pid" ] || fail "no program under the shell"
+  shell_line bg
+  # Going on in the background, the program reads the terminal and is
+  # stopped again (SIGTTIN); bg made it run, so a stop now is that one.
+  deadline=$((SECONDS + pollSeconds + 1))
+  until [ "$(ps -o stat= -p "$pid" | cut -c1)" == T ]; do
+    [ $SECONDS -ge $deadline ] && fail "the program did not stop at its read in the background"
+    sleep 0.02
+  done
+  # A line first, so that the shell's line editor starts the next one from
+  # the modes the terminal has now.
+  shell_line ":"
+  shell_line "stty -g >'$WORK/stty.background'"
+  cmp -s "$WORK/stty.before" "$WORK/stty.background" ||
+    fail "the program in the background took the terminal: before $(cat "$WORK/stty.before"), now $(cat "$WORK/stty.background")"
+  expect_same_bytes "$ORIGINAL" "$TARGET" "going on in the background wrote the half-typed number"
+fi
 
 type_text fg
 press Enter

@@ -4,8 +4,9 @@
 # the terminal its modes back and ends the program with the signal's usual
 # status (128 + its number), the file untouched. Cases:
 #   sigterm, sighup, sigint, sigquit, sigusr1, sigusr2, sigalrm, sigvtalrm,
-#   sigprof, sigxcpu, sigpipe, sigsegv, sigbus, sigill, sigfpe, sigabrt
-#            that signal, sent by kill
+#   sigprof, sigxcpu, sigpipe, sigsegv, sigbus, sigill, sigfpe, sigabrt,
+#   sigio, sigtrap, sigsys, sigpwr, sigstkflt, sigrtmin, sigrtmin_5, sigrtmax
+#            that signal, sent by kill (sigrtmin_5 is SIGRTMIN+5)
 #   ctrl_c   Ctrl-C typed: as SIGINT, status 130
 #   nohup    SIGHUP sent to a program started with it ignored: it stays
 #            ignored, the program goes on and Esc ends it with status 0
@@ -30,6 +31,7 @@ expect_running_terminal
 case "$CASE" in
 sig*)
   signal=${CASE#sig}
+  signal=${signal//_/+}
   number=$(kill -l "${signal^^}") || fail "no signal ${signal^^} here"
   kill -s "${signal^^}" "$(program_pid)" || fail "cannot signal the program"
   expect_exit $((128 + number))

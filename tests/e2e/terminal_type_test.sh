@@ -5,6 +5,10 @@
 #            come from its line-drawing set and show as lines
 #   latin1   the same in an ISO-8859-1 locale (made with localedef into the
 #            test's directory, found through LOCPATH)
+#   missing_locale       the same when LANG names a locale that is not
+#                        installed (xx_XX.ISO-8859-1): the C locale's ASCII
+#   missing_utf8_locale  the same for LC_ALL=xx_XX.UTF-8: a locale that
+#                        cannot be loaded is never taken for UTF-8
 #   vt100    TERM=vt100, which has no ECH, CHA or VPA: the screen is the
 #            same, drawn with cursor addressing and blanks alone
 #   dumb     TERM=dumb cannot place the cursor: refused, status 1, nothing drawn
@@ -54,6 +58,8 @@ latin1)
   RUN_SETUP="export LOCPATH='$WORK/locale' LANG=en_US.ISO-8859-1 LC_ALL=en_US.ISO-8859-1"
   RUN_SETUP+=" LSAN_OPTIONS='${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(realpath "$(dirname "$0")/../lsan.supp")'"
   ;;
+missing_locale) RUN_SETUP="unset LC_ALL LC_CTYPE; export LANG=xx_XX.ISO-8859-1" ;;
+missing_utf8_locale) RUN_SETUP="unset LC_CTYPE LANG; export LC_ALL=xx_XX.UTF-8" ;;
 vt100) RUN_SETUP="export TERM=vt100" ;;
 dumb) RUN_SETUP="export TERM=dumb" ;;
 unset) RUN_SETUP="unset TERM" ;;
@@ -61,7 +67,7 @@ esac
 start_program
 
 case "$CASE" in
-lang_c | latin1)
+lang_c | latin1 | missing_locale | missing_utf8_locale)
   # tmux keeps a character of the line-drawing set as its VT100 letter, in
   # that set (shifted out, SO, in what capture-pane -e shows).
   expect_first_screen q l w v

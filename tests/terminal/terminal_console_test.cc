@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -242,9 +243,47 @@ TEST_F(TerminalConsoleTest, LoneEscAfterAWaitAUserDoesNotFeel) {
     EXPECT_EQ(console.readKey(), 27);
     best = std::min(best, std::chrono::steady_clock::now() - start);
   }
-  EXPECT_LT(best, std::chrono::milliseconds(100));
+  EXPECT_LT(best, std::chrono::milliseconds(200));
   type("\x1bx\x1b");
   EXPECT_EQ(readKeys(console, 3), (std::vector<int>{0, 45, 27}));
+}
+
+// Keys, reports and pastes typed in pieces with real pauses between them,
+// as they come over a slow link: the console waits for the rest as long as
+// the decoder says, from the last byte on, and a key typed next ('k') is
+// the first key after them.
+TEST_F(TerminalConsoleTest, PiecesWithPausesBetweenThemStayOneKeyOrNothing) {
+  struct Piece {
+    int pauseMs;
+    std::string bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"Right, its CSI 100 ms after the ESC", {{0, "\x1b"}, {100, "[C"}}, {0, 77, 'k'}},
+      {"X10 click, its three bytes 100 ms late", {{0, "\x1b[M"}, {100, " 77"}}, {'k'}},
+      {"paste with 600 ms after its first 7", {{0, "\x1b[200~7"}, {600, "3\r\x1b[201~"}}, {'k'}},
+      {"paste in pieces 100 ms apart",
+       {{0, "\x1b[200~5"}, {100, "0"}, {100, "3"}, {100, "\r"}, {100, "\x1b[201~"}},
+       {'k'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    open(80, 25);
+    startChild();
+    for (const Piece& piece : c.pieces) {
+      ::usleep(static_cast<useconds_t>(piece.pauseMs) * 1000);
+      type(piece.bytes);
+    }
+    type("k");
+    std::vector<int> keys;
+    while (keys.size() < c.keys.size()) keys.push_back(childKey());
+    EXPECT_EQ(keys, c.keys);
+  }
 }
 
 TEST_F(TerminalConsoleTest, SendsTheScreenInOneWriteBeforeWaiting) {
@@ -373,6 +412,66 @@ TEST_F(TerminalConsoleTest, EveryEndingSignalGivesTheTerminalBackAndTakesItsCour
     std::string sent = readUntil(leaveSequence);
     // The cursor goes below the screen first.
     EXPECT_NE(sent.find("\x1b[25H"), std::string::npos);
+    expectSameModes(modes(), before);
+  }
+}
+
+// The signals whose default action ends a process, as the kernel shows
+// them: each raised in a child of its own with the default disposition.
+// 32 and 33 are the C library's own, below SIGRTMIN; SIGKILL cannot be
+// caught.
+std::vector<int> signalsThatEndAProcess() {
+  std::vector<int> ending;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if ((signal > SIGSYS && signal < SIGRTMIN) || signal == SIGKILL || signal == SIGSTOP) continue;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::signal(signal, SIG_DFL);
+      sigset_t set;
+      sigemptyset(&set);
+      ::sigprocmask(SIG_SETMASK, &set, nullptr);
+      ::raise(signal);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    } else if (WIFSIGNALED(status) && WTERMSIG(status) == signal) {
+      ending.push_back(signal);
+    }
+  }
+  return ending;
+}
+
+TEST_F(TerminalConsoleTest, EverySignalThatEndsAProcessGivesTheTerminalBackFirst) {
+  const std::vector<int> ending = signalsThatEndAProcess();
+  // The probe found the signals it is meant to find, those easily left out among them.
+  for (int named : {SIGHUP, SIGTERM, SIGIO, SIGTRAP, SIGSYS, SIGPWR, SIGSTKFLT, SIGXFSZ, SIGRTMIN, SIGRTMAX}) {
+    EXPECT_NE(std::find(ending.begin(), ending.end(), named), ending.end()) << "signal " << named;
+  }
+  for (int signal : ending) {
+    const char* name = ::sigabbrev_np(signal);
+    SCOPED_TRACE("signal " + std::to_string(signal) + " (" + (name ? name : "real-time") + ")");
+    TearDown();
+    open(80, 25);
+    startChild([&] { ::signal(signal, SIG_DFL); });
+    waitUntilChildSleeps();
+    ASSERT_EQ(::kill(child, signal), 0);
+    if (signal == SIGXFSZ) {
+      // Ignored: a write past a file size limit fails instead.
+      type("x");
+      EXPECT_EQ(childKey(), 'x');
+      EXPECT_TRUE(isRaw(modes()));
+      continue;
+    }
+    const int status = waitChild();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    readUntil(leaveSequence);
     expectSameModes(modes(), before);
   }
 }

@@ -461,3 +461,187 @@ TEST(TerminalOutputGlyphsTest, EightBitTerminalsGetAsciiAndLineDrawing) {
 
 }  // namespace
 }  // namespace tabulith
+
+namespace tabulith {
+namespace {
+
+// What a VT52 shows: it places the cursor with ESC Y and the row and the
+// column, each plus 32, erases with ESC K (to the end of the row) and ESC J
+// (to the end of the screen) and homes with ESC H; here it also takes UTF-8
+// glyphs. Any other control byte is noted as foreign.
+class Vt52Screen {
+ public:
+  void feed(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1b && i + 1 < bytes.size()) {
+        const char command = bytes[++i];
+        if (command == 'Y' && i + 2 < bytes.size()) {
+          row_ = static_cast<unsigned char>(bytes[i + 1]) - 32 + 1;
+          column_ = static_cast<unsigned char>(bytes[i + 2]) - 32 + 1;
+          i += 2;
+        } else if (command == 'K') {
+          for (int c = column_; c <= columns; ++c) put(c, row_, U' ');
+        } else if (command == 'J') {
+          for (int c = column_; c <= columns; ++c) put(c, row_, U' ');
+          for (int r = row_ + 1; r <= rows; ++r) {
+            for (int c = 1; c <= columns; ++c) put(c, r, U' ');
+          }
+        } else if (command == 'H') {
+          row_ = column_ = 1;
+        } else {
+          foreign_ += "ESC " + std::string(1, command) + " at " + std::to_string(i) + "; ";
+        }
+      } else if (byte < 0x20 || byte == 0x7f) {
+        foreign_ += "control " + std::to_string(byte) + " at " + std::to_string(i) + "; ";
+      } else {
+        // A UTF-8 character: its lead byte says how many bytes follow.
+        const int more = byte < 0x80 ? 0 : byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+        char32_t code = more == 0 ? byte : byte & (0x3Fu >> more);
+        for (int k = 0; k < more && i + 1 < bytes.size(); ++k) {
+          code = (code << 6) | (static_cast<unsigned char>(bytes[++i]) & 0x3Fu);
+        }
+        put(column_, row_, code);
+        if (column_ < columns) ++column_;
+      }
+    }
+  }
+  char32_t glyph(int column, int row) const { return cells_[static_cast<size_t>((row - 1) * columns + column - 1)]; }
+  int cursorColumn() const { return column_; }
+  int cursorRow() const { return row_; }
+  const std::string& foreign() const { return foreign_; }
+
+  static constexpr int columns = VirtualScreen::columns;
+  static constexpr int rows = VirtualScreen::rows;
+
+ private:
+  void put(int column, int row, char32_t code) {
+    if (column < 1 || column > columns || row < 1 || row > rows) {
+      foreign_ += "a cell outside the screen; ";
+      return;
+    }
+    cells_[static_cast<size_t>((row - 1) * columns + column - 1)] = code;
+  }
+
+  std::u32string cells_ = std::u32string(static_cast<size_t>(columns * rows), U'?');
+  int column_ = 1;
+  int row_ = 1;
+  std::string foreign_;
+};
+
+// A terminal whose cursor addressing is not ECMA-48's: the row comes first
+// in vt52's ESC Y, each number as one byte, and the screen drawn with it
+// is the program's screen.
+TEST(TerminalProfileTest, Vt52PlacesTheCursorRowFirstInItsOwnForm) {
+  const TerminalProfile profile = terminfoProfile("vt52", true);
+  ASSERT_FALSE(profile.cursorAddressTemplate.empty());
+  struct Place {
+    int column, row;
+    std::string bytes;
+  };
+  const Place places[] = {
+      {1, 1, "\x1bY  "},     {10, 3, "\x1bY\")"},  {3, 10, "\x1bY)\""},
+      {80, 1, "\x1bY o"},    {1, 25, "\x1bY8 "},   {80, 25, "\x1bY8o"},
+  };
+  for (const Place& p : places) {
+    EXPECT_EQ(profile.cursorAddress(p.column, p.row), p.bytes) << p.column << ", " << p.row;
+  }
+
+  TerminalOutput output(profile);
+  VirtualScreen screen;
+  for (int row = 1; row <= VirtualScreen::rows; ++row) {
+    screen.moveCursor(1, row);
+    screen.clearToLineEnd();
+  }
+  Vt52Screen terminal;
+  std::mt19937 random(52);
+  for (int step = 0; step < 200; ++step) {
+    drawRandomly(screen, random);
+    std::string out;
+    output.render(screen, out);
+    screen.clearDirty();
+    terminal.feed(out);
+    ASSERT_EQ(terminal.foreign(), "") << "step " << step;
+    if (step % 20 != 19) continue;
+    for (int row = 1; row <= VirtualScreen::rows; ++row) {
+      for (int column = 1; column <= VirtualScreen::columns; ++column) {
+        ASSERT_EQ(static_cast<uint32_t>(terminal.glyph(column, row)),
+                  static_cast<uint32_t>(cp437ToUnicode(screen.cell(column, row))))
+            << "step " << step << ", column " << column << ", row " << row;
+      }
+    }
+    EXPECT_EQ(terminal.cursorColumn(), screen.cursorColumn()) << "step " << step;
+    EXPECT_EQ(terminal.cursorRow(), screen.cursorRow()) << "step " << step;
+  }
+}
+
+// Blanks the program draws are erased with ECH only over cells that are to
+// be blank or are known to be: the cells beside them that the program
+// never drew keep what the terminal showed before.
+TEST_F(TerminalOutputTest, ErasingBlanksNeverReachesCellsTheProgramNeverDrew) {
+  struct Drawing {
+    const char* what;
+    int column, row;
+    Text text;
+    bool erased;  // long enough a run of blanks to be erased with ECH
+  };
+  const Drawing drawings[] = {
+      {"twelve blanks in the middle of a row", 20, 6, Text().paddedTo(12), true},
+      {"three blanks after text, nothing drawn beyond", 5, 8, Text("ab").paddedTo(5), false},
+      {"twelve blanks after text", 5, 9, Text("ab").paddedTo(14), true},
+      {"blanks from column 1", 1, 11, Text().paddedTo(15), true},
+      {"blanks up to column 80", 61, 13, Text().paddedTo(20), true},
+      {"one blank between never drawn cells", 40, 15, " ", false},
+      {"blanks between letters", 30, 17, Text("x").paddedTo(13) + Text("y"), true},
+  };
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.what);
+    writeAt(d.column, d.row, d.text);
+    screen.moveCursor(1, 25);
+    const std::string out = flush();
+    EXPECT_EQ(hasCsi(out, 'X'), d.erased);
+    expectTerminalMatchesScreen();
+  }
+
+  // Blanks drawn again beside blanks drawn before: those may be erased
+  // together, and nothing beyond them.
+  writeAt(20, 19, Text().paddedTo(6));
+  screen.moveCursor(1, 25);
+  flush();
+  writeAt(26, 19, Text().paddedTo(6));
+  writeAt(20, 19, "z");
+  screen.moveCursor(1, 25);
+  flush();
+  expectTerminalMatchesScreen();
+}
+
+// The notice of a window too small is cut short of the window's last
+// column, where a terminal may wrap or scroll; nothing else shows.
+TEST(TerminalOutputWindowTest, TooSmallNoticeNeverReachesTheLastColumn) {
+  const std::string notice = "Tabulith needs 80x24; the window is ";
+  for (int columns : {79, 42, 41, 40, 30, 2}) {
+    SCOPED_TRACE(columns);
+    const int rows = 20;
+    TerminalOutput output;
+    output.setWindow(columns, rows);
+    EmulatedTerminal terminal(columns, rows);
+    terminal.fillWithOldContents();
+    VirtualScreen screen;
+    screen.writeText("drawn while small");
+    std::string out;
+    output.render(screen, out);
+    terminal.feed(out);
+    const std::string full = notice + std::to_string(columns) + "x" + std::to_string(rows);
+    const std::string shown = full.substr(0, std::min<size_t>(full.size(), static_cast<size_t>(columns - 1)));
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= columns; ++column) {
+        const char32_t expected = row == 1 && column <= static_cast<int>(shown.size()) ? shown[column - 1] : U' ';
+        ASSERT_EQ(static_cast<uint32_t>(terminal.glyph(column, row)), static_cast<uint32_t>(expected))
+            << "column " << column << ", row " << row;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabulith

@@ -181,6 +181,15 @@ const std::vector<Case> cases = {
     {"unknown number", "\033[99~w", {'w'}},
     {"modifyOtherKeys", "\033[27;5;9~a", {'a'}},
     {"device attributes report", "\033[?1;2cq", {'q'}},
+    // Replies to queries of other programs that come late: a letter final
+    // (c, A) with a private marker (> = <) is never a key.
+    {"secondary device attributes, xterm", "\033[>0;276;0cq", {'q'}},
+    {"secondary device attributes, VTE", "\033[>65;6800;1cq", {'q'}},
+    {"reply with = and A", "\033[=1Aq", {'q'}},
+    {"reply with = and c", "\033[=0cq", {'q'}},
+    {"reply with < and c", "\033[<1;2cq", {'q'}},
+    {"reply with < and C", "\033[<5Cq", {'q'}},
+    {"reply with ? and D", "\033[?2Dq", {'q'}},
     {"keypad 5 as CSI E", "\033[1;5Ex", {'x'}},
     {"Linux keypad 5", "\033[Gx", {'x'}},
     {"SS3 keypad 5", "\033OEk", {'k'}},
@@ -294,20 +303,112 @@ TEST(KeyDecoderTest, TimeoutDropsSequencesCutShort) {
 
 TEST(KeyDecoderTest, APasteAsksForTheLongerWaitUntilItEnds) {
   KeyDecoder decoder;
+  EXPECT_EQ(decoder.waitMs(), -1);
   for (char c : std::string("\033[200~")) decoder.feed(static_cast<uint8_t>(c));
-  EXPECT_TRUE(decoder.pasting());
+  EXPECT_EQ(decoder.waitMs(), KeyDecoder::pasteWaitMs);
   // A paste far longer than any buffer: still nothing.
   for (int i = 0; i < 100000; ++i) decoder.feed(static_cast<uint8_t>("1 2 3\n\033[B"[i % 10]));
-  EXPECT_TRUE(decoder.pasting());
+  EXPECT_EQ(decoder.waitMs(), KeyDecoder::pasteWaitMs);
   EXPECT_FALSE(decoder.hasKey());
   for (char c : std::string("\033[201~")) decoder.feed(static_cast<uint8_t>(c));
-  EXPECT_FALSE(decoder.pasting());
+  EXPECT_EQ(decoder.waitMs(), -1);
   EXPECT_FALSE(decoder.incomplete());
 
   // An ordinary sequence in progress is not a paste.
   decoder.feed(27);
   EXPECT_TRUE(decoder.incomplete());
-  EXPECT_FALSE(decoder.pasting());
+  EXPECT_EQ(decoder.waitMs(), KeyDecoder::sequenceWaitMs);
+  EXPECT_LT(KeyDecoder::sequenceWaitMs, KeyDecoder::pasteWaitMs);
+}
+
+// Bytes as they come over a slow link: pieces with the milliseconds of
+// quiet before each, the clock given to the decoder as the console gives
+// it (pause() with the time since the last byte). A key or a report whose
+// bytes come up to 100 ms apart is still one key or one report; a paste
+// pauses for up to two seconds and only its end marker ends it; a lone Esc
+// acts within 200 ms.
+TEST(KeyDecoderTest, PausesBetweenBytesEndOnlyWhatTheyShould) {
+  struct Piece {
+    int quietBeforeMs;
+    std::string bytes;
+  };
+  struct Timed {
+    const char* what;
+    std::vector<Piece> pieces;
+    Codes codes;
+  };
+  const std::vector<Timed> timedCases = {
+      // Keys.
+      {"Right, its CSI 100 ms after the ESC", {{0, "\033"}, {100, "[C"}}, {0, 77}},
+      {"Right, every byte 100 ms apart", {{0, "\033"}, {100, "["}, {100, "C"}}, {0, 77}},
+      {"F5, its number cut", {{0, "\033[1"}, {100, "5~"}}, {0, 63}},
+      {"F1 in SS3, cut after ESC O", {{0, "\033O"}, {100, "P"}}, {0, 59}},
+      {"Linux F2, cut in its prefix", {{0, "\033[["}, {100, "B"}}, {0, 60}},
+      {"e acute, its UTF-8 bytes 100 ms apart", {{0, "\xc3"}, {100, "\xa9"}}, {130}},
+      {"Alt-X, the x 100 ms after the ESC", {{0, "\033"}, {100, "x"}}, {0, 45}},
+      {"lone Esc after 200 ms", {{0, "\033"}, {200, "x"}}, {27, 'x'}},
+      {"lone Esc, then a whole key", {{0, "\033"}, {200, "\033[A"}}, {27, 0, 72}},
+      {"CSI cut by 200 ms: the rest is letters", {{0, "\033["}, {200, "C"}}, {'C'}},
+      {"UTF-8 cut by 200 ms", {{0, "\xc3"}, {200, "\xa9x"}}, {'x'}},
+      // Mouse and other reports.
+      {"X10 click, its three bytes 100 ms late", {{0, "\033[M"}, {100, " 77"}, {0, "k"}}, {'k'}},
+      {"X10 click, each byte 100 ms apart",
+       {{0, "\033"}, {100, "[M"}, {100, " "}, {100, "7"}, {100, "7"}, {0, "k"}},
+       {'k'}},
+      {"SGR click cut in a number", {{0, "\033[<0;1"}, {100, "0;5M"}, {0, "k"}}, {'k'}},
+      {"SGR release cut before its final", {{0, "\033[<0;10;5"}, {100, "m"}, {0, "k"}}, {'k'}},
+      {"secondary device attributes cut", {{0, "\033[>0;27"}, {100, "6;0c"}, {0, "k"}}, {'k'}},
+      // Pastes.
+      {"paste with 600 ms after its first 7", {{0, "\033[200~7"}, {600, "3\r\033[201~"}, {0, "k"}}, {'k'}},
+      {"paste in pieces 100 ms apart",
+       {{0, "\033[200~5"}, {100, "0"}, {100, "3"}, {100, "\r"}, {100, "\033[201~"}, {0, "k"}},
+       {'k'}},
+      {"paste quiet for 1.9 s", {{0, "\033[200~1 2"}, {1900, " 3\r"}, {1900, "\033[201~k"}}, {'k'}},
+      {"paste whose start is cut", {{0, "\033[20"}, {100, "0~1\r\033[201~k"}}, {'k'}},
+      {"paste whose end is cut", {{0, "\033[200~1\r\033[2"}, {1000, "01~"}, {100, "k"}}, {'k'}},
+      {"paste of an ESC and a letter 1 s apart", {{0, "\033[200~\033"}, {1000, "q\033[201~k"}}, {'k'}},
+      {"paste whose end was lost, ended by 2 s of quiet", {{0, "\033[200~12\r"}, {2000, "k"}}, {'k'}},
+      {"paste ended by the quiet: a late end marker is nothing",
+       {{0, "\033[200~12"}, {2500, "\033[201~k"}}, {'k'}},
+  };
+  for (const Timed& c : timedCases) {
+    SCOPED_TRACE(c.what);
+    KeyDecoder decoder;
+    Codes codes;
+    for (const Piece& piece : c.pieces) {
+      decoder.pause(piece.quietBeforeMs);
+      for (char byte : piece.bytes) decoder.feed(static_cast<uint8_t>(byte));
+      Codes now = drain(decoder);
+      codes.insert(codes.end(), now.begin(), now.end());
+    }
+    EXPECT_FALSE(decoder.incomplete());
+    EXPECT_EQ(codes, c.codes);
+  }
+}
+
+// A pause that ends nothing leaves the decoder as it was; the wait counts
+// from the last byte, so a key whose bytes all come just inside it is one key.
+TEST(KeyDecoderTest, PausesShorterThanTheWaitChangeNothing) {
+  KeyDecoder decoder;
+  decoder.pause(10000);
+  EXPECT_FALSE(decoder.hasKey());
+  decoder.feed(27);
+  for (int ms : {0, 1, KeyDecoder::sequenceWaitMs - 1}) {
+    decoder.pause(ms);
+    EXPECT_TRUE(decoder.incomplete()) << ms;
+  }
+  decoder.pause(KeyDecoder::sequenceWaitMs);
+  EXPECT_EQ(drain(decoder), Codes{27});
+
+  for (char c : std::string("\033[200~")) decoder.feed(static_cast<uint8_t>(c));
+  decoder.pause(KeyDecoder::pasteWaitMs - 1);
+  EXPECT_TRUE(decoder.incomplete());
+  decoder.feed('1');
+  decoder.pause(KeyDecoder::pasteWaitMs - 1);
+  EXPECT_TRUE(decoder.incomplete());
+  decoder.pause(KeyDecoder::pasteWaitMs);
+  EXPECT_FALSE(decoder.incomplete());
+  EXPECT_FALSE(decoder.hasKey());
 }
 
 TEST(KeyDecoderTest, KeepsKeysTypedAheadInOrder) {

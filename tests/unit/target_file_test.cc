@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -355,6 +356,80 @@ TEST_F(RealFileTest, ALockHeldByAnotherProcessNamesIt) {
   const std::string report = failure->report(targetFileName);
   EXPECT_EQ(report, "tabulith: cannot open DUNE2.EXE: it is locked by another program (process " +
                         std::to_string(child) + ", \"hold\\x1B[2J\\xE2\\x80\")");
+}
+
+// A child that takes a lock with `take` (true when it holds it) and keeps
+// it until it is killed, when the object goes.
+class LockingChild {
+ public:
+  explicit LockingChild(const std::function<bool()>& take) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      const char answer = take() ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    holds_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+  }
+  ~LockingChild() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  LockingChild(const LockingChild&) = delete;
+  LockingChild& operator=(const LockingChild&) = delete;
+
+  bool holds() const { return holds_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holds_ = false;
+};
+
+// One process holds a POSIX (fcntl) lock on the file, which does not stop
+// the open, another the flock() that does: the refusal names the second,
+// whichever of them locked first.
+TEST_F(RealFileTest, TheHolderNamedIsTheFlockThatRefusesTheOpenNotAPosixLock) {
+  writeTarget(Bytes(64, 1));
+  auto posixLock = [this] {
+    const int fd = ::open(targetPath().c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+  };
+  auto flockByOpen = [this] {
+    static TargetFile target;  // in the child, open until it ends
+    PosixFileOpener opener(dirFd_);
+    return !target.openTarget(opener, targetFileName).has_value();
+  };
+  for (const bool posixFirst : {true, false}) {
+    SCOPED_TRACE(posixFirst ? "the POSIX lock first" : "the flock first");
+    std::optional<LockingChild> posix;
+    std::optional<LockingChild> flocker;
+    if (posixFirst) posix.emplace(posixLock);
+    flocker.emplace(flockByOpen);
+    if (!posixFirst) posix.emplace(posixLock);
+    ASSERT_TRUE(posix->holds()) << "the child could not take the POSIX lock";
+    ASSERT_TRUE(flocker->holds()) << "the child could not open and lock the file";
+
+    TargetFile target;
+    const std::optional<OpenFailure> failure = open(target);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_STREQ(refusalName(failure->refusal), "locked");
+    ASSERT_TRUE(failure->holder.has_value()) << "/proc/locks did not name the holder";
+    EXPECT_EQ(failure->holder->pid, flocker->pid());
+    EXPECT_EQ(failure->report(targetFileName),
+              "tabulith: cannot open DUNE2.EXE: it is locked by another program (process " +
+                  std::to_string(flocker->pid()) + ", \"" + failure->holder->name + "\")");
+  }
 }
 
 TEST(LockTable, ParsesGrantedLocksAndLeavesOutWaitersAndNoise) {
