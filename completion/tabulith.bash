@@ -1,7 +1,7 @@
 # Bash completion for tabulith: its commands, their options and the values
 # of --format and --section, SECTION for get and set, and file names where a
-# file goes (-f PATH, diff's OLD and NEW, apply's PATCH). Needs nothing but
-# bash itself.
+# file goes (-f PATH, diff's OLD and NEW, apply's PATCH, import's CSV). Needs
+# nothing but bash itself.
 
 _tabulith() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -26,7 +26,7 @@ _tabulith() {
     return
     ;;
   --format)
-    if [[ $command == diff ]]; then words=(text json); else words=(text json csv); fi
+    if [[ $command == diff || $command == check ]]; then words=(text json); else words=(text json csv); fi
     mapfile -t COMPREPLY < <(compgen -W "${words[*]}" -- "$cur")
     return
     ;;
@@ -38,7 +38,7 @@ _tabulith() {
 
   local files=0
   case $command in
-  "") words=(dump diff apply get set -f --help --version) ;;
+  "") words=(dump diff apply get set import check -f --help --version) ;;
   dump) words=(-f --format --section --help) ;;
   diff)
     words=(--format --help)
@@ -50,8 +50,14 @@ _tabulith() {
     ;;
   get | set)
     words=(-f --help)
+    [[ $command == get ]] && words+=(--value)
     ((positionals == 0)) && words+=(units structures)
     ;;
+  import)
+    words=(-f --dry-run --help)
+    ((positionals < 1)) && files=1
+    ;;
+  check) words=(-f --format --help) ;;
   esac
   if [[ $cur == -* ]]; then
     files=0
