@@ -63,9 +63,10 @@ bool readCsvText(const std::string& name, std::istream& in, std::string& text, s
 
 std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
 
-// What a header cell stands for: the index, the name, or a field.
+// What a header cell stands for: a field's slot, or one of these.
 constexpr int32_t indexSlot = -2;
 constexpr int32_t nameSlot = -1;
+constexpr int32_t unknownSlot = -3;
 
 // The columns of a section's table, by name.
 std::vector<std::pair<std::string, int32_t>> sectionColumns(int32_t section) {
@@ -106,7 +107,7 @@ bool readHeader(const CsvRow& header, TableLayout& layout, std::vector<std::stri
   std::map<int32_t, size_t> seen;
   for (size_t i = 0; i < header.cells.size(); ++i) {
     const std::optional<int32_t> slot = columnSlot(columns, header.cells[i]);
-    layout.slots.push_back(slot.value_or(nameSlot - 1));
+    layout.slots.push_back(slot.value_or(unknownSlot));
     if (!slot) {
       problems.push_back("row 1, cell " + std::to_string(i + 1) + ": " + quoted(header.cells[i]) +
                          " is no column of the " + dump);

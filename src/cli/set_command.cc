@@ -25,7 +25,7 @@ int runSet(const SetOptions& options, CommandFiles& files, std::ostream& out, st
       errors << "tabulith: " << options.target.shown << ": " << error << '\n';
       return exitCommandRefused;
     }
-    FieldChange change{address.section, address.record, address.field, {}, {}};
+    FieldChange change{address, {}, {}};
     view.readBytesAt(change.offset(), change.oldBytes.data(), static_cast<size_t>(change.size()));
     const FieldType type = sectionTable[address.section].fields[address.field].type;
     const ValueChoices choices = commandChoices(view);

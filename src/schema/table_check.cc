@@ -12,6 +12,8 @@ namespace tabulith {
 namespace {
 
 constexpr int32_t noRecord = 255;
+// The slot of "Name code ref." in both catalogs: the record's name.
+constexpr int32_t nameField = 1;
 // How much of a text is read at a time while looking for its end.
 constexpr int32_t textChunk = 4096;
 
@@ -52,7 +54,7 @@ void checkReference(TargetFile& target, FieldAddress address, int32_t size, std:
   } else if (offset >= size) {
     add(findings, address, FindingKind::referencePastEnd, offset, size);
   } else {
-    checkText(target, address, offset, size, address.field == 1, findings);
+    checkText(target, address, offset, size, address.field == nameField, findings);
   }
 }
 
