@@ -2,8 +2,8 @@
 # of --format and --section; for get and set the section, then the record
 # and field names of the game file (-f PATH, or DUNE2.EXE here), read from
 # the program's own CSV dump of that table; file names where a file goes
-# (-f PATH, diff's OLD and NEW, apply's PATCH). Needs nothing but bash
-# itself. Names hold blanks and quotes: readline quotes them as it quotes
+# (-f PATH, diff's OLD and NEW, apply's PATCH, import's CSV). Needs nothing
+# but bash itself. Names hold blanks and quotes: readline quotes them as it quotes
 # file names.
 
 # The word as the shell will pass it: backslashes, '...' and "..." taken
@@ -124,7 +124,7 @@ _tabulith() {
     return
     ;;
   --format)
-    if [[ $command == diff ]]; then words=(text json); else words=(text json csv); fi
+    if [[ $command == diff || $command == check ]]; then words=(text json); else words=(text json csv); fi
     mapfile -t COMPREPLY < <(compgen -W "${words[*]}" -- "$cur")
     return
     ;;
@@ -136,7 +136,7 @@ _tabulith() {
 
   local files=0 names=""
   case $command in
-  "") words=(dump diff apply get set -f --help --version) ;;
+  "") words=(dump diff apply get set import check -f --help --version) ;;
   dump) words=(-f --format --section --help) ;;
   diff)
     words=(--format --help)
@@ -148,12 +148,18 @@ _tabulith() {
     ;;
   get | set)
     words=(-f --help)
+    [[ $command == get ]] && words+=(--value)
     case ${#positionals[@]} in
     0) words+=(units structures) ;;
     1) names=records ;;
     2) names=fields ;;
     esac
     ;;
+  import)
+    words=(-f --dry-run --help)
+    ((${#positionals[@]} < 1)) && files=1
+    ;;
+  check) words=(-f --format --help) ;;
   esac
   COMPREPLY=()
   if [[ $cur == -* ]]; then

@@ -14,7 +14,8 @@ build_packages=(
 # What scripts/test takes besides: the tests themselves (GoogleTest, the
 # emulated terminal, tmux, the locale sources localedef makes the
 # ISO-8859-1 locale from, the shells whose completions are tested, man to
-# lay out the manual pages), the sanitizer and fuzzing builds (clang, its
+# lay out the manual pages, LibreOffice's Calc and python3 for the
+# spreadsheet round trip), the sanitizer and fuzzing builds (clang, its
 # runtime, and llvm's llvm-symbolizer, without which the sanitizers' reports
 # name no function and no leak suppression can match), and the Debian
 # package with its checks (cpack wants dpkg-dev and file).
@@ -22,6 +23,7 @@ test_packages=(
   "${build_packages[@]}"
   libgtest-dev libgmock-dev libvterm-dev tmux locales
   zsh fish man-db
+  libreoffice-calc-nogui python3
   clang libclang-rt-14-dev llvm
   dpkg-dev file lintian
 )

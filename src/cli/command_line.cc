@@ -10,9 +10,11 @@
 
 #include "base/version.h"
 #include "cli/apply_command.h"
+#include "cli/check_command.h"
 #include "cli/diff_command.h"
 #include "cli/dump_command.h"
 #include "cli/get_command.h"
+#include "cli/import_command.h"
 #include "cli/set_command.h"
 #include "schema/section_catalog.h"
 
@@ -102,6 +104,8 @@ struct Arguments {
   std::string section;
   std::string oldPath, newPath;
   std::string patch;
+  std::string csv;
+  bool valueForm = false;
   bool dryRun = false;
   bool force = false;
   std::string sectionName, record, field, value;
@@ -128,6 +132,8 @@ struct Commands {
   CLI::App* apply;
   CLI::App* get;
   CLI::App* set;
+  CLI::App* import;
+  CLI::App* check;
 };
 
 Commands defineCommands(CLI::App& app, Arguments& arguments) {
@@ -176,6 +182,9 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
 
   commands.get = app.add_subcommand("get", "Print the value of one field");
   addPath(*commands.get, arguments.path);
+  commands.get->add_flag("--value", arguments.valueForm,
+                         "Print the value as set takes it back: a number, a reference's offset, a name, names "
+                         "separated by commas, or none");
   addFieldArguments(*commands.get, arguments);
   commands.get->footer("Exit status: 0 done, 1 no such field or the file cannot be opened, 2 a read failed.");
 
@@ -190,7 +199,29 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   commands.set->footer(
       "Exit status: 0 written; 1 refused (the editor's message), nothing written; 2 a file operation "
       "failed, the file is as it was.");
-  for (CLI::App* command : {commands.dump, commands.diff, commands.apply, commands.get, commands.set}) {
+
+  commands.import = app.add_subcommand("import", "Write the cells of a table from dump --format csv, all or none");
+  commands.import->add_option("CSV", arguments.csv, "The table (as dump writes it, or a spreadsheet saves it), or -")
+      ->required()
+      ->type_name("");
+  addPath(*commands.import, arguments.path);
+  commands.import->add_flag("--dry-run", arguments.dryRun, "Check and list the changes, write nothing");
+  commands.import->footer(
+      "Every cell that differs from the file is a change, checked by the editor's rules first.\n"
+      "Exit status: 0 all written (or, with --dry-run, checked); 1 refused, every fault listed by row and\n"
+      "column, nothing written; 2 a file operation failed, the file is as it was.");
+
+  commands.check = app.add_subcommand("check", "List the values of the tables that the editor cannot give");
+  addPath(*commands.check, arguments.path);
+  commands.check->add_option("--format", arguments.format, "text (default) or json")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"text", "json"}));
+  commands.check->footer(
+      "References that lead outside the file or to no text, choices and bits without a name, unit\n"
+      "numbers past the table, record names holding control bytes: a line each.\n"
+      "Exit status: 0 none found, 1 some found, 2 trouble.");
+  for (CLI::App* command : {commands.dump, commands.diff, commands.apply, commands.get, commands.set,
+                            commands.import, commands.check}) {
     command->group("Commands");
   }
   // Set last: the commands made before take no copy of it.
@@ -225,7 +256,14 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
   }
   if (!resolveTargetPath(arguments.path, true, target, error)) {
     errors << error << '\n';
-    return exitCommandRefused;
+    return commands.check->parsed() ? exitCheckTrouble : exitCommandRefused;
+  }
+  if (commands.check->parsed()) {
+    return runCheck({target, arguments.format == "json" ? CheckFormat::json : CheckFormat::text}, files, out,
+                    errors);
+  }
+  if (commands.import->parsed()) {
+    return runImport({arguments.csv, target, arguments.dryRun}, files, in, out, errors);
   }
   if (commands.dump->parsed()) {
     DumpOptions options{target, DumpFormat::text, std::nullopt};
@@ -239,7 +277,8 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
     return runApply({arguments.patch, target, arguments.dryRun, arguments.force}, files, in, out, errors);
   }
   if (commands.get->parsed()) {
-    return runGet({target, arguments.sectionName, arguments.record, arguments.field}, files, out, errors);
+    return runGet({target, arguments.sectionName, arguments.record, arguments.field, arguments.valueForm}, files, out,
+                  errors);
   }
   return runSet({target, arguments.sectionName, arguments.record, arguments.field, arguments.value}, files, out,
                 errors);

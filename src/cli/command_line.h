@@ -17,10 +17,11 @@ struct CommandLineOutcome {
 };
 
 // Reads the arguments (argv[0] is the program's name) and runs the command
-// they give: dump, diff, apply, get or set, or --help or --version. With no
-// arguments, or only -f PATH, it runs nothing and names the editor's file:
-// DUNE2.EXE in the current directory, or the one PATH gives. A usage error
-// prints the reason and the usage on `errors`, status 2.
+// they give: dump, diff, apply, get, set, import or check, or --help or
+// --version. With no arguments, or only -f PATH, it runs nothing and names
+// the editor's file: DUNE2.EXE in the current directory, or the one PATH
+// gives. A usage error prints the reason and the usage on `errors`, status
+// 2.
 CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFiles& files, std::istream& in,
                                   std::ostream& out, std::ostream& errors);
 

@@ -6,6 +6,7 @@
 #include "cli/field_report.h"
 #include "cli/file_image.h"
 #include "cli/json_layout.h"
+#include "cli/table_csv.h"
 
 namespace tabulith {
 
@@ -33,6 +34,7 @@ std::string sectionHeading(int32_t section) {
 }
 
 std::string textDump(TargetFile& target, const DumpOptions& options, int32_t size) {
+  const ValueChoices choices = commandChoices(target);
   std::string text = options.target.shown + ": " + std::to_string(size) + " bytes\n";
   text.reserve(outputReserve);
   for (int32_t section : chosenSections(options)) {
@@ -42,7 +44,7 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
       text += '\n' + sectionName(section) + ' ' + std::to_string(record) + " \"" +
               recordName(target, section, record) + "\"\n";
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        const FieldReport report = readFieldReport(target, {section, record, field});
+        const FieldReport report = readFieldReport(target, {section, record, field}, choices);
         text.append(field < 10 ? 3 : 2, ' ');
         text += std::to_string(field);
         text += ' ';
@@ -59,7 +61,33 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
   return text;
 }
 
+// The value as JSON: a number, a reference's offset (null for the null
+// reference), a choice's number, a set's members as a list, each by its name
+// where the value form gives it so, else by its number.
+std::string jsonValue(const FieldValue& value) {
+  switch (value.kind) {
+    case ValueKind::reference:
+      if (value.nullReference) return "null";
+      [[fallthrough]];
+    case ValueKind::number:
+    case ValueKind::choice:
+      return std::to_string(value.number);
+    case ValueKind::flags: {
+      std::string list = "[";
+      for (const FlagMember& member : value.members) {
+        if (list.size() > 1) list += ", ";
+        list += member.byName ? jsonString(member.name) : std::to_string(member.bit);
+      }
+      return list + ']';
+    }
+    case ValueKind::none:
+      break;
+  }
+  return "null";
+}
+
 std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t size) {
+  const ValueChoices choices = commandChoices(target);
   std::string text = "{\n  \"file\": " + jsonString(options.target.name.view()) + ",\n  \"size\": " +
                      std::to_string(size) + ",\n  \"sections\": [";
   text.reserve(2 * outputReserve);
@@ -75,7 +103,7 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
               ",\n          \"name\": " + jsonString(recordName(target, section, record)) +
               ",\n          \"fields\": [";
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        const FieldReport report = readFieldReport(target, {section, record, field});
+        const FieldReport report = readFieldReport(target, {section, record, field}, choices);
         const std::string line = JsonLine()
                                      .add("name", fieldName(section, field))
                                      .add("type", fieldTypeInfo(report.type).name)
@@ -83,6 +111,7 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
                                      .add("size", report.size)
                                      .add("raw", hexBytes(report.bytes()))
                                      .add("text", report.text)
+                                     .addJson("value", jsonValue(report.value))
                                      .add("index", field)
                                      .str();
         text += field == 0 ? "\n            " : ",\n            ";
@@ -93,34 +122,6 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
     text += "\n      ]\n    }";
   }
   return text + "\n  ]\n}\n";
-}
-
-// A CSV field, quoted when it holds a comma, a double quote or a line end,
-// with its double quotes doubled.
-std::string csvField(const std::string& value) {
-  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
-  std::string quoted = "\"";
-  for (char c : value) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-std::string csvDump(TargetFile& target, int32_t section) {
-  const SectionDef& def = sectionTable[section];
-  std::string text = "Index,Name";
-  for (int32_t field = 0; field < def.fieldCount; ++field) text += ',' + csvField(fieldName(section, field));
-  text += "\r\n";
-  for (int32_t record = 0; record < def.recordCount; ++record) {
-    text += std::to_string(record) + ',' + csvField(recordName(target, section, record));
-    for (int32_t field = 0; field < def.fieldCount; ++field) {
-      text += ',';
-      text += csvField(readFieldReport(target, {section, record, field}).text);
-    }
-    text += "\r\n";
-  }
-  return text;
 }
 
 }  // namespace
@@ -146,7 +147,7 @@ int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, 
           text = jsonDump(image.target(), options, size);
           break;
         case DumpFormat::csv:
-          text = csvDump(image.target(), *options.section);
+          text = sectionCsv(image.target(), *options.section);
           break;
       }
     }

@@ -21,9 +21,9 @@ struct DumpOptions {
 // record, a line per field (number, name, type, offset, bytes, value).
 // json: {"file", "size", "sections": [{"name", "records": [{"index",
 // "name", "fields": [{"name", "type", "offset", "size", "raw", "text",
-// "index"}]}]}]}. csv (RFC 4180, CRLF line ends): one section, a header row
-// of "Index", "Name" and the field names, then a row per record of value
-// texts. Nothing is printed unless the whole file could be read.
+// "value", "index"}]}]}]}, `value` typed (dump_command.cc, jsonValue).
+// csv: one section as table_csv.h lays it out, the cells in the form set
+// takes. Nothing is printed unless the whole file could be read.
 int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors);
 
 }  // namespace tabulith

@@ -41,15 +41,33 @@ std::string hexBytes(std::span<const uint8_t> bytes, bool spaced) {
   return text;
 }
 
-FieldReport readFieldReport(TargetFile& target, FieldAddress address) {
+ValueChoices commandChoices(TargetFile& target) {
+  ValueChoices choices{referenceEntryRange(target.targetSize()), {}, {}};
+  for (int32_t i = 0; i < sectionTable[unitsSection].recordCount; ++i) {
+    choices.unitNames.push_back(glyphText(unitName(target, i)));
+  }
+  for (int32_t i = 0; i < sectionTable[structuresSection].recordCount; ++i) {
+    choices.structureNames.push_back(glyphText(structureName(target, i)));
+  }
+  return choices;
+}
+
+FieldReport readFieldReport(TargetFile& target, FieldAddress address, const ValueChoices& choices) {
   const FieldCatalog& fields = sectionTable[address.section].fields;
   FieldReport report;
   report.type = fields[address.field].type;
   report.offset = fieldFileOffset(address);
   report.size = fieldSize(report.type);
   target.readBytesAt(report.offset, report.raw.data(), static_cast<size_t>(report.size));
-  report.text = glyphText(fullFieldValue(target, fields, address));
+  report.value = readFieldValue(report.type, report.bytes(), choices);
+  report.input = valueInputForm(report.value);
+  report.text = report.value.kind == ValueKind::flags ? flagsText(report.value)
+                                                      : glyphText(formatFieldValue(target, fields, address));
   return report;
+}
+
+FieldReport readFieldReport(TargetFile& target, FieldAddress address) {
+  return readFieldReport(target, address, commandChoices(target));
 }
 
 }  // namespace tabulith

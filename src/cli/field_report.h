@@ -8,6 +8,8 @@
 
 #include "base/text.h"
 #include "schema/section_catalog.h"
+#include "schema/value_form.h"
+#include "schema/value_input.h"
 #include "target/target_file.h"
 
 namespace tabulith {
@@ -26,17 +28,29 @@ std::string recordName(TargetFile& target, int32_t section, int32_t record);
 // Bytes as lower-case hex in file order, "3c00"; with `spaced`, "3c 00".
 std::string hexBytes(std::span<const uint8_t> bytes, bool spaced = false);
 
+// What a value typed on the command line may name in this file: the offsets
+// a reference may take, and the records' names as glyphs.
+ValueChoices commandChoices(TargetFile& target);
+
 // One field of one record as it stands in the file.
 struct FieldReport {
   FieldType type = EmptySlot;
   int32_t offset = 0;  // absolute, in the file
   int32_t size = 0;
   std::array<uint8_t, 4> raw{};
-  std::string text;  // the value text in full, as glyphs
+  // The value text in full, as glyphs: numbers, the referenced text, names
+  // (houses and structures by their whole names, bits without one as
+  // "bit N").
+  std::string text;
+  FieldValue value;
+  // The value in the form set takes back (schema/value_form.h).
+  std::string input;
 
   std::span<const uint8_t> bytes() const { return {raw.data(), static_cast<size_t>(size)}; }
 };
 
+// With `choices` from commandChoices of the same file, for many fields.
+FieldReport readFieldReport(TargetFile& target, FieldAddress address, const ValueChoices& choices);
 FieldReport readFieldReport(TargetFile& target, FieldAddress address);
 
 }  // namespace tabulith

@@ -17,7 +17,8 @@ int runGet(const GetOptions& options, CommandFiles& files, std::ostream& out, st
       errors << "tabulith: " << options.target.shown << ": " << error << '\n';
       return exitCommandRefused;
     }
-    const std::string text = readFieldReport(image.target(), {address.section, address.record, address.field}).text;
+    const FieldReport report = readFieldReport(image.target(), address);
+    const std::string text = options.valueForm ? report.input : report.text;
     target.closeTarget();
     out << text << '\n';
     return exitCommandDone;

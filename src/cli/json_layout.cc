@@ -89,4 +89,10 @@ JsonLine& JsonLine::add(std::string_view name, int64_t number) {
   return *this;
 }
 
+JsonLine& JsonLine::addJson(std::string_view name, std::string_view json) {
+  key(name);
+  text_ += json;
+  return *this;
+}
+
 }  // namespace tabulith

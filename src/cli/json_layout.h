@@ -22,6 +22,8 @@ class JsonLine {
  public:
   JsonLine& add(std::string_view key, std::string_view text);
   JsonLine& add(std::string_view key, int64_t number);
+  // A value already written as JSON: null, a list.
+  JsonLine& addJson(std::string_view key, std::string_view json);
   std::string str() const { return text_ + "}"; }
 
  private:

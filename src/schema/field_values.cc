@@ -181,12 +181,4 @@ Text prerequisitesText(TargetFile& target, int32_t byteCount, FieldAddress addre
   return text;
 }
 
-Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, FieldAddress address) {
-  const FieldTypeInfo& type = fieldTypeInfo(fields[address.field].type);
-  if (type.display == ValueDisplay::structurePrefixes) {
-    return prerequisitesFullText(target, type.size, address);
-  }
-  return formatFieldValue(target, fields, address);
-}
-
 }  // namespace tabulith

@@ -52,8 +52,4 @@ Text prerequisitesText(TargetFile& target, int32_t byteCount, FieldAddress addre
 // The same never shortened: every required structure's prefix.
 Text prerequisitesFullText(TargetFile& target, int32_t byteCount, FieldAddress address);
 
-// The display text of formatFieldValue in full, where the lists shorten it:
-// a Prerequisites text keeps every structure.
-Text fullFieldValue(TargetFile& target, const FieldCatalog& fields, FieldAddress address);
-
 }  // namespace tabulith

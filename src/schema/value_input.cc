@@ -108,16 +108,32 @@ ValueInput findNamed(const std::vector<NamedValue>& names, std::string_view word
 
 namespace {
 
+// Whether `word` is the number of a bit past the named flags that `held`
+// (the field's bits as they are) has set: naming it keeps it, as every bit
+// without a name is kept.
+bool namesHeldBit(std::string_view word, const std::bitset<32>& held, size_t namedFlags) {
+  const std::optional<int64_t> number = listNumber(trimmed(word));
+  return number && *number >= static_cast<int64_t>(namedFlags) && *number < 32 &&
+         held.test(static_cast<size_t>(*number));
+}
+
 // Sets the flags that "name,name,..." names; "none" (or "(none)") names none.
-ValueInput pickFlags(const std::vector<NamedValue>& names, std::string_view text, std::bitset<32>& flags) {
+ValueInput pickFlags(const std::vector<NamedValue>& names, std::string_view text, const std::bitset<32>& held,
+                     size_t namedFlags, std::bitset<32>& flags) {
   std::string_view whole = trimmed(text);
   if (equalIgnoringCase(whole, "none") || equalIgnoringCase(whole, noFlagsText.view())) return {};
   while (true) {
     size_t comma = whole.find(',');
     int32_t flag = 0;
-    ValueInput input = findNamed(names, whole.substr(0, comma), flag);
-    if (input.refusal != InputRefusal::none) return input;
-    flags.set(static_cast<size_t>(flag));
+    const std::string_view word = whole.substr(0, comma);
+    ValueInput input = findNamed(names, word, flag);
+    if (input.refusal == InputRefusal::notListed && namesHeldBit(word, held, namedFlags)) {
+      input = {};
+    } else if (input.refusal != InputRefusal::none) {
+      return input;
+    } else {
+      flags.set(static_cast<size_t>(flag));
+    }
     if (comma == std::string_view::npos) return {};
     whole.remove_prefix(comma + 1);
   }
@@ -186,13 +202,19 @@ ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<cons
     case FieldEditor::unitList: {
       int32_t value = 0;
       ValueInput picked = findNamed(choiceNames(type, choices), text, value);
+      // A number that no name stands for is the field's own: kept, not picked.
+      if (picked.refusal == InputRefusal::notListed && listNumber(trimmed(text)) == int64_t{input.bytes[0]}) return input;
       if (picked.refusal != InputRefusal::none) return picked;
       input.bytes[0] = static_cast<uint8_t>(value);
       return input;
     }
     case FieldEditor::flagList: {
-      std::bitset<32> flags;
-      ValueInput picked = pickFlags(choiceNames(type, choices), text, flags);
+      std::bitset<32> held, flags;
+      for (size_t bit = 0; bit < static_cast<size_t>(info.size) * 8; ++bit) {
+        if ((input.bytes[bit / 8] >> (bit % 8)) & 1) held.set(bit);
+      }
+      ValueInput picked =
+          pickFlags(choiceNames(type, choices), text, held, static_cast<size_t>(info.flagCount), flags);
       if (picked.refusal != InputRefusal::none) return picked;
       for (size_t j = 0; j < static_cast<size_t>(info.size); ++j) {
         uint8_t byte = 0;

@@ -26,6 +26,10 @@ namespace tabulith {
 //                    or numbers), or "none"; the bits that stand for no
 //                    house or structure keep their value.
 //
+// The lists cannot pick a number that no name stands for, but the field may
+// hold one: given as a number, the first byte's own value (a choice) or a
+// bit the field has set (a flag list) is taken, and kept as it is.
+//
 // Names match without regard to the case of ASCII letters, and a name may be
 // shortened to any start that belongs to no other name of the list: "ha"
 // is Harkonnen, "Area" is Area Guard. A name that equals one in full wins

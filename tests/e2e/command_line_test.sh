@@ -96,7 +96,7 @@ completion)
     _tabulith
     printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
   }
-  [ "$(complete_words tabulith '')" = "--help --version -f apply diff dump get set " ] ||
+  [ "$(complete_words tabulith '')" = "--help --version -f apply check diff dump get import set " ] ||
     fail "commands: $(complete_words tabulith '')"
   [ "$(complete_words tabulith d)" = "diff dump " ] || fail "d: $(complete_words tabulith d)"
   [ "$(complete_words tabulith dump --format '')" = "csv json text " ] || fail "dump --format"
@@ -108,6 +108,10 @@ completion)
   [ "$(complete_words tabulith apply m)" = "mod.json " ] || fail "apply's PATCH: $(complete_words tabulith apply m)"
   [ "$(complete_words tabulith apply --dry-run --)" = "--dry-run --force --help " ] || fail "apply --"
   [ "$(complete_words tabulith get -f m)" = "mod.json " ] || fail "-f PATH"
+  [ "$(complete_words tabulith get --)" = "--help --value " ] || fail "get --: $(complete_words tabulith get --)"
+  [ "$(complete_words tabulith import m)" = "mod.json " ] || fail "import's CSV: $(complete_words tabulith import m)"
+  [ "$(complete_words tabulith import --)" = "--dry-run --help " ] || fail "import --"
+  [ "$(complete_words tabulith check --format '')" = "json text " ] || fail "check --format"
   ;;
 
 *)

@@ -1,8 +1,9 @@
-// A failure at every file call of the commands. apply and set are run once
-// without a fault to count their calls on a real file, then once for every
-// call with that call failing: each faulted run must end with status 2, a
-// report naming the file, and the file exactly as it was before, whichever
-// call failed (a read, the write, its sync, the close). dump and diff print
+// A failure at every file call of the commands. apply, set and import are
+// run once without a fault to count their calls on a real file, then once
+// for every call with that call failing: each faulted run must end with
+// status 2, a report naming the file, and the file exactly as it was before,
+// whichever call failed (a read, the write, its sync, the close). The
+// commands that only read (dump, diff, get, check, the dry runs) print
 // nothing then. Where putting the old bytes back fails as well, the report
 // says which bytes may hold part of the changes.
 
@@ -96,12 +97,38 @@ TEST_F(CommandFaults, AFailureAtAnyCallOfSetLeavesTheFileAsItWas) {
   everyCallFails({"set", "-f", "FRESH.EXE", "units", "2", "hit points", "200"}, patched(original_, 195956, {0xC8, 0}));
 }
 
+// The modded demo's Units table as a CSV dump, imported into a fresh copy:
+// the mod's changes of the Units table, but for a sidebar command's second
+// byte, which no cell holds (a choice is its first byte).
+TEST_F(CommandFaults, AFailureAtAnyCallOfImportLeavesTheFileAsItWas) {
+  {
+    InDirectory inside(dir_.path());
+    writeText(dir_.file("units.csv"),
+              runTabulith({"dump", "-f", "MOD.EXE", "--format", "csv", "--section", "units"}).out);
+  }
+  std::vector<uint8_t> written = original_;
+  for (const DemoEdit& edit : demoEdits()) {
+    if (edit.offset < 195760 || edit.offset == 196247) continue;
+    std::copy(edit.bytes.begin(), edit.bytes.end(), written.begin() + edit.offset);
+  }
+  everyCallFails({"import", "units.csv", "-f", "FRESH.EXE"}, written);
+}
+
 TEST_F(CommandFaults, AFailedReadPrintsNothingOfADumpOrADiff) {
+  {
+    InDirectory inside(dir_.path());
+    writeText(dir_.file("units.csv"),
+              runTabulith({"dump", "-f", "MOD.EXE", "--format", "csv", "--section", "units"}).out);
+  }
   const std::vector<std::vector<std::string>> commands = {
       {"dump", "-f", "FRESH.EXE", "--format", "json"},
       {"diff", "FRESH.EXE", "MOD.EXE", "--format", "json"},
       {"get", "-f", "FRESH.EXE", "units", "0", "prerequisites"},
+      {"get", "-f", "FRESH.EXE", "--value", "units", "0", "prerequisites"},
       {"apply", "-", "-f", "FRESH.EXE", "--dry-run"},
+      {"import", "units.csv", "-f", "FRESH.EXE", "--dry-run"},
+      {"check", "-f", "FRESH.EXE"},
+      {"check", "-f", "FRESH.EXE", "--format", "json"},
   };
   for (const std::vector<std::string>& args : commands) {
     int calls = 0;

@@ -143,7 +143,8 @@ TEST_F(DumpCommand, TextsOfTheFileComeOutAsGlyphsInEveryFormat) {
   const CommandResult json = run({"dump", "--format", "json"});
   EXPECT_EQ(Json::parse(json.out)["sections"][0]["records"][0]["name"], glyphs);
   const CommandResult csv = run({"dump", "--format", "csv", "--section", "units"});
-  EXPECT_NE(csv.out.find("\r\n0,\"A\u2190[2J\u2022,\"\"B\u25d9\u266a\u2302\u0398\","), std::string::npos) << csv.out;
+  // With a digit in it, the name might read as a date: a leading apostrophe keeps it a text.
+  EXPECT_NE(csv.out.find("\r\n0,\"'A\u2190[2J\u2022,\"\"B\u25d9\u266a\u2302\u0398\","), std::string::npos) << csv.out;
 
   for (const CommandResult* result : {&text, &listing, &json, &csv}) {
     EXPECT_EQ(result->status, 0) << result->err;
@@ -164,10 +165,12 @@ TEST_F(DumpCommand, GetPrintsTheValueTextInFull) {
   const Case cases[] = {
       {{"get", "units", "0", "Hit points"}, "50\n"},
       {{"get", "UNITS", "sandrunner", "hit"}, "50\n"},           // names in any case, a start of one
-      {{"get", "units", "2", "owner"}, "Ha,At,Or\n"},
+      {{"get", "units", "2", "owner"}, "Harkonnen, Atreides, Ordos\n"},  // houses by their whole names
       {{"get", "structures", "0", "35"}, "0\n"},                 // a field by its number
       {{"get", "units", "Sandrunner", "Name code ref."}, "Sandrunner\n"},
-      {{"get", "units", "Sky Barge", "Prerequisites"}, "Gra,Gli,Lor,Spi,Wat,Tra,Men\n"},  // not cut to 19
+      // Not cut to 19 characters; each structure by its whole name.
+      {{"get", "units", "Sky Barge", "Prerequisites"},
+       "Grand Keep, Glider Hangar, Lore Chamber, Spice Press, Watch Dome, Trade Dock, Mend Bay\n"},
       {{"get", "units", "3", "Weapon type"}, "None\n"},
       {{"get", "structures", "Grand Keep", "Foundation size"}, "3x3\n"},
   };

@@ -147,6 +147,32 @@ TEST(ValueInput, SetsOfFlagsKeepTheBitsWithoutAName) {
   for (const Case& c : cases) check(c, choices);
 }
 
+// A number no name stands for cannot be picked, but where the field holds
+// it already it is taken and kept: what the lists show of such a field can
+// be given back.
+TEST(ValueInput, ANumberWithoutANameIsTakenOnlyWhereTheFieldHoldsIt) {
+  const ValueChoices choices = testChoices();
+  const Case cases[] = {
+      {SidebarCommand, "20", {0x14, 0x5A}, {0x14, 0x5A}},
+      {SidebarCommand, "20", {0x13, 0x5A}, {}, InputRefusal::notListed},
+      {MovementType, " 9 ", {0x09, 0x00}, {0x09, 0x00}},
+      {MovementType, "-9", {0xF7, 0x00}, {}, InputRefusal::notListed},
+      {BuildGrid, "200", {0xC8, 0x01}, {0xC8, 0x01}},
+      {WeaponType, "30", {0x1E, 0x00}, {0x1E, 0x00}},
+      {WeaponType, "31", {0x1E, 0x00}, {}, InputRefusal::notListed},
+      {ConstructionOption, "254", {0xFE, 0x00}, {0xFE, 0x00}},
+      // The bits past the named flags: listed when set, kept either way.
+      {Ownership, "Harkonnen,6,7", {0xC2}, {0xC1}},
+      {Ownership, "6", {0xC0}, {0xC0}},
+      {Ownership, "Harkonnen,7", {0x40}, {}, InputRefusal::notListed},
+      {Prerequisites, "11,19,31", {0x00, 0x00, 0x08, 0x80}, {0x00, 0x08, 0x08, 0x80}},
+      {Prerequisites, "none", {0x01, 0x00, 0x08, 0x80}, {0x00, 0x00, 0x08, 0x80}},
+      {Prerequisites, "20", {0x00, 0x00, 0x08, 0x80}, {}, InputRefusal::notListed},
+      {Prerequisites, "32", {0xFF, 0xFF, 0xFF, 0xFF}, {}, InputRefusal::notListed},
+  };
+  for (const Case& c : cases) check(c, choices);
+}
+
 TEST(ValueInput, ARefusalNamesTheWordAndTheCandidates) {
   const ValueChoices choices = testChoices();
   const std::vector<uint8_t> old = {0x00};

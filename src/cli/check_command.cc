@@ -1,0 +1,111 @@
+#include "cli/check_command.h"
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "cli/field_report.h"
+#include "cli/file_image.h"
+#include "cli/json_layout.h"
+#include "schema/table_check.h"
+
+namespace tabulith {
+
+namespace {
+
+// "bit 6", "bits 6, 7".
+std::string bitList(uint32_t bits) {
+  std::string list;
+  for (int bit = 0; bit < 32; ++bit) {
+    if (((bits >> bit) & 1) == 0) continue;
+    if (!list.empty()) list += ", ";
+    list += std::to_string(bit);
+  }
+  return (std::popcount(bits) == 1 ? "bit " : "bits ") + list;
+}
+
+std::string problemText(const TableFinding& finding) {
+  const std::string number = std::to_string(finding.number);
+  const std::string limit = std::to_string(finding.limit);
+  switch (finding.kind) {
+    case FindingKind::referenceBeforeFile:
+      return "the reference leads to offset " + number + ", before the start of the file";
+    case FindingKind::referenceToStart:
+      return "the reference leads to offset 0, which holds no text (the editor shows <invalid ref>)";
+    case FindingKind::referencePastEnd:
+      return "the reference leads to offset " + number + ", past the end of the file (" + limit + " bytes)";
+    case FindingKind::unterminatedText:
+      return "the reference leads to offset " + number + ", where no zero byte ends a text before the end of the file";
+    case FindingKind::unnamedChoice:
+      return "choice " + number + " has no name (the list names 0 to " + std::to_string(finding.limit - 1) + ")";
+    case FindingKind::unitPastTable:
+      return "unit " + number + " is past the Units table (0 to " + std::to_string(finding.limit - 1) +
+             ", or 255 for None)";
+    case FindingKind::unnamedBits: {
+      const bool houses = sectionTable[finding.address.section].fields[finding.address.field].type == Ownership;
+      return bitList(finding.bits) + (std::popcount(finding.bits) == 1 ? " stands" : " stand") +
+             (houses ? " for no house" : " for no structure (the Structures table has " + limit + " records)");
+    }
+    case FindingKind::controlBytesInName: {
+      constexpr char digits[] = "0123456789ABCDEF";
+      const auto byte = static_cast<uint8_t>(finding.number);
+      return std::string("the record's name holds control byte 0x") + digits[byte >> 4] + digits[byte & 15] +
+             " at character " + std::to_string(finding.limit + 1);
+    }
+  }
+  return {};
+}
+
+std::string textReport(TargetFile& target, const std::vector<TableFinding>& findings, const TargetPath& path) {
+  if (findings.empty()) return path.shown + ": no findings\n";
+  std::string text;
+  for (const TableFinding& finding : findings) {
+    const FieldAddress& at = finding.address;
+    text += sectionName(at.section) + ' ' + std::to_string(at.record) + " \"" + recordName(target, at.section, at.record) +
+            "\" " + fieldName(at.section, at.field) + ": " + problemText(finding) + '\n';
+  }
+  return text;
+}
+
+std::string jsonReport(TargetFile& target, const std::vector<TableFinding>& findings, const TargetPath& path) {
+  std::string text = "{\n  \"file\": " + jsonString(path.name.view()) + ",\n  \"findings\": [";
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const FieldAddress& at = findings[i].address;
+    text += i == 0 ? "\n    " : ",\n    ";
+    text += JsonLine()
+                .add("section", sectionName(at.section))
+                .add("record", at.record)
+                .add("name", recordName(target, at.section, at.record))
+                .add("field", fieldName(at.section, at.field))
+                .add("index", at.field)
+                .add("problem", problemText(findings[i]))
+                .str();
+  }
+  return text + (findings.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+}  // namespace
+
+int runCheck(const CheckOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+  TargetFile target;
+  try {
+    if (!openCommandTarget(options.target, TargetAccess::read, files, target, errors)) return exitCheckTrouble;
+    std::string text;
+    bool clean = false;
+    {
+      FileImage image(target);
+      const std::vector<TableFinding> findings = checkTables(image.target());
+      clean = findings.empty();
+      text = options.format == CheckFormat::json ? jsonReport(image.target(), findings, options.target)
+                                                 : textReport(image.target(), findings, options.target);
+    }
+    target.closeTarget();
+    out << text;
+    return clean ? exitCheckClean : exitCheckFindings;
+  } catch (const FileFailure& failure) {
+    errors << failureReport(failure, options.target) << '\n';
+    return exitCheckTrouble;
+  }
+}
+
+}  // namespace tabulith

@@ -1,0 +1,295 @@
+#include "cli/import_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "base/escaped.h"
+#include "cli/change_commit.h"
+#include "cli/csv_format.h"
+#include "cli/field_change.h"
+#include "cli/field_lookup.h"
+#include "cli/field_report.h"
+#include "cli/file_image.h"
+#include "cli/table_csv.h"
+#include "cli/value_refusal.h"
+#include "schema/value_input.h"
+
+namespace tabulith {
+
+namespace {
+
+// The file's text, at most one byte past the limit; false with the reason.
+bool readCsvText(const std::string& name, std::istream& in, std::string& text, std::string& reason) {
+  text.clear();
+  if (name == "-") {
+    text.resize(csvSizeLimit + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (!in.bad()) return true;
+    reason = "cannot be read";
+    return false;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  while (text.size() <= csvSizeLimit) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (text.size() > csvSizeLimit) {
+    reason = "larger than " + std::to_string(csvSizeLimit >> 10) + " KiB: no dump of a table is that large";
+    return false;
+  }
+  return true;
+}
+
+std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
+
+// What a header cell stands for: a field's slot, or one of these.
+constexpr int32_t indexSlot = -2;
+constexpr int32_t nameSlot = -1;
+constexpr int32_t unknownSlot = -3;
+
+// The columns of a section's table, by name.
+std::vector<std::pair<std::string, int32_t>> sectionColumns(int32_t section) {
+  std::vector<std::pair<std::string, int32_t>> columns = {{indexColumn, indexSlot}, {nameColumn, nameSlot}};
+  const std::vector<std::string> names = fieldColumnNames(section);
+  for (size_t field = 0; field < names.size(); ++field) columns.emplace_back(names[field], static_cast<int32_t>(field));
+  return columns;
+}
+
+std::optional<int32_t> columnSlot(const std::vector<std::pair<std::string, int32_t>>& columns, std::string_view name) {
+  for (const auto& [column, slot] : columns) {
+    if (equalIgnoringCase(column, name)) return slot;
+  }
+  return std::nullopt;
+}
+
+// The table's section and what each of its columns holds; false with every
+// fault of the header in `problems`.
+struct TableLayout {
+  int32_t section = unitsSection;
+  std::vector<int32_t> slots;  // by column
+};
+
+bool readHeader(const CsvRow& header, TableLayout& layout, std::vector<std::string>& problems) {
+  // The section whose columns the header names most of.
+  size_t best = 0;
+  for (int32_t section = 0; section < sectionCount; ++section) {
+    const auto columns = sectionColumns(section);
+    size_t known = 0;
+    for (const std::string& cell : header.cells) known += columnSlot(columns, cell) ? 1 : 0;
+    if (known > best) {
+      best = known;
+      layout.section = section;
+    }
+  }
+  const auto columns = sectionColumns(layout.section);
+  const std::string dump = sectionName(layout.section) + " table";
+  std::map<int32_t, size_t> seen;
+  for (size_t i = 0; i < header.cells.size(); ++i) {
+    const std::optional<int32_t> slot = columnSlot(columns, header.cells[i]);
+    layout.slots.push_back(slot.value_or(unknownSlot));
+    if (!slot) {
+      problems.push_back("row 1, cell " + std::to_string(i + 1) + ": " + quoted(header.cells[i]) +
+                         " is no column of the " + dump);
+    } else if (const auto [at, inserted] = seen.emplace(*slot, i); !inserted) {
+      problems.push_back("row 1, cell " + std::to_string(i + 1) + ": column " + quoted(header.cells[i]) +
+                         " again (cell " + std::to_string(at->second + 1) + " has it)");
+    }
+  }
+  for (const auto& [column, slot] : columns) {
+    if (!seen.contains(slot)) problems.push_back("row 1: the column " + quoted(column) + " of the " + dump + " is missing");
+  }
+  return problems.empty();
+}
+
+// A record's number as the Index column gives it.
+std::optional<int32_t> recordNumber(std::string_view cell, int32_t section) {
+  if (cell.empty() || cell.size() > 3) return std::nullopt;
+  int32_t number = 0;
+  for (char c : cell) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number >= sectionTable[section].recordCount) return std::nullopt;
+  return number;
+}
+
+// A cell of a row that names the record by a name it does not have now, nor
+// once the changes are written.
+struct NameCell {
+  size_t row;
+  int32_t record;
+  std::string name;
+};
+
+class TableImport {
+ public:
+  TableImport(TargetFile& view, const TableLayout& layout, const std::vector<std::string>& header)
+      : view_(view), layout_(layout), header_(header), choices_(commandChoices(view)) {}
+
+  void readRow(const CsvRow& row) {
+    const std::string at = "row " + std::to_string(row.number);
+    if (row.cells.size() != header_.size()) {
+      problems_.push_back(at + ": " + std::to_string(row.cells.size()) + " cells, the header row has " +
+                          std::to_string(header_.size()));
+      return;
+    }
+    const int32_t section = layout_.section;
+    std::optional<int32_t> record;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+      if (layout_.slots[i] != indexSlot) continue;
+      const std::string_view cell = unguardedCell(row.cells[i]);
+      record = recordNumber(cell, section);
+      if (!record) {
+        problems_.push_back(at + ": no record " + quoted(cell) + " in " + sectionName(section) + " (0 to " +
+                            std::to_string(sectionTable[section].recordCount - 1) + ")");
+        return;
+      }
+    }
+    if (const auto [seen, inserted] = rows_.emplace(*record, row.number); !inserted) {
+      problems_.push_back(at + ": record " + std::to_string(*record) + " again (row " +
+                          std::to_string(seen->second) + " has it)");
+      return;
+    }
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+      const std::string_view cell = unguardedCell(row.cells[i]);
+      if (layout_.slots[i] == nameSlot) {
+        if (cell != recordName(view_, section, *record)) names_.push_back({row.number, *record, std::string(cell)});
+      } else if (layout_.slots[i] >= 0) {
+        readCell(at + ", column " + quoted(header_[i]), {section, *record, layout_.slots[i]}, cell);
+      }
+    }
+  }
+
+  // Name cells are the texts the records' name references point to: one
+  // may differ from the file where the row changes its Name code ref. and
+  // gives the new name, which the changes show.
+  void checkNames(FileImage& image) {
+    if (names_.empty()) return;
+    FileImage changed(image, changes_);
+    for (const NameCell& cell : names_) {
+      const std::string now = recordName(changed.target(), layout_.section, cell.record);
+      if (cell.name == now) continue;
+      problems_.push_back("row " + std::to_string(cell.row) + ", column \"Name\": " + quoted(cell.name) +
+                          " is not the record's name " + quoted(now) +
+                          ": it is the text that Name code ref. points to; change that column instead");
+    }
+  }
+
+  std::vector<FieldChange>& changes() { return changes_; }
+  const std::vector<std::string>& problems() const { return problems_; }
+
+ private:
+  void readCell(const std::string& at, FieldAddress address, std::string_view cell) {
+    const FieldReport report = readFieldReport(view_, address, choices_);
+    if (cell == report.input) return;
+    const ValueInput input = parseFieldInput(report.type, cell, report.bytes(), choices_);
+    if (input.refusal != InputRefusal::none) {
+      problems_.push_back(at + ": " + refusalText(input, report.type, choices_));
+      return;
+    }
+    if (std::equal(report.bytes().begin(), report.bytes().end(), input.bytes.begin())) return;
+    changes_.push_back({address, report.raw, input.bytes});
+  }
+
+  TargetFile& view_;
+  const TableLayout& layout_;
+  const std::vector<std::string>& header_;
+  const ValueChoices choices_;
+  std::map<int32_t, size_t> rows_;  // record, its row
+  std::vector<NameCell> names_;
+  std::vector<FieldChange> changes_;
+  std::vector<std::string> problems_;
+};
+
+void reportProblems(const std::vector<std::string>& problems, const std::string& csvName, const TargetPath& target,
+                    std::ostream& errors) {
+  for (const std::string& problem : problems) errors << "tabulith: " << csvName << ": " << problem << '\n';
+  errors << "tabulith: " << csvName << ": " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s")
+         << "; nothing written to " << target.shown << '\n';
+}
+
+}  // namespace
+
+int runImport(const ImportOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
+              std::ostream& errors) {
+  const std::string csvName = options.csv == "-" ? "standard input" : escaped(options.csv);
+  std::string text, reason;
+  if (!readCsvText(options.csv, in, text, reason)) {
+    errors << "tabulith: " << csvName << ": " << reason << '\n';
+    return exitCommandRefused;
+  }
+  const CsvReading csv = readCsv(text);
+  if (!csv.problem.empty() || csv.rows.empty()) {
+    errors << "tabulith: " << csvName << ": "
+           << (csv.rows.empty() && csv.problem.empty() ? "no header row: the file is empty" : csv.problem)
+           << "; nothing written to " << options.target.shown << '\n';
+    return exitCommandRefused;
+  }
+  std::vector<std::string> problems;
+  TableLayout layout;
+  if (!readHeader(csv.rows.front(), layout, problems)) {
+    reportProblems(problems, csvName, options.target, errors);
+    return exitCommandRefused;
+  }
+
+  TargetFile target;
+  const TargetAccess access = options.dryRun ? TargetAccess::read : TargetAccess::write;
+  try {
+    if (!openCommandTarget(options.target, access, files, target, errors)) return exitCommandRefused;
+    FileImage image(target);
+    TableImport table(image.target(), layout, csv.rows.front().cells);
+    for (size_t i = 1; i < csv.rows.size(); ++i) table.readRow(csv.rows[i]);
+    table.checkNames(image);
+    if (!table.problems().empty()) {
+      reportProblems(table.problems(), csvName, options.target, errors);
+      return exitCommandRefused;
+    }
+    std::vector<FieldChange>& changes = table.changes();
+    std::sort(changes.begin(), changes.end(),
+              [](const FieldChange& a, const FieldChange& b) { return a.address < b.address; });
+    if (changes.empty()) {
+      target.closeTarget();
+      out << csvName << ": every cell matches " << options.target.shown << "; nothing written\n";
+      return exitCommandDone;
+    }
+    std::string report;
+    for (const ListedChange& change : listChanges(image, changes)) report += changeLine(change) + '\n';
+    const std::string counted = std::to_string(changes.size()) + " change" + (changes.size() == 1 ? "" : "s");
+    if (options.dryRun) {
+      target.closeTarget();
+      out << report << "dry run: " << counted << " checked against " << options.target.shown
+          << "; nothing written\n";
+      return exitCommandDone;
+    }
+    if (!commitChanges(target, options.target, files.writing, changes, errors)) return exitCommandFailed;
+    out << report << counted << " written to " << options.target.shown << '\n';
+    return exitCommandDone;
+  } catch (const FileFailure& failure) {
+    errors << failureReport(failure, options.target) << '\n';
+    if (!options.dryRun) errors << "tabulith: " << options.target.shown << ": nothing written\n";
+    return exitCommandFailed;
+  }
+}
+
+}  // namespace tabulith

@@ -1,0 +1,46 @@
+#include "cli/value_refusal.h"
+
+#include "base/escaped.h"
+
+namespace tabulith {
+
+namespace {
+
+std::string rangeText(NumberRange range) {
+  return std::to_string(range.minimum) + " to " + std::to_string(range.maximum);
+}
+
+std::string nameList(const std::vector<NamedValue>& names) {
+  std::string list;
+  for (const NamedValue& named : names) {
+    if (!list.empty()) list += ", ";
+    list += named.name;
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string refusalText(const ValueInput& input, FieldType type, const ValueChoices& choices) {
+  const FieldTypeInfo& info = fieldTypeInfo(type);
+  const NumberRange range = info.editor == FieldEditor::numberEntry ? info.range : choices.referenceOffset;
+  const std::string word = '"' + escaped(input.word) + '"';
+  switch (input.refusal) {
+    case InputRefusal::tooLarge:
+      return tooLargeMessage.str() + " (" + rangeText(range) + ")";
+    case InputRefusal::tooSmall:
+      return tooSmallMessage.str() + " (" + rangeText(range) + ")";
+    case InputRefusal::notNumber:
+      return word + " is not a decimal number (" + rangeText(range) + ")";
+    case InputRefusal::ambiguousName:
+      return word + " fits several: " + nameList(input.candidates);
+    default:
+      if (info.editor == FieldEditor::flagList) {
+        return word + " is not one of: " + nameList(choiceNames(type, choices)) + " (or none)";
+      }
+      return word + " is not one of: " + nameList(choiceNames(type, choices));
+  }
+}
+
+
+}  // namespace tabulith

@@ -1,0 +1,182 @@
+// The values of the command line in full: get --value gives every field of
+// every record in the form set takes back to the very bytes the file holds,
+// on the demo file and on one whose names and values no list shows plainly
+// (support/unusual_demo.h); the forms and texts of those values written out
+// by hand; the JSON dump's typed values against the file's own bytes.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "demo_target.h"
+#include "schema/section_catalog.h"
+#include "support/command_run.h"
+#include "support/program_session.h"
+#include "support/temp_dir.h"
+#include "support/unusual_demo.h"
+#include "target/reference.h"
+
+namespace tabulith {
+namespace {
+
+using Json = nlohmann::json;
+
+class ValueForms : public ::testing::Test {
+ protected:
+  CommandResult run(const std::vector<std::string>& args) {
+    InDirectory inside(dir_.path());
+    return runTabulith(args);
+  }
+  void use(const std::vector<uint8_t>& bytes) {
+    bytes_ = bytes;
+    writeBytes(dir_.file("DUNE2.EXE"), bytes);
+  }
+  std::vector<uint8_t> stored() const { return readBytes(dir_.file("DUNE2.EXE")); }
+
+  // set of every field of every record, from what get --value printed.
+  void everyFieldSetsBackItsOwnBytes() {
+    for (int32_t section = 0; section < sectionCount; ++section) {
+      const std::string name = section == unitsSection ? "units" : "structures";
+      for (int32_t record = 0; record < sectionTable[section].recordCount; ++record) {
+        for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
+          const std::vector<std::string> at = {name, std::to_string(record), std::to_string(field)};
+          SCOPED_TRACE(name + " " + at[1] + " field " + at[2]);
+          CommandResult got = run({"get", "--value", at[0], at[1], at[2]});
+          ASSERT_EQ(got.status, 0) << got.err;
+          ASSERT_EQ(got.out.back(), '\n');
+          got.out.pop_back();
+          const CommandResult set = run({"set", at[0], at[1], at[2], got.out});
+          ASSERT_EQ(set.status, 0) << got.out << ": " << set.err;
+          ASSERT_EQ(byteDifferences(bytes_, stored()), "") << got.out;
+        }
+      }
+    }
+  }
+
+  TempDir dir_;
+  std::vector<uint8_t> bytes_;
+};
+
+TEST_F(ValueForms, EveryValueOfTheDemoFileSetsBackByteForByte) {
+  use(DemoTarget().bytes());
+  everyFieldSetsBackItsOwnBytes();
+}
+
+TEST_F(ValueForms, EveryUnusualValueSetsBackByteForByte) {
+  use(unusualDemo().bytes());
+  everyFieldSetsBackItsOwnBytes();
+}
+
+// The forms and texts of the unusual values, worked out by hand from the
+// names the file holds.
+TEST_F(ValueForms, NamesThatCannotBeGivenBackAloneComeAsNumbers) {
+  use(unusualDemo().bytes());
+  struct Case {
+    std::vector<std::string> at;
+    std::string form;
+    std::string text;
+  };
+  const Case cases[] = {
+      // "7" would be structure 7, "none" no structure, a comma splits the name.
+      {{"units", "0", "Prerequisites"}, "5,6,13", "7, none, Watch, Dome"},
+      // Two structures named alike; bits 19 and 31 stand for no structure.
+      {{"units", "2", "Prerequisites"}, "11,12,19,31", "Spice Press, Spice Press, bit 19, bit 31"},
+      {{"units", "1", "Owner"}, "Harkonnen,Atreides,Ordos,6,7", "Harkonnen, Atreides, Ordos, bit 6, bit 7"},
+      {{"units", "0", "Movement type"}, "9", "<Invalid type>"},
+      {{"units", "1", "Sidebar command #1"}, "20", "<Invalid type>"},
+      {{"units", "1", "Sidebar command #2"}, "Move", "Move"},
+      {{"structures", "0", "Foundation size"}, "7", "<Invalid type>"},
+      {{"structures", "1", "Foundation size"}, "2x2", "2x2"},
+      {{"units", "2", "Weapon type"}, "30", "<no reference>"},  // past the table: where record 30's name would be
+      {{"units", "3", "Weapon type"}, "5", "3"},                 // the unit named "3" is unit 5
+      {{"structures", "2", "Constr. option #1"}, "6", "none"},  // "none" would be None as well
+      {{"structures", "2", "Constr. option #2"}, "Storm, Lancer", "Storm, Lancer"},
+      // With a unit named "none", None itself goes by its number.
+      {{"structures", "3", "Constr. option #8"}, "255", "None"},
+      {{"structures", "14", "Name code ref."}, "0", "<no reference>"},
+      {{"units", "20", "WSA file code ref."}, "0", "<no reference>"},
+      {{"units", "0", "WSA file code ref."}, "220412", "RUNNER.WSA"},
+      // Past the seven structure names the builder put first.
+      {{"units", "4", "Name code ref."}, std::to_string(DemoTarget::defaultSize + 54), "=1+41"},
+      {{"units", "0", "Hit points"}, "50", "50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at[0] + " " + c.at[1] + " " + c.at[2]);
+    const CommandResult form = run({"get", "--value", c.at[0], c.at[1], c.at[2]});
+    EXPECT_EQ(form.status, 0) << form.err;
+    EXPECT_EQ(form.out, c.form + "\n");
+    const CommandResult text = run({"get", c.at[0], c.at[1], c.at[2]});
+    EXPECT_EQ(text.out, c.text + "\n");
+  }
+}
+
+// A reference the entry cannot store (it leads past the end of the file, or
+// to offset 0 without being null) is given as "invalid OFFSET", which set
+// refuses: the file stays as it was rather than take another reference.
+TEST_F(ValueForms, AReferenceTheEditorCannotStoreIsRefusedNotChanged) {
+  DemoTarget demo;
+  demo.setFieldRefOffset(unitsSection, 0, 3, DemoTarget::defaultSize + 100);
+  demo.setFieldRef(unitsSection, 1, 3, referenceBase);
+  use(demo.bytes());
+  struct Case {
+    std::string record;
+    std::string form;
+  };
+  const Case cases[] = {{"0", "invalid " + std::to_string(DemoTarget::defaultSize + 100)}, {"1", "invalid 0"}};
+  for (const Case& c : cases) {
+    const CommandResult form = run({"get", "--value", "units", c.record, "WSA file code ref."});
+    EXPECT_EQ(form.out, c.form + "\n");
+    const CommandResult set = run({"set", "units", c.record, "WSA file code ref.", c.form});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("is not a decimal number"), std::string::npos) << set.err;
+    EXPECT_EQ(byteDifferences(bytes_, stored()), "");
+  }
+}
+
+// Each field's typed value against its bytes, worked out from the file: a
+// number as the lists show it, a reference's offset or null, a choice's
+// first byte, a set's names or numbers, one per set bit.
+TEST_F(ValueForms, TheJsonDumpsValueIsTheFilesValue) {
+  use(unusualDemo().bytes());
+  const CommandResult result = run({"dump", "--format", "json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Json dump = Json::parse(result.out);
+  for (const Json& section : dump["sections"]) {
+    for (const Json& record : section["records"]) {
+      for (const Json& field : record["fields"]) {
+        SCOPED_TRACE(field.dump());
+        const auto at = static_cast<size_t>(field["offset"].get<int32_t>());
+        const std::string type = field["type"];
+        const Json& value = field["value"];
+        uint32_t le = 0;
+        for (int i = field["size"].get<int>() - 1; i >= 0; --i) le = le << 8 | bytes_[at + static_cast<size_t>(i)];
+        if (type == "SingleByte") {
+          EXPECT_EQ(value, bytes_[at]);
+        } else if (type == "DoubleByte") {
+          EXPECT_EQ(value, static_cast<int16_t>(le));
+        } else if (type == "StringReference") {
+          if (le == 0) {
+            EXPECT_TRUE(value.is_null());
+          } else {
+            EXPECT_EQ(value, static_cast<int64_t>(le) - 0x32EC8500);
+          }
+        } else if (type == "Ownership" || type == "Prerequisites") {
+          ASSERT_TRUE(value.is_array());
+          EXPECT_EQ(value.size(), static_cast<size_t>(std::popcount(le)));
+        } else {
+          EXPECT_EQ(value, bytes_[at]);
+        }
+      }
+    }
+  }
+  const Json& units = dump["sections"][0]["records"];
+  EXPECT_EQ(units[1]["fields"][23]["value"], Json::parse(R"(["Harkonnen", "Atreides", "Ordos", 6, 7])"));
+  EXPECT_EQ(units[2]["fields"][12]["value"], Json::parse("[11, 12, 19, 31]"));
+  EXPECT_EQ(units[2]["fields"][12]["text"], "Spice Press, Spice Press, bit 19, bit 31");
+  EXPECT_EQ(units[2]["fields"][12]["raw"], "00180880");
+}
+
+}  // namespace
+}  // namespace tabulith
