@@ -78,6 +78,9 @@ _tabulith_add_name() {
     name=${name:1:${#name}-2}
     name=${name//\"\"/\"}
   fi
+  # The apostrophe the dump puts before a name a spreadsheet would read as
+  # a number or a formula is not part of it.
+  name=${name#\'}
   [[ -z $name || $name == " "* || $name == *" " || $name =~ ^[0-9]+$ ]] && return
   [[ -n ${seen[$name]+set} ]] && return
   seen[$name]=1

@@ -80,6 +80,9 @@ function __tabulith_names -a kind
         if string match -q '"*"' -- $name
             set name (string sub -s 2 -e -1 -- $name | string replace -a '""' '"')
         end
+        # The apostrophe the dump puts before a name a spreadsheet would
+        # read as a number or a formula is not part of it.
+        set name (string replace -r "^'" '' -- $name)
         set indexed[$i] $name
     end
     if string match -qr '^[0-9]+$' -- (commandline -ct)

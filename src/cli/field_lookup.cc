@@ -2,6 +2,7 @@
 
 #include "base/escaped.h"
 #include "cli/field_report.h"
+#include "cli/table_csv.h"
 #include "schema/section_catalog.h"
 #include "schema/value_input.h"
 
@@ -70,8 +71,18 @@ bool lookUpField(TargetFile& target, std::string_view section, std::string_view 
   for (int32_t i = 0; i < def.recordCount; ++i) records.push_back({recordName(target, address.section, i), i});
   if (!pick(records, record, "record", name, address.record, error)) return false;
 
+  // A field goes by its name, or by its column's name in a CSV dump, which
+  // tells repeated names apart: "(building graphics) 38",
+  // given in full.
+  const std::vector<std::string> columns = fieldColumnNames(address.section);
   std::vector<NamedValue> fields;
-  for (int32_t i = 0; i < def.fieldCount; ++i) fields.push_back({fieldName(address.section, i), i});
+  for (int32_t i = 0; i < def.fieldCount; ++i) {
+    fields.push_back({fieldName(address.section, i), i});
+    if (columns[i] != fields.back().name && equalIgnoringCase(field, columns[i])) {
+      address.field = i;
+      return true;
+    }
+  }
   return pick(fields, field, "field", name, address.field, error);
 }
 

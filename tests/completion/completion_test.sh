@@ -213,7 +213,8 @@ while IFS= read -r name; do
 done < <(candidates get units '')
 
 # What one Tab inserts (Tab twice where bash would list), read back by the
-# shell.
+# shell. Repeated field names go by their CSV columns' names, so Tab on
+# their start inserts what those share.
 [ "$CASE" = zsh ] || start_shell
 while IFS='|' read -r typed expected; do
   complete_line "tabulith $typed" Tab
@@ -224,7 +225,7 @@ get units Dune\ S|Dune Skiff
 get units "Dune S|Dune Skiff
 get units Thu|Thu"mp, Rig
 set units H|Héze Drone
-get structures 0 \(b|(building graphics)
+get structures 0 \(b|(building graphics) 
 get structures 0 Is\ r|Is repair facility?
 get -f ../original.exe units Thu|Thumper Rig
 set units Sky\ B|Sky Barge

@@ -68,6 +68,9 @@ TEST_F(FieldCommands, SetWritesEachTypeByTheEditorsRules) {
       {{"structures", "Grand Keep", "constr. option #1", "sandrunner"},
        "Structures 2 \"Grand Keep\" Constr. option #1: Sietch Guard -> Sandrunner", 194196, {0x00}},
       {{"structures", "0", "38", "7"}, "Structures 0 \"Bedrock Pad\" (building graphics): 2 -> 7", 193998, {0x07}},
+      // A repeated name by its CSV column's name.
+      {{"structures", "0", "(Building Graphics) 38", "7"},
+       "Structures 0 \"Bedrock Pad\" (building graphics): 2 -> 7", 193998, {0x07}},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.line);
