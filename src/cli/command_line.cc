@@ -41,9 +41,11 @@ struct Arguments {
   std::string format = "text";
   std::string section;
   std::string oldPath, newPath;
-  std::string patch;
+  std::vector<std::string> patches;
   bool dryRun = false;
   bool force = false;
+  bool reverse = false;
+  PatchAbout about;
   std::string sectionName, record, field, value;
 };
 
@@ -97,16 +99,23 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   commands.diff->add_option("--format", arguments.format, "text (default), or json: a patch for apply")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "json"}));
+  commands.diff->add_option("--title", arguments.about.title, "json: the patch's title")->type_name("TEXT");
+  commands.diff->add_option("--author", arguments.about.author, "json: who made it")->type_name("TEXT");
+  commands.diff->add_option("--description", arguments.about.description, "json: what it does")
+      ->type_name("TEXT");
   commands.diff->footer("Exit status: 0 no field differs, 1 some do, 2 trouble.");
 
   commands.apply = app.add_subcommand("apply", "Write the changes of a patch, all of them or none");
-  commands.apply->add_option("PATCH", arguments.patch, "The patch file (from diff --format json), or - to read it")
+  commands.apply->add_option("PATCH", arguments.patches,
+                             "Patch files (from diff --format json), taken as one; - reads one from standard input")
       ->required()
       ->type_name("");
   addPath(*commands.apply, arguments.path);
   commands.apply->add_flag("--dry-run", arguments.dryRun, "Check and list the changes, write nothing");
   commands.apply->add_flag("--force", arguments.force,
                            "Write even where the file does not hold a change's old bytes");
+  commands.apply->add_flag("--reverse", arguments.reverse,
+                           "Undo the patches: the file must hold each change's new bytes, and gets its old ones");
 
   commands.apply->footer(
       "Every change is checked first. Exit status: 0 all written (or, with --dry-run, checked); 1 refused,\n"
@@ -159,6 +168,7 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
       return exitDiffTrouble;
     }
     options.format = arguments.format == "json" ? DiffFormat::json : DiffFormat::text;
+    options.about = arguments.about;
     return runDiff(options, files, out, errors);
   }
   if (!resolveTargetPath(arguments.path, true, target, error)) {
@@ -174,7 +184,8 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
     return runDump(options, files, out, errors);
   }
   if (commands.apply->parsed()) {
-    return runApply({arguments.patch, target, arguments.dryRun, arguments.force}, files, in, out, errors);
+    return runApply({arguments.patches, target, arguments.dryRun, arguments.force, arguments.reverse}, files, in,
+                    out, errors);
   }
   if (commands.get->parsed()) {
     return runGet({target, arguments.sectionName, arguments.record, arguments.field}, files, out, errors);

@@ -72,7 +72,12 @@ TEST_F(PatchCommands, DiffListsTheChangedFieldsAsTextAndAsAPatch) {
   EXPECT_EQ(same.out, "");
   const CommandResult empty = run({"diff", "ORIG.EXE", "ORIG.EXE", "--format", "json"});
   EXPECT_EQ(empty.status, 0);
-  EXPECT_EQ(empty.out, "{\n  \"tabulith-patch\": 1,\n  \"changes\": []\n}\n");
+  // The digest of the demo file's tables, as sha256sum gives it for bytes
+  // 193930 to 198189.
+  EXPECT_EQ(empty.out,
+            "{\n  \"tabulith-patch\": 1,\n"
+            "  \"old_tables_sha256\": \"8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4\",\n"
+            "  \"changes\": [],\n  \"notes\": []\n}\n");
 }
 
 // Only the tables count: bytes elsewhere in the files may differ.
