@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <new>
 #include <optional>
 #include <string>
 
+#include "base/escaped.h"
 #include "base/version.h"
 #include "cli/apply_command.h"
 #include "cli/diff_command.h"
@@ -145,8 +147,10 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   return commands;
 }
 
+// CLI11's message quotes the arguments as they were given: escaped, as
+// every message shows what comes from outside.
 int usageError(CLI::App& app, const CLI::ParseError& error, std::ostream& errors) {
-  errors << programName << ": " << error.what() << "\n\n" << app.help();
+  errors << programName << ": " << escaped(error.what()) << "\n\n" << app.help();
   return exitCommandFailed;
 }
 
@@ -197,7 +201,10 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
 }  // namespace
 
 CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFiles& files, std::istream& in,
-                                  std::ostream& out, std::ostream& errors) {
+                                  std::ostream& standardOutput, std::ostream& standardError, OutputForms forms) {
+  std::optional<AsciiOutput> asciiOutput, asciiError;
+  std::ostream& out = forms.out == TextForm::ascii ? asciiOutput.emplace(standardOutput) : standardOutput;
+  std::ostream& errors = forms.errors == TextForm::ascii ? asciiError.emplace(standardError) : standardError;
   CommandLineOutcome outcome;
   outcome.runsEditor = true;
   outcome.editorFile = targetFileName;
@@ -238,10 +245,12 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
   int status = exitCommandFailed;
   try {
     status = runCommand(commands, arguments, files, in, out, errors);
+  } catch (const std::bad_alloc&) {
+    // The writes put the file back before anything can throw.
+    errors << programName << ": out of memory\n";
+    return finished(exitCommandFailed);
   } catch (const std::exception& error) {
-    // Only running out of memory gets here; the writes put the file back
-    // before anything can throw.
-    errors << programName << ": " << error.what() << '\n';
+    errors << programName << ": " << escaped(error.what()) << '\n';
     return finished(exitCommandFailed);
   }
   out.flush();
