@@ -1,6 +1,6 @@
 # Bash completion for tabulith: its commands, their options and the values
 # of --format and --section, SECTION for get and set, and file names where a
-# file goes (-f PATH, diff's OLD and NEW, apply's PATCH). Needs nothing but
+# file goes (-f PATH, diff's OLD and NEW, apply's PATCHes). Needs nothing but
 # bash itself.
 
 _tabulith() {
@@ -12,7 +12,8 @@ _tabulith() {
   # count the positional words after it.
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    if [[ $word == -f || $word == --format || $word == --section ]]; then
+    if [[ $word == -f || $word == --format || $word == --section || $word == --title || $word == --author ||
+      $word == --description ]]; then
       ((i++))
     elif [[ $word != -* ]]; then
       if [[ -z $command ]]; then command=$word; else ((positionals++)); fi
@@ -34,6 +35,9 @@ _tabulith() {
     mapfile -t COMPREPLY < <(compgen -W "units structures" -- "$cur")
     return
     ;;
+  --title | --author | --description)
+    return  # free text
+    ;;
   esac
 
   local files=0
@@ -41,12 +45,12 @@ _tabulith() {
   "") words=(dump diff apply get set -f --help --version) ;;
   dump) words=(-f --format --section --help) ;;
   diff)
-    words=(--format --help)
+    words=(--format --title --author --description --help)
     ((positionals < 2)) && files=1
     ;;
   apply)
-    words=(-f --dry-run --force --help)
-    ((positionals < 1)) && files=1
+    words=(-f --dry-run --force --reverse --help)
+    files=1  # one patch or several
     ;;
   get | set)
     words=(-f --help)
