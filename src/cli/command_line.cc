@@ -105,7 +105,7 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   commands.diff->add_option("--author", arguments.about.author, "json: who made it")->type_name("TEXT");
   commands.diff->add_option("--description", arguments.about.description, "json: what it does")
       ->type_name("TEXT");
-  commands.diff->footer("Exit status: 0 no field differs, 1 some do, 2 trouble.");
+  commands.diff->footer("Exit status: 0 nothing differs, 1 fields (or texts they point to) do, 2 trouble.");
 
   commands.apply = app.add_subcommand("apply", "Write the changes of a patch, all of them or none");
   commands.apply->add_option("PATCH", arguments.patches,
