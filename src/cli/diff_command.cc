@@ -28,7 +28,7 @@ std::vector<FieldChange> changedFields(const std::vector<uint8_t>& before, const
     const SectionDef& def = sectionTable[section];
     for (int32_t record = 0; record < def.recordCount; ++record) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        FieldChange change{section, record, field, {}, {}};
+        FieldChange change{{section, record, field}, {}, {}};
         const auto at = static_cast<size_t>(change.offset() - tablesBegin());
         const auto size = static_cast<size_t>(change.size());
         std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(at), size, change.oldBytes.begin());

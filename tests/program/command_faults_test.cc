@@ -149,7 +149,7 @@ TEST_F(CommandFaults, AFailedReadPrintsNothingOfADumpOrADiff) {
 // Two failures: the write, then the write that puts the old bytes back.
 TEST(ChangeCommit, WhenTheOldBytesCannotBePutBackTheReportSaysWhere) {
   const std::vector<uint8_t> image = DemoTarget().bytes();
-  const FieldChange changes[] = {{0, 0, 6, {0x32, 0x00}, {0x3C, 0x00}}, {1, 0, 6, {0x14, 0x00}, {0x15, 0x00}}};
+  const FieldChange changes[] = {{{0, 0, 6}, {0x32, 0x00}, {0x3C, 0x00}}, {{1, 0, 6}, {0x14, 0x00}, {0x15, 0x00}}};
   const TargetPath path{"DUNE2.EXE", "DUNE2.EXE"};
   // After the open: call 1 reads the span, 2 looks the name up, 3 writes,
   // 4 syncs; after a failure the next three write the old span back
