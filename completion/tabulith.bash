@@ -2,9 +2,9 @@
 # of --format and --section; for get and set the section, then the record
 # and field names of the game file (-f PATH, or DUNE2.EXE here), read from
 # the program's own CSV dump of that table; file names where a file goes
-# (-f PATH, diff's OLD and NEW, apply's PATCH, import's CSV). Needs nothing
-# but bash itself. Names hold blanks and quotes: readline quotes them as it quotes
-# file names.
+# (-f PATH, diff's OLD and NEW, apply's PATCHes, import's CSV). Needs
+# nothing but bash itself. Names hold blanks and quotes: readline quotes
+# them as it quotes file names.
 
 # The word as the shell will pass it: backslashes, '...' and "..." taken
 # off, a quote still open taken as closed. A leading ~/ is the home
@@ -105,7 +105,8 @@ _tabulith() {
   # game file is -f's value anywhere on the line.
   for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
     word=${COMP_WORDS[i]}
-    if [[ $word == -f || $word == --format || $word == --section ]]; then
+    if [[ $word == -f || $word == --format || $word == --section || $word == --title || $word == --author ||
+      $word == --description ]]; then
       ((i + 1 < ${#COMP_WORDS[@]})) && [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++))
       ((i++))
       if [[ $word == -f ]] && ((i != cword)); then
@@ -135,6 +136,9 @@ _tabulith() {
     mapfile -t COMPREPLY < <(compgen -W "units structures" -- "$cur")
     return
     ;;
+  --title | --author | --description)
+    return  # free text
+    ;;
   esac
 
   local files=0 names=""
@@ -142,12 +146,12 @@ _tabulith() {
   "") words=(dump diff apply get set import check -f --help --version) ;;
   dump) words=(-f --format --section --help) ;;
   diff)
-    words=(--format --help)
+    words=(--format --title --author --description --help)
     ((${#positionals[@]} < 2)) && files=1
     ;;
   apply)
-    words=(-f --dry-run --force --help)
-    ((${#positionals[@]} < 1)) && files=1
+    words=(-f --dry-run --force --reverse --help)
+    files=1  # one patch or several
     ;;
   get | set)
     words=(-f --help)

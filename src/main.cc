@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
   tabulith::PosixFileOpener opener;
   tabulith::PosixFileOpener reader(AT_FDCWD, tabulith::PosixFileOpener::Access::readOnly);
   tabulith::CommandFiles files{reader, opener};
+  const tabulith::OutputForms forms{tabulith::textFormFor(STDOUT_FILENO), tabulith::textFormFor(STDERR_FILENO)};
   const tabulith::CommandLineOutcome command =
-      tabulith::runCommandLine(argc, argv, files, std::cin, std::cout, std::cerr);
+      tabulith::runCommandLine(argc, argv, files, std::cin, std::cout, std::cerr, forms);
   if (!command.runsEditor) return command.status;
 
   std::string why = tabulith::TerminalConsole::whyUnusable(STDIN_FILENO, STDOUT_FILENO);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/key_dispatch.h"
+#include "base/escaped.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
@@ -110,7 +111,7 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const 
     }
   } catch (const FileFailure& failure) {
     console.finish();
-    errors << failure.report(name.view()) << '\n';
+    errors << failure.report(escaped(name.view())) << '\n';
     return exitFileFailure;
   }
   console.finish();

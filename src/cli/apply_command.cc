@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "base/escaped.h"
 #include "cli/change_commit.h"
@@ -56,8 +60,20 @@ bool readPatchText(const std::string& name, std::istream& in, std::string& text,
   return true;
 }
 
+// A patch as apply holds it: its name for messages, what it says, and its
+// changes the way round they are to be written (reversed: each change's
+// `oldBytes` the patch's new ones, which the file must hold).
+struct LoadedPatch {
+  std::string name;
+  PatchReading reading;
+  // Changes whose bytes in the file differ from what the patch expects,
+  // written over with --force.
+  size_t forcedOver = 0;
+};
+
 // Whether every change of the patch failed only because the file already
-// holds its new bytes (its `oldBytes` now hold what the file holds).
+// holds the bytes it would write (its `oldBytes` now hold what the file
+// holds).
 bool alreadyApplied(const PatchReading& patch) {
   if (patch.changes.empty() || patch.problems.size() != patch.changes.size()) return false;
   for (const FieldChange& change : patch.changes) {
@@ -69,81 +85,186 @@ bool alreadyApplied(const PatchReading& patch) {
 // Checks that the file holds each change's old bytes (unless `force`), and
 // keeps what it holds as the change's old bytes, for the listing and the
 // write.
-void checkAgainstFile(PatchReading& patch, TargetFile& file, bool force) {
-  for (size_t i = 0; i < patch.changes.size(); ++i) {
-    FieldChange& change = patch.changes[i];
+void checkAgainstFile(LoadedPatch& patch, TargetFile& file, bool force, bool reverse) {
+  PatchReading& reading = patch.reading;
+  for (size_t i = 0; i < reading.changes.size(); ++i) {
+    FieldChange& change = reading.changes[i];
     std::array<uint8_t, 4> now{};
     file.readBytesAt(change.offset(), now.data(), static_cast<size_t>(change.size()));
     const std::span<const uint8_t> held(now.data(), change.before().size());
-    if (!force && !std::equal(held.begin(), held.end(), change.before().begin())) {
-      patch.problems.push_back({patch.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
-                                                      ", not the patch's old " + hexBytes(change.before())});
+    if (!std::equal(held.begin(), held.end(), change.before().begin())) {
+      if (force) {
+        ++patch.forcedOver;
+      } else {
+        reading.problems.push_back({reading.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
+                                                            ", not the patch's " + (reverse ? "new " : "old ") +
+                                                            hexBytes(change.before())});
+      }
     }
     change.oldBytes = now;
   }
 }
 
-// Every problem, in the order of the changes, and how many changes failed.
-void reportProblems(PatchReading& patch, const std::string& patchName, const TargetPath& target,
-                    std::ostream& errors) {
-  std::stable_sort(patch.problems.begin(), patch.problems.end(),
-                   [](const PatchProblem& a, const PatchProblem& b) { return a.change < b.change; });
-  size_t refused = 0, last = 0;
-  for (const PatchProblem& problem : patch.problems) {
-    errors << "tabulith: " << patchName << ": change " << problem.change << ": " << problem.what << '\n';
-    if (problem.change != last) ++refused;
-    last = problem.change;
+// Where a change of the changes to write came from.
+struct ChangeSource {
+  size_t patch = 0;
+  size_t index = 0;  // in the patch's changes
+};
+
+// The changes of all the patches as one list, a change that two patches
+// make alike taken once; a field that two change to different bytes is a
+// conflict, with a message naming both.
+std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, std::vector<std::string>& conflicts,
+                                      std::vector<std::pair<size_t, size_t>>& conflicting) {
+  std::vector<FieldChange> merged;
+  std::map<FieldAddress, ChangeSource> first;
+  for (size_t p = 0; p < patches.size(); ++p) {
+    const PatchReading& reading = patches[p].reading;
+    for (size_t i = 0; i < reading.changes.size(); ++i) {
+      const FieldChange& change = reading.changes[i];
+      auto [earlier, isNew] = first.try_emplace(change.address, ChangeSource{p, i});
+      if (isNew) {
+        merged.push_back(change);
+        continue;
+      }
+      const LoadedPatch& other = patches[earlier->second.patch];
+      const FieldChange& before = other.reading.changes[earlier->second.index];
+      if (std::ranges::equal(before.after(), change.after())) continue;
+      conflicts.push_back(other.name + " change " + std::to_string(other.reading.numbers[earlier->second.index]) +
+                          " and " + patches[p].name + " change " + std::to_string(reading.numbers[i]) + " change " +
+                          changeName(change) + " to different bytes: " + hexBytes(before.after()) + " and " +
+                          hexBytes(change.after()));
+      conflicting.emplace_back(earlier->second.patch, other.reading.numbers[earlier->second.index]);
+      conflicting.emplace_back(p, reading.numbers[i]);
+    }
   }
-  errors << "tabulith: " << patchName << ": " << refused << " change" << (refused == 1 ? "" : "s")
+  return merged;
+}
+
+// Every problem, in the order of the patches and their changes, and how
+// many changes were refused.
+void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::string>& conflicts,
+                    const std::vector<std::pair<size_t, size_t>>& conflicting, const TargetPath& target,
+                    bool reverse, std::ostream& errors) {
+  std::set<std::pair<size_t, size_t>> refused(conflicting.begin(), conflicting.end());
+  std::string names;
+  for (size_t p = 0; p < patches.size(); ++p) {
+    LoadedPatch& patch = patches[p];
+    names += (names.empty() ? "" : ", ") + patch.name;
+    std::vector<PatchProblem>& problems = patch.reading.problems;
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const PatchProblem& a, const PatchProblem& b) { return a.change < b.change; });
+    for (const PatchProblem& problem : problems) {
+      errors << "tabulith: " << patch.name << ": change " << problem.change << ": " << problem.what << '\n';
+      refused.emplace(p, problem.change);
+    }
+  }
+  for (const std::string& conflict : conflicts) errors << "tabulith: " << conflict << '\n';
+  const size_t count = refused.size();
+  errors << "tabulith: " << names << ": " << count << " change" << (count == 1 ? "" : "s")
          << " refused; nothing written to " << target.shown << '\n';
-  if (alreadyApplied(patch)) {
-    errors << "tabulith: " << patchName << ": " << target.shown
-           << " already holds the new bytes of every change: the patch is applied\n";
+  for (const LoadedPatch& patch : patches) {
+    if (!alreadyApplied(patch.reading)) continue;
+    errors << "tabulith: " << patch.name << ": " << target.shown
+           << (reverse ? " already holds the old bytes of every change: the patch is undone\n"
+                       : " already holds the new bytes of every change: the patch is applied\n");
   }
+}
+
+// What a patch says of itself, and whether the file holds (or, reversed,
+// is left with) the very tables the patch was made from. `tables` is the
+// digest of the file's tables before the changes, or after them when
+// reversed.
+std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, const TargetPath& target,
+                         bool reverse) {
+  const PatchReading& reading = patch.reading;
+  std::string text;
+  const std::pair<const char*, const std::string*> about[] = {
+      {"title", &reading.about.title}, {"author", &reading.about.author}, {"description", &reading.about.description}};
+  for (const auto& [label, value] : about) {
+    if (!value->empty()) text += patch.name + ": " + label + ": " + escaped(*value) + '\n';
+  }
+  if (!reading.madeFrom) return text;
+  const bool same = *reading.madeFrom == tables;
+  if (reverse) {
+    text += patch.name + ": undoing it leaves " + target.shown + " with " +
+            (same ? "exactly the tables" : "other tables than the ones") + " the patch was made from";
+  } else {
+    text += patch.name + ": made from " + (same ? "exactly the tables " : "other tables than the ones ") +
+            target.shown + " holds";
+  }
+  if (!same) {
+    text += patch.forcedOver == 0 ? "; each change checks out field by field"
+                                  : "; " + std::to_string(patch.forcedOver) + " of its changes find other bytes there (--force)";
+  }
+  return text + '\n';
 }
 
 }  // namespace
 
 int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
              std::ostream& errors) {
-  const std::string patchName = options.patch == "-" ? "standard input" : escaped(options.patch);
-  std::string text, reason;
-  if (!readPatchText(options.patch, in, text, reason)) {
-    errors << "tabulith: " << patchName << ": " << reason << '\n';
-    return exitCommandRefused;
+  if (std::ranges::count(options.patches, std::string("-")) > 1) {
+    errors << "tabulith: standard input can be read only once: give - once\n";
+    return exitCommandFailed;
   }
-  PatchReading patch = readPatch(text);
-  for (const PatchProblem& problem : patch.problems) {
-    if (problem.change == 0) {
-      errors << "tabulith: " << patchName << ": " << problem.what << '\n';
-      return exitCommandRefused;
+  std::vector<LoadedPatch> patches;
+  bool unread = false;
+  for (const std::string& name : options.patches) {
+    LoadedPatch& patch = patches.emplace_back();
+    patch.name = name == "-" ? "standard input" : escaped(name);
+    std::string text, reason;
+    if (!readPatchText(name, in, text, reason)) {
+      errors << "tabulith: " << patch.name << ": " << reason << '\n';
+      unread = true;
+      continue;
+    }
+    patch.reading = readPatch(text);
+    for (const PatchProblem& problem : patch.reading.problems) {
+      if (problem.change != 0) continue;
+      errors << "tabulith: " << patch.name << ": " << problem.what << '\n';
+      unread = true;
+    }
+    if (options.reverse) {
+      for (FieldChange& change : patch.reading.changes) std::swap(change.oldBytes, change.newBytes);
     }
   }
+  if (unread) return exitCommandRefused;
 
   TargetFile target;
   const TargetAccess access = options.dryRun ? TargetAccess::read : TargetAccess::write;
   try {
     if (!openCommandTarget(options.target, access, files, target, errors)) return exitCommandRefused;
     FileImage image(target);
-    checkAgainstFile(patch, image.target(), options.force);
-    if (!patch.problems.empty()) {
-      reportProblems(patch, patchName, options.target, errors);
+    bool refused = false;
+    for (LoadedPatch& patch : patches) {
+      checkAgainstFile(patch, image.target(), options.force, options.reverse);
+      refused = refused || !patch.reading.problems.empty();
+    }
+    std::vector<std::string> conflicts;
+    std::vector<std::pair<size_t, size_t>> conflicting;
+    const std::vector<FieldChange> changes = mergeChanges(patches, conflicts, conflicting);
+    if (refused || !conflicts.empty()) {
+      reportProblems(patches, conflicts, conflicting, options.target, options.reverse, errors);
       return exitCommandRefused;
     }
 
-    const std::vector<ListedChange> listed = listChanges(image, patch.changes);
+    const Sha256Digest tables =
+        options.reverse ? tablesDigest(FileImage(image, changes).target()) : tablesDigest(image.target());
     std::string report;
+    for (const LoadedPatch& patch : patches) report += patchHeading(patch, tables, options.target, options.reverse);
+    const std::vector<ListedChange> listed = listChanges(image, changes);
     for (const ListedChange& change : listed) report += changeLine(change) + '\n';
     const size_t count = listed.size();
-    const std::string changes = std::to_string(count) + " change" + (count == 1 ? "" : "s");
+    const std::string counted = std::to_string(count) + " change" + (count == 1 ? "" : "s");
     if (options.dryRun) {
       target.closeTarget();
-      out << report << "dry run: " << changes << " checked against " << options.target.shown
+      out << report << "dry run: " << counted << " checked against " << options.target.shown
           << "; nothing written\n";
       return exitCommandDone;
     }
-    if (!commitChanges(target, options.target, files.writing, patch.changes, errors)) return exitCommandFailed;
-    out << report << changes << " written to " << options.target.shown << '\n';
+    if (!commitChanges(target, options.target, files.writing, changes, errors)) return exitCommandFailed;
+    out << report << counted << " written to " << options.target.shown << '\n';
     return exitCommandDone;
   } catch (const FileFailure& failure) {
     errors << failureReport(failure, options.target) << '\n';

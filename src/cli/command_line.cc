@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "base/escaped.h"
 #include "base/version.h"
 #include "cli/apply_command.h"
 #include "cli/check_command.h"
@@ -103,11 +105,13 @@ struct Arguments {
   std::string format = "text";
   std::string section;
   std::string oldPath, newPath;
-  std::string patch;
+  std::vector<std::string> patches;
   std::string csv;
   bool valueForm = false;
   bool dryRun = false;
   bool force = false;
+  bool reverse = false;
+  PatchAbout about;
   std::string sectionName, record, field, value;
 };
 
@@ -165,16 +169,23 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   commands.diff->add_option("--format", arguments.format, "text (default), or json: a patch for apply")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "json"}));
-  commands.diff->footer("Exit status: 0 no field differs, 1 some do, 2 trouble.");
+  commands.diff->add_option("--title", arguments.about.title, "json: the patch's title")->type_name("TEXT");
+  commands.diff->add_option("--author", arguments.about.author, "json: who made it")->type_name("TEXT");
+  commands.diff->add_option("--description", arguments.about.description, "json: what it does")
+      ->type_name("TEXT");
+  commands.diff->footer("Exit status: 0 nothing differs, 1 fields (or texts they point to) do, 2 trouble.");
 
   commands.apply = app.add_subcommand("apply", "Write the changes of a patch, all of them or none");
-  commands.apply->add_option("PATCH", arguments.patch, "The patch file (from diff --format json), or - to read it")
+  commands.apply->add_option("PATCH", arguments.patches,
+                             "Patch files (from diff --format json), taken as one; - reads one from standard input")
       ->required()
       ->type_name("");
   addPath(*commands.apply, arguments.path);
   commands.apply->add_flag("--dry-run", arguments.dryRun, "Check and list the changes, write nothing");
   commands.apply->add_flag("--force", arguments.force,
                            "Write even where the file does not hold a change's old bytes");
+  commands.apply->add_flag("--reverse", arguments.reverse,
+                           "Undo the patches: the file must hold each change's new bytes, and gets its old ones");
 
   commands.apply->footer(
       "Every change is checked first. Exit status: 0 all written (or, with --dry-run, checked); 1 refused, "
@@ -208,7 +219,7 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   commands.import->add_flag("--dry-run", arguments.dryRun, "Check and list the changes, write nothing");
   commands.import->footer(
       "Every cell that differs from the file is a change, checked by the editor's rules first.\n"
-      "Exit status: 0 all written (or, with --dry-run, checked); 1 refused, every fault listed by row and\n"
+      "Exit status: 0 all written (or, with --dry-run, checked); 1 refused, every fault listed by row and "
       "column, nothing written; 2 a file operation failed, the file is as it was.");
 
   commands.check = app.add_subcommand("check", "List the values of the tables that the editor cannot give");
@@ -217,7 +228,7 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "json"}));
   commands.check->footer(
-      "References that lead outside the file or to no text, choices and bits without a name, unit\n"
+      "References that lead outside the file or to no text, choices and bits without a name, unit "
       "numbers past the table, record names holding control bytes: a line each.\n"
       "Exit status: 0 none found, 1 some found, 2 trouble.");
   for (CLI::App* command : {commands.dump, commands.diff, commands.apply, commands.get, commands.set,
@@ -229,8 +240,10 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   return commands;
 }
 
+// CLI11's message quotes the arguments as they were given: escaped, as
+// every message shows what comes from outside.
 int usageError(CLI::App& app, const CLI::ParseError& error, std::ostream& errors) {
-  errors << programName << ": " << error.what() << "\n\n" << app.help();
+  errors << programName << ": " << escaped(error.what()) << "\n\n" << app.help();
   return exitCommandFailed;
 }
 
@@ -252,6 +265,7 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
       return exitDiffTrouble;
     }
     options.format = arguments.format == "json" ? DiffFormat::json : DiffFormat::text;
+    options.about = arguments.about;
     return runDiff(options, files, out, errors);
   }
   if (!resolveTargetPath(arguments.path, true, target, error)) {
@@ -274,7 +288,8 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
     return runDump(options, files, out, errors);
   }
   if (commands.apply->parsed()) {
-    return runApply({arguments.patch, target, arguments.dryRun, arguments.force}, files, in, out, errors);
+    return runApply({arguments.patches, target, arguments.dryRun, arguments.force, arguments.reverse}, files, in,
+                    out, errors);
   }
   if (commands.get->parsed()) {
     return runGet({target, arguments.sectionName, arguments.record, arguments.field, arguments.valueForm}, files, out,
@@ -287,7 +302,10 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
 }  // namespace
 
 CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFiles& files, std::istream& in,
-                                  std::ostream& out, std::ostream& errors) {
+                                  std::ostream& standardOutput, std::ostream& standardError, OutputForms forms) {
+  std::optional<AsciiOutput> asciiOutput, asciiError;
+  std::ostream& out = forms.out == TextForm::ascii ? asciiOutput.emplace(standardOutput) : standardOutput;
+  std::ostream& errors = forms.errors == TextForm::ascii ? asciiError.emplace(standardError) : standardError;
   CommandLineOutcome outcome;
   outcome.runsEditor = true;
   outcome.editorFile = targetFileName;
@@ -328,10 +346,12 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
   int status = exitCommandFailed;
   try {
     status = runCommand(commands, arguments, files, in, out, errors);
+  } catch (const std::bad_alloc&) {
+    // The writes put the file back before anything can throw.
+    errors << programName << ": out of memory\n";
+    return finished(exitCommandFailed);
   } catch (const std::exception& error) {
-    // Only running out of memory gets here; the writes put the file back
-    // before anything can throw.
-    errors << programName << ": " << error.what() << '\n';
+    errors << programName << ": " << escaped(error.what()) << '\n';
     return finished(exitCommandFailed);
   }
   out.flush();

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "base/text.h"
+#include "cli/ascii_output.h"
 #include "cli/command_target.h"
 
 namespace tabulith {
@@ -16,13 +17,19 @@ struct CommandLineOutcome {
   int status = 0;   // otherwise
 };
 
+// The forms of the texts written to standard output and standard error.
+struct OutputForms {
+  TextForm out = TextForm::utf8;
+  TextForm errors = TextForm::utf8;
+};
+
 // Reads the arguments (argv[0] is the program's name) and runs the command
 // they give: dump, diff, apply, get, set, import or check, or --help or
 // --version. With no arguments, or only -f PATH, it runs nothing and names
 // the editor's file: DUNE2.EXE in the current directory, or the one PATH
 // gives. A usage error prints the reason and the usage on `errors`, status
-// 2.
+// 2. Every argument a message quotes is escaped.
 CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFiles& files, std::istream& in,
-                                  std::ostream& out, std::ostream& errors);
+                                  std::ostream& out, std::ostream& errors, OutputForms forms = {});
 
 }  // namespace tabulith

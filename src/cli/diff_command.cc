@@ -1,12 +1,15 @@
 #include "cli/diff_command.h"
 
 #include <algorithm>
+#include <set>
+#include <span>
 #include <vector>
 
 #include "cli/field_change.h"
 #include "cli/field_report.h"
 #include "cli/file_image.h"
 #include "cli/patch_document.h"
+#include "target/reference.h"
 
 namespace tabulith {
 
@@ -37,9 +40,72 @@ std::vector<FieldChange> changedFields(const std::vector<uint8_t>& before, const
   return changes;
 }
 
+// Every reference field of both tables, record by record.
+std::vector<FieldAddress> referenceFields() {
+  std::vector<FieldAddress> fields;
+  for (int32_t section = 0; section < sectionCount; ++section) {
+    const SectionDef& def = sectionTable[section];
+    for (int32_t record = 0; record < def.recordCount; ++record) {
+      for (int32_t field = 0; field < def.fieldCount; ++field) {
+        if (def.fields[field].type == StringReference) fields.push_back({section, record, field});
+      }
+    }
+  }
+  return fields;
+}
+
+// What OLD holds of the reference fields: their texts with the changes laid
+// over its tables (which are then NEW's), and the record names.
+struct OldTexts {
+  std::vector<std::string> texts;  // of referenceFields(), in order
+  std::vector<std::string> recordNames[sectionCount];
+};
+
+OldTexts readOldTexts(FileImage& image, std::span<const FieldChange> changes) {
+  OldTexts old;
+  for (int32_t section = 0; section < sectionCount; ++section) {
+    for (int32_t record = 0; record < sectionTable[section].recordCount; ++record) {
+      old.recordNames[section].push_back(recordName(image.target(), section, record));
+    }
+  }
+  FileImage patched(image, changes);
+  for (const FieldAddress& address : referenceFields()) {
+    old.texts.push_back(readFieldReport(patched.target(), address).text);
+  }
+  return old;
+}
+
+// The reference fields whose text in NEW differs from what OLD holds at the
+// same offset, once for each offset.
+std::vector<TextNote> differingTexts(const OldTexts& old, TargetFile& after) {
+  std::vector<TextNote> notes;
+  std::set<int32_t> offsets;
+  const std::vector<FieldAddress> fields = referenceFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldReport report = readFieldReport(after, fields[i]);
+    if (report.text == old.texts[i]) continue;
+    const int32_t offset = refToOffset(after.readRefAt(report.offset));
+    if (!offsets.insert(offset).second) continue;
+    notes.push_back({fields[i], offset, old.recordNames[fields[i].section][fields[i].record], old.texts[i], report.text});
+  }
+  return notes;
+}
+
+// One line for a reader:
+//   Units 0 "Sandrunner" Name code ref.: text at 228200: Sandrunner -> Sandrider (not in a patch)
+std::string noteLine(const TextNote& note) {
+  return sectionName(note.address.section) + ' ' + std::to_string(note.address.record) + " \"" + note.recordName +
+         "\" " + fieldName(note.address.section, note.address.field) + ": text at " + std::to_string(note.textOffset) +
+         ": " + note.oldText + " -> " + note.newText + " (not in a patch)";
+}
+
 }  // namespace
 
 int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+  if (options.format != DiffFormat::json && !options.about.empty()) {
+    errors << "tabulith: --title, --author and --description go into a patch: give --format json\n";
+    return exitDiffTrouble;
+  }
   TargetFile oldTarget, newTarget;
   // The file that a failed operation was on.
   const TargetPath* current = &options.oldFile;
@@ -52,28 +118,35 @@ int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, 
     FileImage newImage(newTarget);
     const std::vector<uint8_t> after = tableBytes(newImage.target());
 
-    std::vector<ListedChange> changes;
-    for (const FieldChange& change : changedFields(before, after)) changes.push_back({change, {}, {}, {}});
+    PatchContents patch;
+    patch.about = options.about;
+    patch.madeFrom = sha256(before);
+    std::vector<FieldChange> fields = changedFields(before, after);
+    std::vector<ListedChange>& changes = patch.changes;
+    for (const FieldChange& change : fields) changes.push_back({change, {}, {}, {}});
     current = &options.oldFile;
     for (ListedChange& listed : changes) {
       const FieldChange& change = listed.change;
       listed.recordName = recordName(oldImage.target(), change.address.section, change.address.record);
       listed.oldText = readFieldReport(oldImage.target(), change.address).text;
     }
+    const OldTexts oldTexts = readOldTexts(oldImage, fields);
     oldTarget.closeTarget();
     current = &options.newFile;
     for (ListedChange& listed : changes) {
       const FieldChange& change = listed.change;
       listed.newText = readFieldReport(newImage.target(), change.address).text;
     }
+    patch.notes = differingTexts(oldTexts, newImage.target());
     newTarget.closeTarget();
 
     if (options.format == DiffFormat::json) {
-      out << writePatch(changes);
+      out << writePatch(patch);
     } else {
       for (const ListedChange& change : changes) out << changeLine(change) << '\n';
+      for (const TextNote& note : patch.notes) out << noteLine(note) << '\n';
     }
-    return changes.empty() ? exitDiffSame : exitDiffDifferent;
+    return changes.empty() && patch.notes.empty() ? exitDiffSame : exitDiffDifferent;
   } catch (const FileFailure& failure) {
     errors << failureReport(failure, *current) << '\n';
     return exitDiffTrouble;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/command_target.h"
+#include "cli/patch_document.h"
 
 namespace tabulith {
 
@@ -12,6 +13,8 @@ struct DiffOptions {
   TargetPath oldFile;
   TargetPath newFile;
   DiffFormat format = DiffFormat::text;
+  // Written into the patch (json only).
+  PatchAbout about;
 };
 
 // Exit statuses of diff, as diff(1)'s.
@@ -19,9 +22,14 @@ inline constexpr int exitDiffSame = 0;
 inline constexpr int exitDiffDifferent = 1;
 inline constexpr int exitDiffTrouble = 2;
 
-// tabulith diff OLD NEW [--format text|json]: the fields of both tables whose
-// bytes differ, Units first, in record and field order. text: a line each
-// (see changeLine); json: the patch document that makes OLD's tables NEW's.
+// tabulith diff OLD NEW [--format text|json] [--title T] [--author A]
+// [--description D]: the fields of both tables whose bytes differ, Units
+// first, in record and field order, then the texts that differ where the
+// tables do not: a reference whose text (at the offset it holds in NEW)
+// reads otherwise in OLD, which no patch carries. text: a line each (see
+// changeLine, noteLine); json: the patch document that makes OLD's tables
+// NEW's, with the digest of OLD's tables, `about`, and the texts as
+// `notes`. Status 1 when anything differs.
 int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors);
 
 }  // namespace tabulith

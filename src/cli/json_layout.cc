@@ -1,33 +1,43 @@
 #include "cli/json_layout.h"
 
-#include <nlohmann/json.hpp>
-
 namespace tabulith {
 
 namespace {
 
-// The length of the UTF-8 sequence at `at`, or 0 when it is not one.
-size_t utf8Length(std::string_view text, size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
+constexpr char hexDigits[] = "0123456789abcdef";
+
+bool inRange(std::string_view text, size_t at, unsigned low, unsigned high) {
+  if (at >= text.size()) return false;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return byte >= low && byte <= high;
 }
 
-bool isUtf8(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
-      ++at;
-      continue;
-    }
-    const size_t length = utf8Length(text, at);
-    if (length == 0) return false;
-    at += length;
+// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no
+// overlong forms, no surrogates, nothing past U+10FFFF), or 0 when there is
+// none.
+size_t utf8Length(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return inRange(text, at + 1, 0x80, 0xBF) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return inRange(text, at + 1, low, high) && inRange(text, at + 2, 0x80, 0xBF) ? 3 : 0;
   }
-  return true;
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+    return inRange(text, at + 1, low, high) && inRange(text, at + 2, 0x80, 0xBF) && inRange(text, at + 3, 0x80, 0xBF)
+               ? 4
+               : 0;
+  }
+  return 0;
+}
+
+void appendCodeEscape(std::string& out, unsigned code) {
+  out += "\\u00";
+  out += hexDigits[code >> 4];
+  out += hexDigits[code & 15];
 }
 
 }  // namespace
@@ -39,27 +49,37 @@ std::string jsonString(std::string_view text) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-  if (!isUtf8(text)) {
-    out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return;
-  }
-  constexpr char hex[] = "0123456789abcdef";
   out += '"';
   // Runs that need no escape go in at once.
   size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text, run, i - run);
-    run = i + 1;
-    if (byte >= 0x20) {
-      out += '\\';
-      out += text[i];
-    } else {
-      out += "\\u00";
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      ++i;
+      continue;
     }
+    const size_t length = byte >= 0x80 ? utf8Length(text, i) : 1;
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (length > 1 && !c1) {
+      i += length;
+      continue;
+    }
+    out.append(text, run, i - run);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      i += 1;
+    } else if (c1) {
+      appendCodeEscape(out, static_cast<unsigned char>(text[i + 1]));
+      i += 2;
+    } else if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += text[i++];
+    } else {
+      appendCodeEscape(out, byte);  // a control byte or DEL
+      i += 1;
+    }
+    run = i;
   }
   out.append(text, run, text.size() - run);
   out += '"';

@@ -10,9 +10,10 @@ namespace tabulith {
 // blank after each colon and comma: {"name": "Hit points", "offset": 195776},
 // so a dump and a patch read well and diff well in version control.
 
-// `text` as a JSON string: quotes, backslashes and control characters
-// escaped, UTF-8 passed on as it is; bytes that are not UTF-8 (a path the
-// user gave) become U+FFFD, never passed on.
+// `text` as a JSON string: quotes, backslashes, control characters, DEL
+// and the C1 controls (U+0080 to U+009F) escaped, the rest of UTF-8 passed
+// on as it is; bytes that are not well-formed UTF-8 (a path the user gave)
+// become U+FFFD, never passed on.
 std::string jsonString(std::string_view text);
 // The same, appended to `out`.
 void appendJsonString(std::string& out, std::string_view text);

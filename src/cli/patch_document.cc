@@ -1,24 +1,23 @@
 #include "cli/patch_document.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 
+#include "base/escaped.h"
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
+#include "cli/patch_parser.h"
 
 namespace tabulith {
 
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr int patchVersion = 1;
 constexpr std::string_view versionKey = "tabulith-patch";
+constexpr std::string_view madeFromKey = "old_tables_sha256";
 
 std::optional<uint8_t> hexDigit(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
@@ -27,29 +26,58 @@ std::optional<uint8_t> hexDigit(char c) {
   return std::nullopt;
 }
 
-// A member as the message shows it: JSON text, so nothing in it is raw.
-std::string shown(const Json& value) {
-  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  constexpr size_t longest = 60;
-  if (text.size() > longest) text = text.substr(0, longest) + "...";
-  return text;
+// A member as a message shows it: a scalar as the patch writes it (a text
+// cut after 60 bytes, and escaped, so nothing in it is raw), a list or an
+// object by its kind alone.
+std::string shown(const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::absent:
+      return "missing";
+    case JsonValue::Kind::list:
+      return "a list";
+    case JsonValue::Kind::object:
+      return "an object";
+    case JsonValue::Kind::text: {
+      constexpr size_t longest = 60;
+      if (value.text.size() > longest) return '"' + escaped(std::string_view(value.text).substr(0, longest)) + "\"...";
+      return '"' + escaped(value.text) + '"';
+    }
+    case JsonValue::Kind::null:
+    case JsonValue::Kind::boolean:
+    case JsonValue::Kind::integer:
+    case JsonValue::Kind::real:
+      break;
+  }
+  return escaped(value.text);
+}
+
+// The bytes of `hex`, which holds hex digits alone, two a byte.
+template <size_t size>
+void hexToBytes(std::string_view hex, std::array<uint8_t, size>& bytes) {
+  for (size_t i = 0; i * 2 < hex.size() && i < size; ++i) {
+    bytes[i] = static_cast<uint8_t>(*hexDigit(hex[2 * i]) << 4 | *hexDigit(hex[2 * i + 1]));
+  }
+}
+
+bool allHexDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return hexDigit(c).has_value(); });
 }
 
 // The checks of one change that need no file.
 class ChangeReader {
  public:
-  ChangeReader(const Json& change, size_t number, std::vector<PatchProblem>& problems)
-      : change_(change), number_(number), problems_(problems) {}
+  ChangeReader(const ChangeMembers& change, std::vector<PatchProblem>& problems)
+      : change_(change), problems_(problems) {}
 
   std::optional<FieldChange> read() {
-    if (!change_.is_object()) return fail("is not a JSON object");
+    if (!change_.isObject) return fail("is not a JSON object");
     std::optional<int32_t> section = readSection();
     std::optional<int32_t> record = section ? readRecord(*section) : std::nullopt;
     std::optional<int32_t> field = section ? readField(*section, record) : std::nullopt;
     const int32_t size = field ? fieldSize(sectionTable[*section].fields[*field].type) : 0;
     FieldChange result;
-    bool bytesRead = readBytes("old", size, result.oldBytes);
-    bytesRead = readBytes("new", size, result.newBytes) && bytesRead;
+    bool bytesRead = readBytes("old", change_.oldBytes, size, result.oldBytes);
+    bytesRead = readBytes("new", change_.newBytes, size, result.newBytes) && bytesRead;
     if (!section || !record || !field || !bytesRead || failed_) return std::nullopt;
     result.address.section = *section;
     result.address.record = *record;
@@ -59,46 +87,38 @@ class ChangeReader {
 
  private:
   std::nullopt_t fail(const std::string& what) {
-    problems_.push_back({number_, what});
+    problems_.push_back({change_.number, what});
     failed_ = true;
     return std::nullopt;
   }
 
-  const Json* member(std::string_view key) {
-    auto found = change_.find(key);
-    if (found == change_.end()) {
-      fail("has no \"" + std::string(key) + "\"");
-      return nullptr;
-    }
-    return &*found;
+  const JsonValue* member(std::string_view key, const JsonValue& value) {
+    if (value.given()) return &value;
+    fail("has no \"" + std::string(key) + "\"");
+    return nullptr;
   }
 
-  std::optional<int64_t> integer(std::string_view key) {
-    const Json* value = member(key);
+  std::optional<int64_t> integer(std::string_view key, const JsonValue& member) {
+    const JsonValue* value = this->member(key, member);
     if (value == nullptr) return std::nullopt;
-    if (value->is_number_integer()) {
-      if (value->is_number_unsigned()) {
-        const auto number = value->get<uint64_t>();
-        if (number <= static_cast<uint64_t>(INT32_MAX)) return static_cast<int64_t>(number);
-      } else {
-        const auto number = value->get<int64_t>();
-        if (number >= INT32_MIN) return number;
-      }
+    if (value->kind == JsonValue::Kind::integer && value->fits && value->number >= INT32_MIN &&
+        value->number <= INT32_MAX) {
+      return value->number;
     }
     fail("\"" + std::string(key) + "\" is " + shown(*value) + ", not a whole number in range");
     return std::nullopt;
   }
 
   std::optional<int32_t> readSection() {
-    const Json* value = member("section");
+    const JsonValue* value = member("section", change_.section);
     if (value == nullptr) return std::nullopt;
-    const int32_t section = value->is_string() ? sectionNamed(value->get_ref<const std::string&>()) : -1;
+    const int32_t section = value->kind == JsonValue::Kind::text ? sectionNamed(value->text) : -1;
     if (section < 0) return fail("\"section\" is " + shown(*value) + ", not \"Units\" or \"Structures\"");
     return section;
   }
 
   std::optional<int32_t> readRecord(int32_t section) {
-    std::optional<int64_t> record = integer("record");
+    std::optional<int64_t> record = integer("record", change_.record);
     if (!record) return std::nullopt;
     const int32_t count = sectionTable[section].recordCount;
     if (*record < 0 || *record >= count) {
@@ -111,11 +131,11 @@ class ChangeReader {
   // The field by its name and offset: six structure fields share a name,
   // so the offset tells which is meant.
   std::optional<int32_t> readField(int32_t section, std::optional<int32_t> record) {
-    const Json* name = member("field");
-    std::optional<int64_t> offset = integer("offset");
+    const JsonValue* name = member("field", change_.field);
+    std::optional<int64_t> offset = integer("offset", change_.offset);
     if (name == nullptr) return std::nullopt;
     std::vector<int32_t> slots;
-    if (name->is_string()) slots = fieldsNamed(section, name->get_ref<const std::string&>());
+    if (name->kind == JsonValue::Kind::text) slots = fieldsNamed(section, name->text);
     if (slots.empty()) return fail("\"field\" is " + shown(*name) + ", no field of " + sectionName(section));
     if (!offset || !record) return std::nullopt;
     if (*offset < tablesBegin() || *offset >= tablesEnd()) {
@@ -132,19 +152,19 @@ class ChangeReader {
                 std::to_string(*record) + " has " + shown(*name) + " at " + offsets);
   }
 
-  bool readBytes(std::string_view key, int32_t size, std::array<uint8_t, 4>& bytes) {
-    const Json* value = member(key);
+  bool readBytes(std::string_view key, const JsonValue& member, int32_t size, std::array<uint8_t, 4>& bytes) {
+    const JsonValue* value = this->member(key, member);
     if (value == nullptr) return false;
-    if (!value->is_string()) {
+    if (value->kind != JsonValue::Kind::text) {
       fail("\"" + std::string(key) + "\" is " + shown(*value) + ", not a text of hex digits");
       return false;
     }
-    const std::string& hex = value->get_ref<const std::string&>();
+    const std::string& hex = value->text;
     if (hex.size() % 2 != 0) {
       fail("\"" + std::string(key) + "\" is " + shown(*value) + ", an odd number of hex digits");
       return false;
     }
-    if (!std::all_of(hex.begin(), hex.end(), [](char c) { return hexDigit(c).has_value(); })) {
+    if (!allHexDigits(hex)) {
       fail("\"" + std::string(key) + "\" is " + shown(*value) + ", not all hex digits");
       return false;
     }
@@ -154,17 +174,51 @@ class ChangeReader {
            " bytes for a field of " + std::to_string(size));
       return false;
     }
-    for (size_t i = 0; i < static_cast<size_t>(size); ++i) {
-      bytes[i] = static_cast<uint8_t>(*hexDigit(hex[2 * i]) << 4 | *hexDigit(hex[2 * i + 1]));
-    }
+    hexToBytes(hex, bytes);
     return true;
   }
 
-  const Json& change_;
-  size_t number_;
+  const ChangeMembers& change_;
   std::vector<PatchProblem>& problems_;
   bool failed_ = false;
 };
+
+// The members of "about", each a text if given.
+void readAbout(const ParsedPatch& parsed, PatchReading& reading) {
+  if (!parsed.about.given()) return;
+  if (parsed.about.kind != JsonValue::Kind::object) {
+    reading.problems.push_back({0, "\"about\" is " + shown(parsed.about) + ", not an object"});
+    return;
+  }
+  const std::pair<const char*, std::pair<const JsonValue*, std::string*>> members[] = {
+      {"title", {&parsed.title, &reading.about.title}},
+      {"author", {&parsed.author, &reading.about.author}},
+      {"description", {&parsed.description, &reading.about.description}},
+  };
+  for (const auto& [key, member] : members) {
+    const auto& [value, text] = member;
+    if (!value->given()) continue;
+    if (value->kind != JsonValue::Kind::text) {
+      reading.problems.push_back({0, "\"about\": \"" + std::string(key) + "\" is " + shown(*value) + ", not a text"});
+      continue;
+    }
+    *text = value->text;
+  }
+}
+
+void readMadeFrom(const ParsedPatch& parsed, PatchReading& reading) {
+  const JsonValue& value = parsed.madeFrom;
+  if (!value.given()) return;
+  if (value.kind != JsonValue::Kind::text || value.text.size() != 2 * Sha256Digest{}.size() ||
+      !allHexDigits(value.text)) {
+    reading.problems.push_back(
+        {0, "\"" + std::string(madeFromKey) + "\" is " + shown(value) + ", not a SHA-256 in 64 hex digits"});
+    return;
+  }
+  Sha256Digest digest{};
+  hexToBytes(value.text, digest);
+  reading.madeFrom = digest;
+}
 
 }  // namespace
 
@@ -177,47 +231,59 @@ PatchReading readPatch(std::string_view text) {
   if (text.size() > patchSizeLimit) {
     return document("larger than " + std::to_string(patchSizeLimit >> 20) + " MiB: not read");
   }
-  Json patch;
-  try {
-    patch = Json::parse(text);
-  } catch (const Json::exception& error) {
-    // A syntax error, or a number beyond what a double holds:
-    // "[json.exception.parse_error.101] parse error at line 1, ..."
-    std::string what = error.what();
-    if (size_t end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
-    return document("not JSON: " + what);
+  const ParsedPatch parsed = parsePatch(text);
+  if (!parsed.syntaxError.empty()) return document("not JSON: " + parsed.syntaxError);
+  if (parsed.tooDeep) {
+    return document("not a patch: lists and objects nested more than " + std::to_string(patchDepthLimit) +
+                    " deep");
   }
-  if (!patch.is_object()) return document("not a patch: not a JSON object");
-  auto version = patch.find(versionKey);
-  if (version == patch.end() || !version->is_number_integer() || *version != patchVersion) {
-    return document("not a patch: \"" + std::string(versionKey) + "\" must be " + std::to_string(patchVersion));
+  if (parsed.rootKind != JsonValue::Kind::object) return document("not a patch: not a JSON object");
+  const JsonValue& version = parsed.version;
+  if (version.kind != JsonValue::Kind::integer || !version.fits || version.number != patchVersion) {
+    const std::string rule = "not a patch: \"" + std::string(versionKey) + "\" must be " + std::to_string(patchVersion);
+    return document(version.given() ? rule + ", not " + shown(version) : rule);
   }
-  auto changes = patch.find("changes");
-  if (changes == patch.end() || !changes->is_array()) return document("not a patch: \"changes\" must be a list");
+  if (parsed.changes.kind != JsonValue::Kind::list) return document("not a patch: \"changes\" must be a list");
+  for (const RepeatedKey& key : parsed.repeatedKeys) {
+    if (key.change == 0) reading.problems.push_back({0, key.what});
+  }
+  readAbout(parsed, reading);
+  readMadeFrom(parsed, reading);
 
   std::map<FieldAddress, size_t> firstChange;
-  size_t number = 0;
-  for (const Json& change : *changes) {
-    ++number;
-    std::optional<FieldChange> read = ChangeReader(change, number, reading.problems).read();
+  for (const ChangeMembers& change : parsed.changeList) {
+    std::optional<FieldChange> read = ChangeReader(change, reading.problems).read();
     if (!read) continue;
-    auto [earlier, isNew] = firstChange.try_emplace(read->address, number);
+    auto [earlier, isNew] = firstChange.try_emplace(read->address, change.number);
     if (!isNew) {
-      reading.problems.push_back(
-          {number, "changes " + changeName(*read) + " again, as change " + std::to_string(earlier->second) + " does"});
+      reading.problems.push_back({change.number, "changes " + changeName(*read) + " again, as change " +
+                                                     std::to_string(earlier->second) + " does"});
       continue;
     }
     reading.changes.push_back(*read);
-    reading.numbers.push_back(number);
+    reading.numbers.push_back(change.number);
+  }
+  for (const RepeatedKey& key : parsed.repeatedKeys) {
+    if (key.change != 0) reading.problems.push_back({key.change, key.what});
   }
   return reading;
 }
 
-std::string writePatch(const std::vector<ListedChange>& changes) {
+std::string writePatch(const PatchContents& patch) {
   std::string text = "{\n  \"" + std::string(versionKey) + "\": " + std::to_string(patchVersion) + ",\n";
+  if (!patch.about.empty()) {
+    JsonLine about;
+    if (!patch.about.title.empty()) about.add("title", patch.about.title);
+    if (!patch.about.author.empty()) about.add("author", patch.about.author);
+    if (!patch.about.description.empty()) about.add("description", patch.about.description);
+    text += "  \"about\": " + about.str() + ",\n";
+  }
+  if (patch.madeFrom) {
+    text += "  \"" + std::string(madeFromKey) + "\": \"" + hexBytes(*patch.madeFrom) + "\",\n";
+  }
   text += "  \"changes\": [";
   bool first = true;
-  for (const ListedChange& listed : changes) {
+  for (const ListedChange& listed : patch.changes) {
     const FieldChange& change = listed.change;
     text += first ? "\n    " : ",\n    ";
     text += JsonLine()
@@ -233,8 +299,31 @@ std::string writePatch(const std::vector<ListedChange>& changes) {
                 .str();
     first = false;
   }
+  text += first ? "],\n" : "\n  ],\n";
+  text += "  \"notes\": [";
+  first = true;
+  for (const TextNote& note : patch.notes) {
+    text += first ? "\n    " : ",\n    ";
+    text += JsonLine()
+                .add("section", sectionName(note.address.section))
+                .add("record", note.address.record)
+                .add("field", fieldName(note.address.section, note.address.field))
+                .add("offset", fieldFileOffset(note.address))
+                .add("text_offset", note.textOffset)
+                .add("record_name", note.recordName)
+                .add("old_text", note.oldText)
+                .add("new_text", note.newText)
+                .str();
+    first = false;
+  }
   text += first ? "]\n}\n" : "\n  ]\n}\n";
   return text;
+}
+
+Sha256Digest tablesDigest(TargetFile& target) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(tablesEnd() - tablesBegin()));
+  target.readBytesAt(tablesBegin(), bytes.data(), bytes.size());
+  return sha256(bytes);
 }
 
 }  // namespace tabulith

@@ -40,8 +40,4 @@ class GlyphSet {
   std::array<Glyph, 256> glyphs_{};
 };
 
-// True if the character set of the locale the environment names (LC_ALL,
-// LC_CTYPE, LANG) is UTF-8. The process's own locale is left alone.
-bool environmentLocaleIsUtf8();
-
 }  // namespace tabulith

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/environment_locale.h"
+
 // Last: term.h defines a macro for every capability name (columns, lines,
 // clear_screen, ...).
 #include <term.h>

@@ -5,6 +5,10 @@
 #   statuses    exit statuses and where the words go: usage errors, diff's
 #               0/1/2, a refused value, a locked file, a full standard output
 #   completion  the bash completion's answers
+#   locale      texts on a terminal (a pseudo-terminal from script(1)) under
+#               LANG=C come out as ASCII; into a pipe, as UTF-8
+#   memory      a 4 MB patch under a 12 MB address-space limit: out of
+#               memory is a message and status 2, the file as it was
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -46,6 +50,19 @@ round_trip)
   run diff ORIG.EXE FRESH.EXE
   expect_status 0 "diff of the undone copy"
   [ ! -s "$WORK/out" ] || fail "diff printed: $(cat "$WORK/out")"
+  # The patch alone undoes itself, and says what it is.
+  run diff ORIG.EXE MOD.EXE --format json --title "Tough Sandrunners" --author e2e
+  cp "$WORK/out" "$GAME/mod.json"
+  run apply mod.json -f FRESH.EXE
+  expect_status 0 "apply of the described patch"
+  grep -q '^mod.json: title: Tough Sandrunners$' "$WORK/out" || fail "apply said: $(cat "$WORK/out")"
+  grep -q '^mod.json: made from exactly the tables FRESH.EXE holds$' "$WORK/out" || fail "apply said: $(cat "$WORK/out")"
+  run apply --reverse mod.json -f FRESH.EXE
+  expect_status 0 "apply --reverse"
+  expect_same_bytes "$ORIGINAL" "$GAME/FRESH.EXE" "the reversed copy is not the original"
+  # The digest is SHA-256 of the tables' bytes, 193930 to 198189.
+  digest=$(tail -c +193931 "$GAME/ORIG.EXE" | head -c 4260 | sha256sum | cut -d' ' -f1)
+  grep -q "\"old_tables_sha256\": \"$digest\"" "$GAME/mod.json" || fail "the patch's digest is not sha256sum's $digest"
   ;;
 
 statuses)
@@ -106,12 +123,52 @@ completion)
   [ "$(complete_words tabulith set -f x.exe '')" = "--help -f structures units " ] ||
     fail "set: $(complete_words tabulith set -f x.exe '')"
   [ "$(complete_words tabulith apply m)" = "mod.json " ] || fail "apply's PATCH: $(complete_words tabulith apply m)"
-  [ "$(complete_words tabulith apply --dry-run --)" = "--dry-run --force --help " ] || fail "apply --"
+  [ "$(complete_words tabulith apply --dry-run --)" = "--dry-run --force --help --reverse " ] || fail "apply --"
+  [ "$(complete_words tabulith apply mod.json m)" = "mod.json " ] || fail "apply's second PATCH"
+  [ "$(complete_words tabulith diff --)" = "--author --description --format --help --title " ] || fail "diff --"
+  [ "$(complete_words tabulith diff --title '')" = " " ] || fail "diff --title: $(complete_words tabulith diff --title '')"
   [ "$(complete_words tabulith get -f m)" = "mod.json " ] || fail "-f PATH"
   [ "$(complete_words tabulith get --)" = "--help --value " ] || fail "get --: $(complete_words tabulith get --)"
   [ "$(complete_words tabulith import m)" = "mod.json " ] || fail "import's CSV: $(complete_words tabulith import m)"
   [ "$(complete_words tabulith import --)" = "--dry-run --help " ] || fail "import --"
   [ "$(complete_words tabulith check --format '')" = "json text " ] || fail "check --format"
+  ;;
+
+locale)
+  command -v script >/dev/null 2>&1 || { echo "SKIP: script(1) is not installed" >&2; exit 77; }
+  make_demo
+  # Units 0's name: 0xBE is "╛" (E2 95 9B, an 8-bit CSI last), 0xBC "╝"
+  # ends in OSC, 0xBD "╜" in ST.
+  name=$(($(file_le "$TARGET" $((unitsBase + 2)) 4) - referenceBase))
+  patch_bytes "$TARGET" "$name" be 33 31 6d 58 bc bd 00
+  (cd "$GAME" && LANG=C LC_ALL=C script -qec "$TABULITH get units 0 name" /dev/null) >"$WORK/out" 2>&1 ||
+    fail "get on a terminal: $(cat "$WORK/out")"
+  [ "$(LC_ALL=C tr -d '\000-\177' <"$WORK/out" | wc -c)" = 0 ] || fail "bytes from 0x80 on reached the terminal: $(od -c "$WORK/out")"
+  [ "$(tr -d '\r' <"$WORK/out")" = "+31mX++" ] || fail "the terminal got $(od -c "$WORK/out")"
+  (cd "$GAME" && LANG=C LC_ALL=C "$TABULITH" get units 0 name) >"$WORK/out" || fail "get into a pipe"
+  [ "$(cat "$WORK/out")" = "╛31mX╝╜" ] || fail "a pipe got $(od -c "$WORK/out")"
+  (cd "$GAME" && LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec "$TABULITH get units 0 name" /dev/null) >"$WORK/out" 2>&1
+  [ "$(tr -d '\r' <"$WORK/out")" = "╛31mX╝╜" ] || fail "a UTF-8 terminal got $(od -c "$WORK/out")"
+  ;;
+
+memory)
+  make_demo
+  if ! (ulimit -v 12000 && "$TABULITH" --version) >/dev/null 2>&1; then
+    echo "SKIP: this build does not start in 12 MB of address space (a sanitizer build)" >&2
+    exit 77
+  fi
+  change='{"section": "Units", "record": 0, "field": "Hit points", "offset": 195776, "old": "3200", "new": "3c00"}'
+  { printf '{"tabulith-patch": 1, "changes": ['
+    yes "$change," | head -n 38000
+    printf '%s]}\n' "$change"
+  } >"$GAME/big.json"
+  size=$(wc -c <"$GAME/big.json")
+  [ "$size" -gt 4000000 ] && [ "$size" -lt 4194304 ] || fail "the patch is $size bytes"
+  status=0
+  (cd "$GAME" && ulimit -v 12000 && "$TABULITH" apply big.json >"$WORK/out" 2>"$WORK/err") || status=$?
+  expect_status 2 "apply out of memory"
+  grep -q "^tabulith: out of memory$" "$WORK/err" || fail "apply said: $(head -c 300 "$WORK/err")"
+  expect_same_bytes "$ORIGINAL" "$TARGET" "apply out of memory changed the file"
   ;;
 
 *)

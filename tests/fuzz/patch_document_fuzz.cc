@@ -1,8 +1,10 @@
-// Fuzzes the reading of patch documents. Whatever the bytes, reading never
-// crashes, and what it lets through keeps the promises apply relies on:
-// every change is a field of a record of the two tables, at that field's
-// offset, with bytes of its size, no field twice; and a patch written from
-// the changes reads back as the same changes.
+// Fuzzes the reading of patch documents, up to the largest a patch may be.
+// Whatever the bytes, reading never crashes, and what it lets through keeps
+// the promises apply relies on: every change is a field of a record of the
+// two tables, at that field's offset, with bytes of its size, no field
+// twice; every message is printable ASCII; and a patch written from what
+// was read (its changes, what it says of itself, its digest) reads back as
+// the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,13 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(reading.numbers[i] > previous);
     previous = reading.numbers[i];
   }
-  for (const PatchProblem& problem : reading.problems) check(!problem.what.empty());
+  for (const PatchProblem& problem : reading.problems) {
+    check(!problem.what.empty());
+    for (char c : problem.what) check(c >= 0x20 && c < 0x7F);
+  }
 
   if (reading.problems.empty()) {
-    std::vector<ListedChange> listed;
-    for (const FieldChange& change : reading.changes) listed.push_back({change, "name", "old", "new"});
-    const PatchReading again = readPatch(writePatch(listed));
+    PatchContents contents;
+    contents.about = reading.about;
+    contents.madeFrom = reading.madeFrom;
+    for (const FieldChange& change : reading.changes) contents.changes.push_back({change, "name", "old", "new"});
+    const PatchReading again = readPatch(writePatch(contents));
     check(again.problems.empty());
+    check(again.about.title == reading.about.title && again.about.author == reading.about.author &&
+          again.about.description == reading.about.description);
+    check(again.madeFrom == reading.madeFrom);
     check(again.changes.size() == reading.changes.size());
     for (size_t i = 0; i < again.changes.size(); ++i) {
       const FieldChange& a = again.changes[i];

@@ -1,15 +1,18 @@
-// A failure at every file call of the commands. apply, set and import are
-// run once without a fault to count their calls on a real file, then once
-// for every call with that call failing: each faulted run must end with
-// status 2, a report naming the file, and the file exactly as it was before,
-// whichever call failed (a read, the write, its sync, the close). The
-// commands that only read (dump, diff, get, check, the dry runs) print
-// nothing then. Where putting the old bytes back fails as well, the report
+// A failure at every file call of the commands. apply (one patch, two
+// patches, reversed), set and import are run once without a fault to count
+// their calls on a real file, then once for every call with that call
+// failing: each faulted run must end with status 2, a report naming the
+// file, and the file exactly as it was before, whichever call failed (a
+// read, the write, its sync, the close). The commands that only read (dump,
+// diff, get, check, the dry runs) print nothing then. Where putting the old
+// bytes back fails as well, the report
 // says which bytes may hold part of the changes.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <algorithm>
@@ -38,13 +41,22 @@ class CommandFaults : public ::testing::Test {
     writeBytes(dir_.file("MOD.EXE"), modded_);
     InDirectory inside(dir_.path());
     patch_ = runTabulith({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json"}).out;
+    // The same changes in two patches, one change in both.
+    const nlohmann::json patch = nlohmann::json::parse(patch_);
+    for (const auto& [name, first, last] : {std::tuple{"a.json", 0, 7}, std::tuple{"b.json", 6, 12}}) {
+      nlohmann::json part = {{"tabulith-patch", 1}, {"changes", nlohmann::json::array()}};
+      for (int i = first; i < last; ++i) part["changes"].push_back(patch["changes"][static_cast<size_t>(i)]);
+      writeText(dir_.file(name), part.dump());
+    }
   }
 
-  // Runs `args` in the directory on a fresh copy of ORIG.EXE as FRESH.EXE,
-  // with call `failingCall` (0: none) on the files of `access` failing.
+  // Runs `args` in the directory on a fresh copy of `start` (ORIG.EXE's
+  // bytes unless given) as FRESH.EXE, with call `failingCall` (0: none) on
+  // the files of `access` failing.
   CommandResult runFaulted(const std::vector<std::string>& args, TargetAccess access, int failingCall,
-                           int& calls, std::vector<MemoryFile::Op>* kinds = nullptr) {
-    writeBytes(dir_.file("FRESH.EXE"), original_);
+                           int& calls, std::vector<MemoryFile::Op>* kinds = nullptr,
+                           const std::vector<uint8_t>* start = nullptr) {
+    writeBytes(dir_.file("FRESH.EXE"), start != nullptr ? *start : original_);
     InDirectory inside(dir_.path());
     PosixFileOpener writing;
     PosixFileOpener reading(AT_FDCWD, PosixFileOpener::Access::readOnly);
@@ -60,11 +72,14 @@ class CommandFaults : public ::testing::Test {
 
   std::vector<uint8_t> fresh() const { return readBytes(dir_.file("FRESH.EXE")); }
 
-  // Every call of a writing command failing in turn.
-  void everyCallFails(const std::vector<std::string>& args, const std::vector<uint8_t>& written) {
+  // Every call of a writing command failing in turn, on a file that holds
+  // `start` (ORIG.EXE's bytes unless given) and gets `written`.
+  void everyCallFails(const std::vector<std::string>& args, const std::vector<uint8_t>& written,
+                      const std::vector<uint8_t>* start = nullptr) {
+    const std::vector<uint8_t>& before = start != nullptr ? *start : original_;
     int calls = 0;
     std::vector<MemoryFile::Op> kinds;
-    const CommandResult clean = runFaulted(args, TargetAccess::write, 0, calls, &kinds);
+    const CommandResult clean = runFaulted(args, TargetAccess::write, 0, calls, &kinds, &before);
     ASSERT_EQ(clean.status, 0) << clean.err;
     ASSERT_EQ(byteDifferences(written, fresh()), "");
     ASSERT_EQ(std::count(kinds.begin(), kinds.end(), MemoryFile::Op::write), 1) << "one write for all changes";
@@ -73,12 +88,12 @@ class CommandFaults : public ::testing::Test {
       const MemoryFile::Op op = kinds[static_cast<size_t>(n - 1)];
       SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + " (" + opName(op) + ") fails");
       int faultedCalls = 0;
-      const CommandResult run = runFaulted(args, TargetAccess::write, n, faultedCalls);
+      const CommandResult run = runFaulted(args, TargetAccess::write, n, faultedCalls, nullptr, &before);
       EXPECT_EQ(run.status, 2);
       EXPECT_EQ(run.out, "");
       EXPECT_NE(run.err.find(" of FRESH.EXE: Input/output error\n"), std::string::npos) << run.err;
       EXPECT_NE(run.err.find("tabulith: FRESH.EXE: nothing"), std::string::npos) << run.err;
-      EXPECT_EQ(byteDifferences(original_, fresh()), "") << run.err;
+      EXPECT_EQ(byteDifferences(before, fresh()), "") << run.err;
       if (::testing::Test::HasFailure()) break;
     }
   }
@@ -91,6 +106,15 @@ class CommandFaults : public ::testing::Test {
 
 TEST_F(CommandFaults, AFailureAtAnyCallOfApplyLeavesTheFileAsItWas) {
   everyCallFails({"apply", "-", "-f", "FRESH.EXE"}, modded_);
+}
+
+TEST_F(CommandFaults, AFailureAtAnyCallOfAReversedApplyLeavesTheFileAsItWas) {
+  everyCallFails({"apply", "--reverse", "-", "-f", "FRESH.EXE"}, original_, &modded_);
+}
+
+TEST_F(CommandFaults, AFailureAtAnyCallOfApplyWithTwoPatchesLeavesTheFileAsItWas) {
+  everyCallFails({"apply", "a.json", "b.json", "-f", "FRESH.EXE"}, modded_);
+  everyCallFails({"apply", "--reverse", "b.json", "a.json", "-f", "FRESH.EXE"}, original_, &modded_);
 }
 
 TEST_F(CommandFaults, AFailureAtAnyCallOfSetLeavesTheFileAsItWas) {
@@ -129,6 +153,8 @@ TEST_F(CommandFaults, AFailedReadPrintsNothingOfADumpOrADiff) {
       {"import", "units.csv", "-f", "FRESH.EXE", "--dry-run"},
       {"check", "-f", "FRESH.EXE"},
       {"check", "-f", "FRESH.EXE", "--format", "json"},
+      {"apply", "a.json", "b.json", "-f", "FRESH.EXE", "--dry-run"},
+      {"diff", "MOD.EXE", "FRESH.EXE", "--format", "json", "--title", "T"},
   };
   for (const std::vector<std::string>& args : commands) {
     int calls = 0;

@@ -143,12 +143,17 @@ TEST(CommandLine, EveryHelpFitsEightyColumns) {
         "-f PATH The game file: a file, or a directory holding DUNE2.EXE",
         "diff Print the fields whose bytes differ between two game files"}},
       {{"dump", "--help"}, {"Only this table: units or structures (csv needs one)"}},
-      {{"diff", "--help"}, {"Exit status: 0 no field differs, 1 some do, 2 trouble."}},
+      {{"diff", "--help"}, {"Exit status: 0 nothing differs, 1 fields (or texts they point to) do, 2 trouble."}},
       {{"apply", "--help"},
-       {"PATCH The patch file (from diff --format json), or - to read it",
+       {"PATCH ... Patch files (from diff --format json), taken as one; - reads one from standard input",
         "Every change is checked first. Exit status: 0 all written (or, with --dry-run, checked); 1 refused, "
         "every failed change listed, nothing written; 2 a file operation failed, the file is as it was."}},
       {{"get", "--help"}, {"FIELD A field's name (any case, or the start of it), or its number"}},
+      {{"import", "--help"},
+       {"Exit status: 0 all written (or, with --dry-run, checked); 1 refused, every fault listed by row and "
+        "column, nothing written; 2 a file operation failed, the file is as it was."}},
+      {{"check", "--help"},
+       {"choices and bits without a name, unit numbers past the table, record names holding control bytes"}},
       {{"set", "--help"},
        {"VALUE A number; a decimal file offset (references); a name or number (lists); names or numbers "
         "separated by commas, or none (houses, structures)",

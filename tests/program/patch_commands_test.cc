@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,19 @@ class PatchCommands : public ::testing::Test {
   }
   std::vector<uint8_t> fresh() const { return readBytes(dir_.file("FRESH.EXE")); }
   std::string file(const std::string& name) const { return dir_.file(name); }
+
+  // The patch from ORIG.EXE to MOD.EXE, written to mod.json.
+  nlohmann::json writeModPatch() {
+    const CommandResult patch = run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json"});
+    writeText(file("mod.json"), patch.out);
+    return nlohmann::json::parse(patch.out);
+  }
+  // A patch of the given changes of `patch`, written to `name`.
+  void writePart(const std::string& name, const nlohmann::json& patch, std::vector<size_t> changes) {
+    nlohmann::json part = {{"tabulith-patch", 1}, {"changes", nlohmann::json::array()}};
+    for (size_t i : changes) part["changes"].push_back(patch["changes"][i]);
+    writeText(file(name), part.dump());
+  }
 
   // A patch of one change of Units record 0's Hit points (195776, now 50),
   // with one member replaced or left out.
@@ -72,7 +87,12 @@ TEST_F(PatchCommands, DiffListsTheChangedFieldsAsTextAndAsAPatch) {
   EXPECT_EQ(same.out, "");
   const CommandResult empty = run({"diff", "ORIG.EXE", "ORIG.EXE", "--format", "json"});
   EXPECT_EQ(empty.status, 0);
-  EXPECT_EQ(empty.out, "{\n  \"tabulith-patch\": 1,\n  \"changes\": []\n}\n");
+  // The digest of the demo file's tables, as sha256sum gives it for bytes
+  // 193930 to 198189.
+  EXPECT_EQ(empty.out,
+            "{\n  \"tabulith-patch\": 1,\n"
+            "  \"old_tables_sha256\": \"8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4\",\n"
+            "  \"changes\": [],\n  \"notes\": []\n}\n");
 }
 
 // Only the tables count: bytes elsewhere in the files may differ.
@@ -213,6 +233,47 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
        "change 2: has no \"record\""},
       {"huge", "{\"tabulith-patch\": 1, \"changes\": []}" + std::string(5 << 20, ' '),
        "mod.json: larger than 4 MiB: not read"},
+      // Only the whole number 1 is version 1.
+      {"version as a fraction", "{\"tabulith-patch\": 1.0, \"changes\": []}", "\"tabulith-patch\" must be 1, not 1.0"},
+      {"version with an exponent", "{\"tabulith-patch\": 1e0, \"changes\": []}", "must be 1, not 1e0"},
+      {"version true", "{\"tabulith-patch\": true, \"changes\": []}", "\"tabulith-patch\" must be 1, not true"},
+      {"version as a list", "{\"tabulith-patch\": [1], \"changes\": []}", "must be 1, not a list"},
+      // Sections are named in full, in any case.
+      {"a section's start", hitPointsPatch("section", "\"Unit\""), "\"section\" is \"Unit\", not \"Units\""},
+      {"Struct", hitPointsPatch("section", "\"Struct\""), "\"section\" is \"Struct\", not"},
+      {"an empty section", hitPointsPatch("section", "\"\""), "\"section\" is \"\", not"},
+      // Values that are lists or objects are named by their kind.
+      {"section a list", hitPointsPatch("section", "[[\"Units\"]]"), "\"section\" is a list, not \"Units\""},
+      {"record an object", hitPointsPatch("record", "{\"a\": 1}"), "\"record\" is an object, not a whole number"},
+      {"nested too deep",
+       "{\"tabulith-patch\": 1, \"changes\": [{\"section\": " + std::string(50000, '[') + std::string(50000, ']') +
+           "}]}",
+       "mod.json: not a patch: lists and objects nested more than 16 deep"},
+      {"nested 17 deep", "{\"tabulith-patch\": 1, \"changes\": [], \"x\": " + std::string(16, '[') + std::string(16, ']') + "}",
+       "nested more than 16 deep"},
+      // A key given twice, anywhere.
+      {"a change's key twice", hitPointsPatch("new", "\"c800\", \"new\": \"ffff\""),
+       "change 1: has \"new\" twice"},
+      {"a key of the patch twice", "{\"tabulith-patch\": 1, \"changes\": [], \"changes\": []}",
+       "mod.json: \"changes\" is given twice"},
+      {"a key of about twice",
+       "{\"tabulith-patch\": 1, \"about\": {\"title\": \"a\", \"title\": \"b\"}, \"changes\": []}",
+       "mod.json: \"about\" has \"title\" twice"},
+      {"a reader's key twice", "{\"tabulith-patch\": 1, \"changes\": [], \"x\": [{\"k\\u001b\": 1, \"k\\u001b\": 2}]}",
+       "mod.json: \"k\\x1B\" is given twice in one object"},
+      {"about not an object", "{\"tabulith-patch\": 1, \"about\": \"mine\", \"changes\": []}",
+       "\"about\" is \"mine\", not an object"},
+      {"a title not a text", "{\"tabulith-patch\": 1, \"about\": {\"title\": 7}, \"changes\": []}",
+       "\"about\": \"title\" is 7, not a text"},
+      {"a digest too short", "{\"tabulith-patch\": 1, \"old_tables_sha256\": \"8651\", \"changes\": []}",
+       "\"old_tables_sha256\" is \"8651\", not a SHA-256 in 64 hex digits"},
+      // Bytes of the patch in messages are escaped: C1 controls as UTF-8,
+      // DEL, and the parser's quote of what it read.
+      {"a C1 control in a text", hitPointsPatch("section", "\"\xc2\x9b" "31m\""), "\"section\" is \"\\xC2\\x9B31m\""},
+      {"DEL in a text", hitPointsPatch("field", "\"Hit\x7fpoints\""), "\"field\" is \"Hit\\x7Fpoints\""},
+      {"an 8-bit CSI the parser quotes", "{\"a\":\"\x9b" "31m", "last read: '\\\"\\x9B'"},
+      {"a long text cut", hitPointsPatch("section", "\"" + std::string(100, 'u') + "\""),
+       "\"section\" is \"" + std::string(60, 'u') + "\"..., not"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,6 +282,9 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    for (char byte : result.err) {
+      ASSERT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << "byte " << int{static_cast<unsigned char>(byte)};
+    }
     EXPECT_EQ(byteDifferences(original_, fresh()), "");
   }
 }
@@ -243,6 +307,209 @@ TEST_F(PatchCommands, EveryFailedChangeIsListed) {
             "00\n"
             "tabulith: standard input: 2 changes refused; nothing written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+TEST_F(PatchCommands, ReverseUndoesAPatchFromThePatchAlone) {
+  writeModPatch();
+  ASSERT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE"}).status, 0);
+  const CommandResult dry = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+  const CommandResult undone = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(undone.out.rfind("mod.json: undoing it leaves FRESH.EXE with exactly the tables the patch was made from\n"
+                             "Units 0 \"Sandrunner\" Prerequisites: Bedrock Pad, Wide Bedrock Pad, Grand Keep -> Troop Hall\n",
+                             0),
+            0u)
+      << undone.out;
+  EXPECT_NE(undone.out.find("\n12 changes written to FRESH.EXE\n"), std::string::npos) << undone.out;
+  EXPECT_EQ(dry.out.substr(0, dry.out.find("dry run")), undone.out.substr(0, undone.out.find("12 changes")));
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+
+  // Undone twice: the file holds the old bytes, not the new ones.
+  const CommandResult again = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_NE(again.err.find("tabulith: mod.json: change 3: Units record 2 Hit points: the file holds a000, not the "
+                           "patch's new c800\n"),
+            std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("tabulith: mod.json: FRESH.EXE already holds the old bytes of every change: the patch is "
+                           "undone\n"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+
+  // One field that holds neither: refused whole, or with --force written.
+  const std::vector<uint8_t> other = patched(modded_, 195956, {0x01, 0x02});  // Units 2 Hit points
+  writeBytes(file("FRESH.EXE"), other);
+  const CommandResult refused = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "tabulith: mod.json: change 3: Units record 2 Hit points: the file holds 0102, not the patch's new c800\n"
+            "tabulith: mod.json: 1 change refused; nothing written to FRESH.EXE\n");
+  EXPECT_EQ(byteDifferences(other, fresh()), "");
+  const CommandResult forced = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.out.find("mod.json: undoing it leaves FRESH.EXE with exactly the tables the patch was made from\n"),
+            std::string::npos)
+      << forced.out;
+  EXPECT_NE(forced.out.find("Units 2 \"Dust Crawler\" Hit points: 513 -> 160\n"), std::string::npos) << forced.out;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+// Two halves of the mod (with one change in both) are the mod; a field
+// that both change differently refuses both, whichever else is right.
+TEST_F(PatchCommands, SeveralPatchesAreTakenAsOne) {
+  const nlohmann::json mod = writeModPatch();
+  ASSERT_EQ(mod["changes"].size(), 12u);
+  writePart("a.json", mod, {0, 1, 2, 3, 4, 5});
+  writePart("b.json", mod, {5, 6, 7, 8, 9, 10, 11});
+  const CommandResult both = run({"apply", "a.json", "b.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(both.status, 0) << both.err;
+  const std::string listing = readText(std::string(TABULITH_GOLDEN_DIR) + "/apply.txt");
+  EXPECT_EQ(both.out, listing.substr(listing.find('\n') + 1));  // without the digest line: these have none
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+
+  const CommandResult undone = run({"apply", "--reverse", "b.json", "-", "-f", "FRESH.EXE"}, readText(file("a.json")));
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+
+  nlohmann::json conflicting = mod["changes"][2];  // Units 2 Hit points, to 200 in the mod
+  conflicting["new"] = "c900";
+  writeText(file("c.json"), nlohmann::json{{"tabulith-patch", 1}, {"changes", {mod["changes"][6], conflicting}}}.dump());
+  const CommandResult conflict = run({"apply", "a.json", "b.json", "c.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(conflict.status, 1);
+  EXPECT_EQ(conflict.out, "");
+  EXPECT_EQ(conflict.err,
+            "tabulith: a.json change 3 and c.json change 2 change Units record 2 Hit points to different bytes: c800 "
+            "and c900\n"
+            "tabulith: a.json, b.json, c.json: 2 changes refused; nothing written to FRESH.EXE\n");
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+
+  // A bad patch among good ones: none is written.
+  writeText(file("bad.json"), hitPointsPatch("old", "\"3300\""));
+  const CommandResult bad = run({"apply", "a.json", "bad.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "tabulith: bad.json: change 1: Units record 0 Hit points: the file holds 3200, not the patch's old 3300\n"
+            "tabulith: a.json, bad.json: 1 change refused; nothing written to FRESH.EXE\n");
+  writeText(file("broken.json"), "{");
+  const CommandResult broken = run({"apply", "a.json", "broken.json", "missing.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("tabulith: broken.json: not JSON: "), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("tabulith: missing.json: No such file or directory\n"), std::string::npos) << broken.err;
+  EXPECT_EQ(run({"apply", "-", "-", "-f", "FRESH.EXE"}).status, 2);
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
+  const CommandResult diff = run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json", "--title", "Tough\x1b[31m",
+                                  "--author", "Ann \xc3\xa9", "--description", "More \"hit\" points"});
+  ASSERT_EQ(diff.status, 1) << diff.err;
+  const nlohmann::json patch = nlohmann::json::parse(diff.out);
+  EXPECT_EQ(patch["about"], (nlohmann::json{{"title", "Tough\x1b[31m"}, {"author", "Ann \xc3\xa9"},
+                                            {"description", "More \"hit\" points"}}));
+  // As sha256sum gives it for bytes 193930 to 198189 of the demo file.
+  EXPECT_EQ(patch["old_tables_sha256"], "8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4");
+  writeText(file("mod.json"), diff.out);
+  const std::string heading =
+      "mod.json: title: Tough\\x1B[31m\n"
+      "mod.json: author: Ann \\xC3\\xA9\n"
+      "mod.json: description: More \\\"hit\\\" points\n";
+  const CommandResult dry = run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"});
+  EXPECT_EQ(dry.out.rfind(heading + "mod.json: made from exactly the tables FRESH.EXE holds\nUnits 0 ", 0), 0u)
+      << dry.out;
+
+  // Another version of the tables (a field no change touches differs).
+  writeBytes(file("FRESH.EXE"), patched(original_, 196142, {0x09, 0x00}));  // Units 4 Cost
+  const CommandResult other = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(other.out.rfind(heading + "mod.json: made from other tables than the ones FRESH.EXE holds; each change "
+                                      "checks out field by field\nUnits 0 ",
+                            0),
+            0u)
+      << other.out;
+  EXPECT_EQ(byteDifferences(patched(modded_, 196142, {0x09, 0x00}), fresh()), "");
+  const CommandResult undone = run({"apply", "mod.json", "-f", "FRESH.EXE", "--reverse"});
+  EXPECT_NE(undone.out.find("mod.json: undoing it leaves FRESH.EXE with other tables than the ones the patch was made "
+                            "from; each change checks out field by field\n"),
+            std::string::npos)
+      << undone.out;
+
+  // A field of a change differs, written over with --force.
+  writeBytes(file("FRESH.EXE"), patched(original_, 195956, {0x01, 0x02}));
+  const CommandResult forced = run({"apply", "mod.json", "-f", "FRESH.EXE", "--force"});
+  EXPECT_NE(forced.out.find("mod.json: made from other tables than the ones FRESH.EXE holds; 1 of its changes find "
+                            "other bytes there (--force)\n"),
+            std::string::npos)
+      << forced.out;
+
+  // A patch without these members says nothing of them.
+  writeBytes(file("FRESH.EXE"), original_);
+  writeText(file("old.json"), hitPointsPatch());
+  const CommandResult old = run({"apply", "old.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(old.status, 0) << old.err;
+  EXPECT_EQ(old.out, "Units 0 \"Sandrunner\" Hit points: 50 -> 60\n1 change written to FRESH.EXE\n");
+
+  const CommandResult text = run({"diff", "ORIG.EXE", "MOD.EXE", "--title", "T"});
+  EXPECT_EQ(text.status, 2);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err, "tabulith: --title, --author and --description go into a patch: give --format json\n");
+}
+
+// Texts that differ where the tables do not: a line each, notes in the
+// patch, status 1; a patch written from them still changes only the tables.
+TEST_F(PatchCommands, DiffSeesTextsThatDifferWhereTheTablesDoNot) {
+  auto textOffset = [&](int32_t section, int32_t record, int32_t field) {
+    const auto at = static_cast<size_t>(fieldFileOffset({section, record, field}));
+    const uint32_t stored = original_[at] | original_[at + 1] << 8 | original_[at + 2] << 16 |
+                            static_cast<uint32_t>(original_[at + 3]) << 24;
+    return static_cast<int32_t>(stored - 0x32EC8500u);
+  };
+  const int32_t sandrunner = textOffset(0, 0, 1);  // Units 0 Name code ref.
+  const int32_t runner = textOffset(0, 0, 3);      // Units 0 WSA file code ref.: RUNNER.WSA
+  std::vector<uint8_t> renamed = original_;
+  const std::string newName("Sandrider\0", 10);  // over "Sandrunner"
+  std::copy(newName.begin(), newName.end(), renamed.begin() + sandrunner);
+  renamed[static_cast<size_t>(runner)] = 'P';
+  writeBytes(file("RENAMED.EXE"), renamed);
+
+  const CommandResult text = run({"diff", "ORIG.EXE", "RENAMED.EXE"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "Units 0 \"Sandrunner\" Name code ref.: text at " + std::to_string(sandrunner) +
+                          ": Sandrunner -> Sandrider (not in a patch)\n"
+                          "Units 0 \"Sandrunner\" WSA file code ref.: text at " + std::to_string(runner) +
+                          ": RUNNER.WSA -> PUNNER.WSA (not in a patch)\n");
+  const CommandResult json = run({"diff", "ORIG.EXE", "RENAMED.EXE", "--format", "json"});
+  EXPECT_EQ(json.status, 1);
+  const nlohmann::json patch = nlohmann::json::parse(json.out);
+  EXPECT_EQ(patch["changes"].size(), 0u);
+  ASSERT_EQ(patch["notes"].size(), 2u);
+  EXPECT_EQ(patch["notes"][0], (nlohmann::json{{"section", "Units"}, {"record", 0}, {"field", "Name code ref."},
+                                               {"offset", 195762}, {"text_offset", sandrunner},
+                                               {"record_name", "Sandrunner"}, {"old_text", "Sandrunner"},
+                                               {"new_text", "Sandrider"}}));
+
+  // A reference changed to a text that differs in the two files: the
+  // change, and a note of the text it points at.
+  std::vector<uint8_t> moved = renamed;
+  const auto at = static_cast<size_t>(fieldFileOffset({0, 1, 1}));  // Units 1 Name code ref.
+  std::copy_n(original_.begin() + static_cast<std::ptrdiff_t>(fieldFileOffset({0, 0, 1})), 4, moved.begin() + at);
+  writeBytes(file("MOVED.EXE"), moved);
+  const CommandResult both = run({"diff", "ORIG.EXE", "MOVED.EXE"});
+  EXPECT_EQ(both.status, 1);
+  // Units 1's name is at Units 0's offset now: one line for that text.
+  EXPECT_EQ(both.out, "Units 1 \"Dune Skiff\" Name code ref.: Dune Skiff -> Sandrider\n" + text.out);
+
+  // Applied, the patch writes the reference and nothing of the texts.
+  const CommandResult patchOut = run({"diff", "ORIG.EXE", "MOVED.EXE", "--format", "json"});
+  writeText(file("moved.json"), patchOut.out);
+  const CommandResult applied = run({"apply", "moved.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  std::vector<uint8_t> expected = original_;
+  std::copy_n(moved.begin() + static_cast<std::ptrdiff_t>(at), 4, expected.begin() + static_cast<std::ptrdiff_t>(at));
+  EXPECT_EQ(byteDifferences(expected, fresh()), "");
 }
 
 // Files the commands refuse: the editor's reasons, the file named, status

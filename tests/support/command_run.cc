@@ -13,13 +13,14 @@
 
 namespace tabulith {
 
-CommandResult runTabulith(const std::vector<std::string>& args, CommandFiles& files, std::string_view input) {
+CommandResult runTabulith(const std::vector<std::string>& args, CommandFiles& files, std::string_view input,
+                          OutputForms forms) {
   std::vector<const char*> argv = {"tabulith"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   std::istringstream in{std::string(input)};
   std::ostringstream out, err;
   const CommandLineOutcome outcome =
-      runCommandLine(static_cast<int>(argv.size()), argv.data(), files, in, out, err);
+      runCommandLine(static_cast<int>(argv.size()), argv.data(), files, in, out, err, forms);
   CommandResult result;
   result.status = outcome.status;
   result.runsEditor = outcome.runsEditor;
@@ -34,6 +35,13 @@ CommandResult runTabulith(const std::vector<std::string>& args, std::string_view
   PosixFileOpener reading(AT_FDCWD, PosixFileOpener::Access::readOnly);
   CommandFiles files{reading, writing};
   return runTabulith(args, files, input);
+}
+
+CommandResult runTabulith(const std::vector<std::string>& args, OutputForms forms) {
+  PosixFileOpener writing;
+  PosixFileOpener reading(AT_FDCWD, PosixFileOpener::Access::readOnly);
+  CommandFiles files{reading, writing};
+  return runTabulith(args, files, {}, forms);
 }
 
 std::vector<uint8_t> readBytes(const std::string& path) {

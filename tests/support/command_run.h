@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/command_target.h"
 
 namespace tabulith {
@@ -20,9 +21,12 @@ struct CommandResult {
 
 // Runs the command line in this process as `tabulith ARGS...`, with `input`
 // as standard input, on the program's own openers (the real file system)
-// or on `files`.
+// or on `files`; standard output and standard error take the texts in
+// `forms` (ASCII as for a terminal of a locale that is not UTF-8).
 CommandResult runTabulith(const std::vector<std::string>& args, std::string_view input = {});
-CommandResult runTabulith(const std::vector<std::string>& args, CommandFiles& files, std::string_view input = {});
+CommandResult runTabulith(const std::vector<std::string>& args, CommandFiles& files, std::string_view input = {},
+                          OutputForms forms = {});
+CommandResult runTabulith(const std::vector<std::string>& args, OutputForms forms);
 
 // The whole content of a file, and writing one.
 std::vector<uint8_t> readBytes(const std::string& path);

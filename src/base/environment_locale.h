@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tabulith {
+
+// True if the character set of the locale the environment names (LC_ALL,
+// LC_CTYPE, LANG) is UTF-8. A locale that is not installed counts as C.
+// The process's own locale is left alone.
+bool environmentLocaleIsUtf8();
+
+}  // namespace tabulith
