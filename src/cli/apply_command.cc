@@ -11,7 +11,6 @@
 #include "cli/change_commit.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 #include "cli/patch_document.h"
 
 namespace tabulith {
@@ -122,34 +121,26 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
 
   TargetFile target;
   const TargetAccess access = options.dryRun ? TargetAccess::read : TargetAccess::write;
-  try {
-    if (!openCommandTarget(options.target, access, files, target, errors)) return exitCommandRefused;
-    FileImage image(target);
-    checkAgainstFile(patch, image.target(), options.force);
-    if (!patch.problems.empty()) {
-      reportProblems(patch, patchName, options.target, errors);
-      return exitCommandRefused;
-    }
-
-    const std::vector<ListedChange> listed = listChanges(image, patch.changes);
-    std::string report;
-    for (const ListedChange& change : listed) report += changeLine(change) + '\n';
-    const size_t count = listed.size();
-    const std::string changes = std::to_string(count) + " change" + (count == 1 ? "" : "s");
-    if (options.dryRun) {
-      target.closeTarget();
-      out << report << "dry run: " << changes << " checked against " << options.target.shown
-          << "; nothing written\n";
-      return exitCommandDone;
-    }
-    if (!commitChanges(target, options.target, files.writing, patch.changes, errors)) return exitCommandFailed;
-    out << report << changes << " written to " << options.target.shown << '\n';
-    return exitCommandDone;
-  } catch (const FileFailure& failure) {
-    errors << failureReport(failure, options.target) << '\n';
-    if (!options.dryRun) errors << "tabulith: " << options.target.shown << ": nothing written\n";
-    return exitCommandFailed;
+  const TargetOpening opening = openCommandTarget(options.target, access, files, target, errors);
+  if (opening != TargetOpening::opened) return exitStatusOf(opening);
+  checkAgainstFile(patch, target, options.force);
+  if (!patch.problems.empty()) {
+    reportProblems(patch, patchName, options.target, errors);
+    return exitCommandRefused;
   }
+
+  const std::vector<ListedChange> listed = listChanges(target, patch.changes);
+  std::string report;
+  for (const ListedChange& change : listed) report += changeLine(change) + '\n';
+  const size_t count = listed.size();
+  const std::string changes = std::to_string(count) + " change" + (count == 1 ? "" : "s");
+  if (options.dryRun) {
+    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+    out << report << "dry run: " << changes << " checked against " << options.target.shown << "; nothing written\n";
+    return exitCommandDone;
+  }
+  report += changes + " written to " + options.target.shown + '\n';
+  return commitChanges(target, options.target, files.writing, patch.changes, report, out, errors);
 }
 
 }  // namespace tabulith

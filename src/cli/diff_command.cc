@@ -5,7 +5,6 @@
 
 #include "cli/field_change.h"
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 #include "cli/patch_document.h"
 
 namespace tabulith {
@@ -40,44 +39,29 @@ std::vector<FieldChange> changedFields(const std::vector<uint8_t>& before, const
 }  // namespace
 
 int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+  // Each file's failure is its own: the report names the file it met.
   TargetFile oldTarget, newTarget;
-  // The file that a failed operation was on.
-  const TargetPath* current = &options.oldFile;
-  try {
-    if (!openCommandTarget(options.oldFile, TargetAccess::read, files, oldTarget, errors)) return exitDiffTrouble;
-    FileImage oldImage(oldTarget);
-    const std::vector<uint8_t> before = tableBytes(oldImage.target());
-    current = &options.newFile;
-    if (!openCommandTarget(options.newFile, TargetAccess::read, files, newTarget, errors)) return exitDiffTrouble;
-    FileImage newImage(newTarget);
-    const std::vector<uint8_t> after = tableBytes(newImage.target());
-
-    std::vector<ListedChange> changes;
-    for (const FieldChange& change : changedFields(before, after)) changes.push_back({change, {}, {}, {}});
-    current = &options.oldFile;
-    for (ListedChange& listed : changes) {
-      const FieldChange& change = listed.change;
-      listed.recordName = recordName(oldImage.target(), change.address.section, change.address.record);
-      listed.oldText = readFieldReport(oldImage.target(), change.address).text;
-    }
-    oldTarget.closeTarget();
-    current = &options.newFile;
-    for (ListedChange& listed : changes) {
-      const FieldChange& change = listed.change;
-      listed.newText = readFieldReport(newImage.target(), change.address).text;
-    }
-    newTarget.closeTarget();
-
-    if (options.format == DiffFormat::json) {
-      out << writePatch(changes);
-    } else {
-      for (const ListedChange& change : changes) out << changeLine(change) << '\n';
-    }
-    return changes.empty() ? exitDiffSame : exitDiffDifferent;
-  } catch (const FileFailure& failure) {
-    errors << failureReport(failure, *current) << '\n';
+  if (openCommandTarget(options.oldFile, TargetAccess::read, files, oldTarget, errors) != TargetOpening::opened ||
+      openCommandTarget(options.newFile, TargetAccess::read, files, newTarget, errors) != TargetOpening::opened) {
     return exitDiffTrouble;
   }
+  std::vector<ListedChange> changes;
+  for (const FieldChange& change : changedFields(tableBytes(oldTarget), tableBytes(newTarget))) {
+    ListedChange listed{change, {}, {}, {}};
+    listed.recordName = recordName(oldTarget, change.address.section, change.address.record);
+    listed.oldText = readFieldReport(oldTarget, change.address).text;
+    listed.newText = readFieldReport(newTarget, change.address).text;
+    changes.push_back(std::move(listed));
+  }
+  const bool oldClosed = closeReadTarget(oldTarget, options.oldFile, errors);
+  if (!closeReadTarget(newTarget, options.newFile, errors) || !oldClosed) return exitDiffTrouble;
+
+  if (options.format == DiffFormat::json) {
+    out << writePatch(changes);
+  } else {
+    for (const ListedChange& change : changes) out << changeLine(change) << '\n';
+  }
+  return changes.empty() ? exitDiffSame : exitDiffDifferent;
 }
 
 }  // namespace tabulith

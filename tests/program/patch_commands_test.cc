@@ -23,6 +23,13 @@
 namespace tabulith {
 namespace {
 
+// This process's command name, as /proc shows it to a lock's refusal.
+std::string ownCommandName() {
+  std::string name = readText("/proc/self/comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
 class PatchCommands : public ::testing::Test {
  protected:
   PatchCommands() {
@@ -294,28 +301,32 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
 
-// The lock: a writer is refused while anyone holds the file, a reader while
-// a writer (the editor) does; readers share it.
-TEST_F(PatchCommands, TheLockKeepsWritersApartFromEveryoneElse) {
+// The lock: a writer is refused while the editor or another writer holds
+// the file (flock, exclusive); readers take no flock and read all the same.
+TEST_F(PatchCommands, TheLockKeepsWritersApartAndLetsReadersRead) {
   writeText(file("mod.json"), hitPointsPatch());
   const int held = ::open(file("FRESH.EXE").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
 
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);  // as the editor holds it
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"apply", "mod.json", "-f", "FRESH.EXE"}, {"dump", "-f", "FRESH.EXE"},
-        {"set", "-f", "FRESH.EXE", "units", "0", "cost", "1"}, {"diff", "ORIG.EXE", "FRESH.EXE"}}) {
-    const CommandResult result = run(args);
-    EXPECT_NE(result.status, 0) << args[0];
-    EXPECT_NE(result.err.find("cannot open FRESH.EXE: it is locked by another program"), std::string::npos)
-        << result.err;
+  for (int lock : {LOCK_EX, LOCK_SH}) {  // as the editor holds it; as an older reader did
+    SCOPED_TRACE(lock == LOCK_EX ? "exclusive" : "shared");
+    ASSERT_EQ(::flock(held, lock), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"apply", "mod.json", "-f", "FRESH.EXE"},
+          {"set", "-f", "FRESH.EXE", "units", "0", "cost", "1"}}) {
+      const CommandResult result = run(args);
+      EXPECT_EQ(result.status, 1) << args[0];
+      EXPECT_EQ(result.err, "tabulith: cannot open FRESH.EXE: it is locked by another program (process " +
+                                std::to_string(::getpid()) + ", \"" + ownCommandName() + "\")\n");
+    }
+    const CommandResult dump = run({"dump", "-f", "FRESH.EXE", "--format", "json"});
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    const std::string whole = run({"dump", "-f", "ORIG.EXE", "--format", "json"}).out;
+    EXPECT_TRUE(dump.out.substr(dump.out.find("\"size\"")) == whole.substr(whole.find("\"size\"")));
+    EXPECT_EQ(run({"get", "-f", "FRESH.EXE", "units", "0", "cost"}).out, "60\n");
+    EXPECT_EQ(run({"diff", "ORIG.EXE", "FRESH.EXE"}).status, 0);
+    EXPECT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"}).status, 0);
   }
-
-  ASSERT_EQ(::flock(held, LOCK_SH), 0);  // as another reader holds it
-  EXPECT_EQ(run({"get", "-f", "FRESH.EXE", "units", "0", "cost"}).out, "60\n");
-  const CommandResult apply = run({"apply", "mod.json", "-f", "FRESH.EXE"});
-  EXPECT_EQ(apply.status, 1);
-  EXPECT_NE(apply.err.find("it is locked by another program"), std::string::npos) << apply.err;
   ::close(held);
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
   EXPECT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE"}).status, 0);
