@@ -44,7 +44,8 @@ class CommandFaults : public ::testing::Test {
   // Runs `args` in the directory on a fresh copy of ORIG.EXE as FRESH.EXE,
   // with call `failingCall` (0: none) on the files of `access` failing.
   CommandResult runFaulted(const std::vector<std::string>& args, TargetAccess access, int failingCall,
-                           int& calls, std::vector<MemoryFile::Op>* kinds = nullptr) {
+                           int& calls, std::vector<MemoryFile::Op>* kinds = nullptr,
+                           std::vector<std::string>* names = nullptr) {
     writeBytes(dir_.file("FRESH.EXE"), original_);
     InDirectory inside(dir_.path());
     PosixFileOpener writing;
@@ -56,6 +57,7 @@ class CommandFaults : public ::testing::Test {
     const CommandResult result = runTabulith(args, files, patch_);
     calls = faulty.callCount();
     if (kinds != nullptr) *kinds = faulty.callKinds();
+    if (names != nullptr) *names = faulty.callFiles();
     return result;
   }
 
@@ -107,16 +109,22 @@ TEST_F(CommandFaults, AFailedReadPrintsNothingOfADumpOrADiff) {
   };
   for (const std::vector<std::string>& args : commands) {
     int calls = 0;
-    const CommandResult clean = runFaulted(args, TargetAccess::read, 0, calls);
+    std::vector<std::string> files;
+    const CommandResult clean = runFaulted(args, TargetAccess::read, 0, calls, nullptr, &files);
     ASSERT_LE(clean.status, 1) << clean.err;
     for (int n = 1; n <= calls; ++n) {
-      SCOPED_TRACE(args[0] + ": call " + std::to_string(n) + " of " + std::to_string(calls) + " fails");
+      // The report names the file that call was on (diff's OLD or NEW), once.
+      const std::string& failing = files[static_cast<size_t>(n - 1)];
+      SCOPED_TRACE(args[0] + ": call " + std::to_string(n) + " of " + std::to_string(calls) + " (on " + failing +
+                   ") fails");
       int faultedCalls = 0;
       const CommandResult run = runFaulted(args, TargetAccess::read, n, faultedCalls);
       EXPECT_EQ(run.status, 2);
       EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err.rfind("tabulith: ", 0), 0u) << run.err;
       EXPECT_NE(run.err.find(" failed"), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find(".EXE: Input/output error\n"), std::string::npos) << run.err;
+      EXPECT_TRUE(run.err.ends_with(" of " + failing + ": Input/output error\n")) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
       if (::testing::Test::HasFailure()) return;
     }
     EXPECT_EQ(byteDifferences(original_, fresh()), "");
@@ -165,6 +173,11 @@ TEST(ChangeCommit, EachFaultEndsWithTheFileAndTheReportSayingTheSame) {
        "tabulith: DUNE2.EXE was replaced by another program; nothing written\n", image},
       {"the write, nothing written", at(5, EIO), false, 2,
        "tabulith: write failed at offset 193946 of DUNE2.EXE: Input/output error\n" + nothingWritten, image},
+      // No byte reached the file: there is nothing to put back, and no
+      // word of putting anything back.
+      {"a full disk, for the write and every one after it",
+       [](MemoryFile& file, int) { file.failAlways(MemoryFile::Op::write, ENOSPC); }, false, 2,
+       "tabulith: write failed at offset 193946 of DUNE2.EXE: No space left on device\n" + nothingWritten, image},
       {"a short write", [](MemoryFile& file, int opened) { file.shortWriteAt(opened + 5, 10, EFBIG); }, false, 2,
        "tabulith: write failed at offset 193946 of DUNE2.EXE: File too large (10 of 1832 bytes written)\n" + putBack,
        image},
