@@ -20,6 +20,9 @@
 #   locked         another program (flock(1)) holds the file: the open error
 #                  on the screen, and once a key ends the program, standard
 #                  error names that program
+#   readers        while the editor has the file, get and dump read it (and
+#                  see the value just written), set is refused naming the
+#                  editor as the holder; nothing else changes in the file
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -163,6 +166,30 @@ locked)
   kill -- "-$holder"
   expect_report "tabulith: cannot open DUNE2.EXE: it is locked by another program (process $holder, \"flock\")"
   expect_same_bytes "$ORIGINAL" "$TARGET" "the locked file was changed"
+  ;;
+
+readers)
+  start_program_as "" "2>'$WORK/stderr'"
+  type_hit_points
+  press Enter
+  wait_screen "the number editor closed" focus_is option
+  editor=$(cat "$WORK/pid")
+  (cd "$GAME" && "$TABULITH" get units 0 "hit points" >"$WORK/out" 2>"$WORK/err") ||
+    fail "get while the editor runs: $(cat "$WORK/err")"
+  [ "$(cat "$WORK/out")" == 1234 ] || fail "get printed '$(cat "$WORK/out")'"
+  (cd "$GAME" && "$TABULITH" dump --format json --section units >"$WORK/out" 2>"$WORK/err") ||
+    fail "dump while the editor runs: $(cat "$WORK/err")"
+  grep -q '"offset": 195776, "size": 2, "raw": "d204", "text": "1234"' "$WORK/out" ||
+    fail "dump does not show the value written"
+  status=0
+  (cd "$GAME" && "$TABULITH" set units 0 cost 1 >"$WORK/out" 2>"$WORK/err") || status=$?
+  [ $status == 1 ] || fail "set while the editor runs: status $status"
+  [ "$(cat "$WORK/err")" == "tabulith: cannot open DUNE2.EXE: it is locked by another program (process $editor, \"tabulith\")" ] ||
+    fail "set while the editor runs said: $(cat "$WORK/err")"
+  press Escape
+  expect_exit 0
+  patch_bytes "$ORIGINAL" "$hitPointsAt" D2 04
+  expect_same_bytes "$ORIGINAL" "$TARGET" "the file holds more than the edit"
   ;;
 
 *)
