@@ -10,6 +10,9 @@
 #                  program's standard three may be the game file
 #   write_report   the same with standard error open: the report names the
 #                  failed write
+#   short_write    a file size limit between the field's two bytes
+#                  (prlimit): the first reaches the file and is written back,
+#                  the report says so, and the file is as it was
 #   replaced       another file moved over DUNE2.EXE: nothing written to
 #                  either, status 2, the report says it was replaced
 #   moved_away     DUNE2.EXE renamed: nothing written, nothing created under
@@ -98,6 +101,17 @@ closed_stderr | write_report)
   if [ "$CASE" == write_report ]; then
     expect_report "tabulith: write failed at offset $hitPointsAt of DUNE2.EXE: File too large"
   fi
+  ;;
+
+short_write)
+  command -v prlimit >/dev/null || { echo "SKIP: prlimit(1) is not installed" >&2; exit 77; }
+  start_program_as "prlimit --pid \$\$ --fsize=$((hitPointsAt + 1))" "2>'$WORK/stderr'"
+  type_hit_points
+  press Enter
+  expect_exit 2
+  expect_report "tabulith: write failed at offset $hitPointsAt of DUNE2.EXE: File too large (1 of 2 bytes written)
+tabulith: DUNE2.EXE: nothing changed: the old bytes were written back"
+  expect_same_bytes "$ORIGINAL" "$TARGET" "the short write was left in the file"
   ;;
 
 replaced | moved_away | removed | truncated)
