@@ -20,7 +20,8 @@ struct ApplyOptions {
 // bytes); with any check failed lists every failed change and writes
 // nothing (status 1). Otherwise writes them all or none (see
 // change_commit.h) under the exclusive lock and lists them. A dry run only
-// checks, under a shared lock, and lists.
+// checks, reading as the other readers do (no lock of the editor's), and
+// lists.
 int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
              std::ostream& errors);
 
