@@ -147,6 +147,10 @@ int PosixFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
   // l_pid stays 0, as open file description locks require.
   const int command = lock == RangeLock::none ? F_OFD_SETLK : F_OFD_SETLKW;
   while (::fcntl(fd_, command, &range) != 0) {
+    // A file system that keeps no such locks (some network and FUSE ones)
+    // still has the editor's flock keeping writers apart: the file is
+    // read and written as before there, without them.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return 0;
     if (errno != EINTR) return errno;
   }
   return 0;

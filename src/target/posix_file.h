@@ -30,7 +30,8 @@ class PosixFile : public FileIo {
   // file's, its size against the size expected.
   int checkName(FileChange& change) override;
   // An open file description lock (F_OFD_SETLKW): it belongs to this open
-  // of the file, not to the process, and goes with its close.
+  // of the file, not to the process, and goes with its close. Where the
+  // file system keeps no such locks, it takes none and says 0.
   int lockRange(RangeLock lock, int64_t offset, size_t count) override;
   // /proc/self/fd's link for the descriptor, unless the file has no name
   // left (no link count).

@@ -12,7 +12,7 @@ std::optional<OpenFailure> TargetFile::openTarget(FileOpener& opener, const Text
   OpenResult opened = opener.open(name);
   file_ = std::move(opened.file);
   failure_.reset();
-  snapshot_.clear();
+  snapshot_ = FileSnapshot(windowCapacity, windowSpanSlots);
   if (file_) return std::nullopt;
   return std::move(opened.failure);
 }

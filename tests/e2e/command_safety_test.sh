@@ -47,6 +47,10 @@ expected
 $2"
   expect_same_bytes "$3" "$GAME/FRESH.EXE" "$4: the file"
 }
+# LeakSanitizer cannot run under a tracer: a sanitized build's runs under
+# strace leave the leak check out.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
 need() {  # TOOL
   command -v "$1" >/dev/null || { echo "SKIP: $1 is not installed" >&2; exit 77; }
   if [ "$1" == strace ] && ! strace -qq -o /dev/null true 2>/dev/null; then
