@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -49,25 +51,27 @@ ChangedSpan changedSpan(TargetFile& target, std::span<const FieldChange> changes
 }
 
 // After a close that failed: opens the file again and, if it still holds
-// the new span, writes the old one back. Empty when it did, else why not
-// and what the file holds.
-std::string putBackAfterClose(FileOpener& opener, const TargetPath& path, const ChangedSpan& span) {
+// the new span, writes the old one back. Nothing when it did; else why not,
+// and what the file holds of the changes, as the end of the report's line.
+std::optional<std::string> putBackAfterClose(FileOpener& opener, const TargetPath& path, const ChangedSpan& span) {
   TargetFile again;
   if (const std::optional<OpenFailure> failure = again.openTarget(opener, path.name)) {
-    return "cannot open " + path.shown + ": " + failure->reason(path.name) + "): " + span.offsets() +
+    return "(cannot open " + path.shown + ": " + failure->reason(path.name) + "): " + span.offsets() +
            " hold the changes";
   }
   std::vector<uint8_t> now(span.after.size());
   again.readBytesAt(span.offset, now.data(), now.size());
-  if (!again.failed() && now != span.after) return "another program changed them meanwhile)";
+  if (!again.failed() && now != span.after) {
+    return "(another program changed " + span.offsets() + " meanwhile)";
+  }
   if (!again.failed() && again.writeBytesAt(span.offset, span.before.data(), span.before.size())) {
     // The old bytes are back and synced; a second failed close changes
     // that no more than the first.
     again.closeTarget();
-    return "";
+    return std::nullopt;
   }
   const FileFailure& failure = *again.failure();
-  return std::string(operationName(failure.operation)) + " failed: " + std::strerror(failure.error) + "): " +
+  return "(" + std::string(operationName(failure.operation)) + " failed: " + std::strerror(failure.error) + "): " +
          span.offsets() + (failure.fileAsItWas() ? " hold the changes" : " hold part of the changes");
 }
 
@@ -93,7 +97,9 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
       if (!target.writeBytesAt(span.offset, span.before.data(), span.before.size())) {
         errors << ", and undoing it failed:\n";
         reportFailure(target, path, false, errors);
-        if (target.failure()->fileAsItWas()) errors << "tabulith: " << path.shown << ": " << span.offsets() << " hold the changes\n";
+        if (target.failure()->fileAsItWas()) {
+          errors << "tabulith: " << path.shown << ": " << span.offsets() << " hold the changes\n";
+        }
         return exitCommandFailed;
       }
       errors << ": nothing changed: the old bytes were written back\n";
@@ -103,11 +109,10 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
     }
     if (!target.closeTarget()) {
       errors << target.failure()->report(path.shown) << '\n';
-      const std::string problem = putBackAfterClose(opener, path, span);
-      if (problem.empty()) {
-        errors << "tabulith: " << path.shown << ": nothing changed: the old bytes were written back\n";
+      if (const std::optional<std::string> problem = putBackAfterClose(opener, path, span)) {
+        errors << "tabulith: " << path.shown << ": the old bytes could not be written back " << *problem << '\n';
       } else {
-        errors << "tabulith: " << path.shown << ": the old bytes could not be written back (" << problem << '\n';
+        errors << "tabulith: " << path.shown << ": nothing changed: the old bytes were written back\n";
       }
       return exitCommandFailed;
     }

@@ -240,6 +240,17 @@ TEST(ChangeCommit, EachFaultEndsWithTheFileAndTheReportSayingTheSame) {
       {"SIGINT during the write",
        [](MemoryFile& file, int opened) { file.beforeCall(opened + 5, [] { ::raise(SIGINT); }); }, false, 130,
        "tabulith: DUNE2.EXE: SIGINT came during the write: nothing changed: the old bytes were written back\n", image},
+      // The write undone for the signal: 9 lock, 10 name, 11 its write.
+      {"SIGINT during the write, and then the write undoing it",
+       [](MemoryFile& file, int opened) {
+         file.beforeCall(opened + 5, [] { ::raise(SIGINT); });
+         file.failAt(opened + 11, EIO);
+       },
+       false, 2,
+       "tabulith: DUNE2.EXE: SIGINT came during the write, and undoing it failed:\n"
+       "tabulith: write failed at offset 193946 of DUNE2.EXE: Input/output error\n"
+       "tabulith: DUNE2.EXE: offsets 193946 to 195777 hold the changes\n",
+       written},
       {"SIGTERM during the sync",
        [](MemoryFile& file, int opened) { file.beforeCall(opened + 6, [] { ::raise(SIGTERM); }); }, false, 143,
        "tabulith: DUNE2.EXE: SIGTERM came during the write: nothing changed: the old bytes were written back\n", image},
