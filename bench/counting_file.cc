@@ -9,10 +9,10 @@ int CountingFile::readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& 
   return error;
 }
 
-int CountingFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
+int CountingFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& written) {
   ++counts_.writes;
   counts_.bytesWritten += count;
-  return inner_->writeAt(offset, bytes, count);
+  return inner_->writeAt(offset, bytes, count, written);
 }
 
 int CountingFile::size(int64_t& bytes) {
@@ -33,6 +33,11 @@ int CountingFile::close() {
 int CountingFile::checkName(FileChange& change) {
   ++counts_.nameChecks;
   return inner_->checkName(change);
+}
+
+int CountingFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
+  ++counts_.locks;
+  return inner_->lockRange(lock, offset, count);
 }
 
 OpenResult CountingFileOpener::open(const Text& name) {

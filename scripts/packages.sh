@@ -26,6 +26,7 @@ test_packages=(
   libreoffice-calc-nogui python3
   clang libclang-rt-14-dev llvm
   dpkg-dev file lintian
+  strace util-linux   # the commands' safety tests: system calls traced, prlimit
 )
 
 # Installs those of the PACKAGEs that dpkg does not have installed (apt-get,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
   const tabulith::OutputForms forms{tabulith::textFormFor(STDOUT_FILENO), tabulith::textFormFor(STDERR_FILENO)};
   const tabulith::CommandLineOutcome command =
       tabulith::runCommandLine(argc, argv, files, std::cin, std::cout, std::cerr, forms);
+  if (command.endingSignal != 0) {
+    std::signal(command.endingSignal, SIG_DFL);
+    std::raise(command.endingSignal);
+  }
   if (!command.runsEditor) return command.status;
 
   std::string why = tabulith::TerminalConsole::whyUnusable(STDIN_FILENO, STDOUT_FILENO);

@@ -23,10 +23,14 @@ constexpr int creditColumn = 65;
 // Where the start-up writes why the file cannot be edited.
 constexpr int startMessageRow = workAreaFirstRow;
 
-// `refusal` gets the reason a file of the wrong version is refused.
+// `refusal` gets the reason a file of the wrong version is refused. A
+// failed file operation ends the key loop, and the run with it (the report
+// follows once the console is given back).
 int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   Console& console = state.console;
-  if (const SignatureCheck signature = checkSignature(state.target); !signature.matches) {
+  const SignatureCheck signature = checkSignature(state.target);
+  if (state.target.failed()) return exitFileFailure;
+  if (!signature.matches) {
     refusal = signature.report(name);
     console.moveCursor(1, startMessageRow);
     console.writeText("Invalid \"DUNE2.EXE\" file.");
@@ -41,8 +45,8 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
     buildInitialScreen(state);
     refreshScreen(state);
   }
-  bool goOn = true;
-  while (goOn) {
+  // Where a failure of the file ends the program: no key is read after it.
+  for (bool goOn = true; goOn && !state.target.failed();) {
     const uint8_t key = console.readKey();
     parkCursor(console);
     // What one key shows is read in one window: the tables and the texts
@@ -52,8 +56,8 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
     if (key != 0) joined.emplace(joinDisplayReads(state.target));
     goOn = dispatchKey(state, key);
   }
-  state.target.closeTarget();
-  return exitQuit;
+  if (state.target.failed()) return exitFileFailure;
+  return state.target.closeTarget() ? exitQuit : exitFileFailure;
 }
 
 }  // namespace
@@ -96,25 +100,23 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const 
   TargetFile& target = state.target;
   int status = exitStartFailure;
   std::string refusal;  // why the file is refused, for once the terminal is back
-  try {
-    console.moveCursor(1, 2);
-    console.clearToLineEnd();
-    drawHeaderBar(console);
-    console.moveCursor(1, startMessageRow);
-    if (const std::optional<OpenFailure> failure = target.openTarget(opener, name)) {
-      refusal = failure->report(name);
-      console.writeText(Text("Error opening \"") + name + "\".");
-      console.endLine();
-      console.readKey();
-    } else {
-      status = runOnOpenTarget(state, name, refusal);
-    }
-  } catch (const FileFailure& failure) {
-    console.finish();
-    errors << failure.report(escaped(name.view())) << '\n';
-    return exitFileFailure;
+  console.moveCursor(1, 2);
+  console.clearToLineEnd();
+  drawHeaderBar(console);
+  console.moveCursor(1, startMessageRow);
+  if (const std::optional<OpenFailure> failure = target.openTarget(opener, name)) {
+    refusal = failure->report(name);
+    console.writeText(Text("Error opening \"") + name + "\".");
+    console.endLine();
+    console.readKey();
+  } else {
+    status = runOnOpenTarget(state, name, refusal);
   }
   console.finish();
+  if (const std::optional<FileFailure>& failure = target.failure()) {
+    errors << failure->report(escaped(name.view())) << '\n';
+    return exitFileFailure;
+  }
   if (!refusal.empty()) errors << refusal << '\n';
   return status;
 }

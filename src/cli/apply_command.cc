@@ -15,7 +15,6 @@
 #include "cli/change_commit.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 #include "cli/patch_document.h"
 
 namespace tabulith {
@@ -233,44 +232,43 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
 
   TargetFile target;
   const TargetAccess access = options.dryRun ? TargetAccess::read : TargetAccess::write;
-  try {
-    if (!openCommandTarget(options.target, access, files, target, errors)) return exitCommandRefused;
-    FileImage image(target);
-    bool refused = false;
-    for (LoadedPatch& patch : patches) {
-      checkAgainstFile(patch, image.target(), options.force, options.reverse);
-      refused = refused || !patch.reading.problems.empty();
-    }
-    std::vector<std::string> conflicts;
-    std::vector<std::pair<size_t, size_t>> conflicting;
-    const std::vector<FieldChange> changes = mergeChanges(patches, conflicts, conflicting);
-    if (refused || !conflicts.empty()) {
-      reportProblems(patches, conflicts, conflicting, options.target, options.reverse, errors);
-      return exitCommandRefused;
-    }
-
-    const Sha256Digest tables =
-        options.reverse ? tablesDigest(FileImage(image, changes).target()) : tablesDigest(image.target());
-    std::string report;
-    for (const LoadedPatch& patch : patches) report += patchHeading(patch, tables, options.target, options.reverse);
-    const std::vector<ListedChange> listed = listChanges(image, changes);
-    for (const ListedChange& change : listed) report += changeLine(change) + '\n';
-    const size_t count = listed.size();
-    const std::string counted = std::to_string(count) + " change" + (count == 1 ? "" : "s");
-    if (options.dryRun) {
-      target.closeTarget();
-      out << report << "dry run: " << counted << " checked against " << options.target.shown
-          << "; nothing written\n";
-      return exitCommandDone;
-    }
-    if (!commitChanges(target, options.target, files.writing, changes, errors)) return exitCommandFailed;
-    out << report << counted << " written to " << options.target.shown << '\n';
-    return exitCommandDone;
-  } catch (const FileFailure& failure) {
-    errors << failureReport(failure, options.target) << '\n';
-    if (!options.dryRun) errors << "tabulith: " << options.target.shown << ": nothing written\n";
-    return exitCommandFailed;
+  const TargetOpening opening = openCommandTarget(options.target, access, files, target, errors);
+  if (opening != TargetOpening::opened) return exitStatusOf(opening);
+  bool refused = false;
+  for (LoadedPatch& patch : patches) {
+    checkAgainstFile(patch, target, options.force, options.reverse);
+    refused = refused || !patch.reading.problems.empty();
   }
+  std::vector<std::string> conflicts;
+  std::vector<std::pair<size_t, size_t>> conflicting;
+  const std::vector<FieldChange> changes = mergeChanges(patches, conflicts, conflicting);
+  if (refused || !conflicts.empty()) {
+    reportProblems(patches, conflicts, conflicting, options.target, options.reverse, errors);
+    return exitCommandRefused;
+  }
+
+  Sha256Digest tables;
+  if (options.reverse) {
+    std::vector<ByteRun> runs;
+    for (const FieldChange& change : changes) runs.push_back({change.offset(), change.after()});
+    TargetFile undone = target.withRunsLaidOver(runs);
+    tables = tablesDigest(undone);
+  } else {
+    tables = tablesDigest(target);
+  }
+  std::string report;
+  for (const LoadedPatch& patch : patches) report += patchHeading(patch, tables, options.target, options.reverse);
+  const std::vector<ListedChange> listed = listChanges(target, changes);
+  for (const ListedChange& change : listed) report += changeLine(change) + '\n';
+  const size_t count = listed.size();
+  const std::string counted = std::to_string(count) + " change" + (count == 1 ? "" : "s");
+  if (options.dryRun) {
+    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+    out << report << "dry run: " << counted << " checked against " << options.target.shown << "; nothing written\n";
+    return exitCommandDone;
+  }
+  report += counted + " written to " + options.target.shown + '\n';
+  return commitChanges(target, options.target, files.writing, changes, report, out, errors);
 }
 
 }  // namespace tabulith

@@ -27,7 +27,8 @@ struct ApplyOptions {
 // them, after what each patch says of itself and whether the file holds the
 // very tables it was made from. With `reverse` each change goes back: the
 // file must hold its new bytes, and gets its old ones. A dry run only
-// checks, under a shared lock, and lists.
+// checks, reading as the other readers do (no lock of the editor's), and
+// lists.
 int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
              std::ostream& errors);
 

@@ -2,32 +2,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <stdexcept>
+#include <vector>
 
 #include "base/escaped.h"
+#include "cli/commit_signals.h"
 #include "schema/section_catalog.h"
 
 namespace tabulith {
 
 namespace {
 
-std::string restoreFailed(const FileFailure& failure) {
-  switch (failure.change) {
-    case FileChange::replaced:
-      return "another program replaced the file";
-    case FileChange::removed:
-      return "another program removed the file";
-    case FileChange::resized:
-      return "another program changed the file's size";
-    case FileChange::none:
-      break;
+// The span the changes cover, as the file holds it and as it will be.
+struct ChangedSpan {
+  int32_t offset = 0;
+  std::vector<uint8_t> before;
+  std::vector<uint8_t> after;
+
+  std::string offsets() const {
+    return "offsets " + std::to_string(offset) + " to " + std::to_string(offset + static_cast<int32_t>(before.size()) - 1);
   }
-  return std::string(failure.operation) + " failed: " + std::strerror(failure.error);
-}
+};
 
-}  // namespace
-
-ChangedSpan readChangedSpan(TargetFile& target, std::span<const FieldChange> changes) {
+// The span of `changes` (at least one), from the file's snapshot, with them
+// laid over it.
+ChangedSpan changedSpan(TargetFile& target, std::span<const FieldChange> changes) {
   int32_t first = tablesEnd();
   int32_t end = tablesBegin();
   for (const FieldChange& change : changes) {
@@ -36,9 +37,7 @@ ChangedSpan readChangedSpan(TargetFile& target, std::span<const FieldChange> cha
   }
   // Every change is a field of a record of the tables; a span outside them
   // means a change that no check let through.
-  if (changes.empty() || first < tablesBegin() || end > tablesEnd()) {
-    throw std::logic_error("changes outside the tables");
-  }
+  if (first < tablesBegin() || end > tablesEnd()) throw std::logic_error("changes outside the tables");
   ChangedSpan span;
   span.offset = first;
   span.before.resize(static_cast<size_t>(end - first));
@@ -51,78 +50,86 @@ ChangedSpan readChangedSpan(TargetFile& target, std::span<const FieldChange> cha
   return span;
 }
 
-CommitOutcome writeAllOrNothing(TargetFile& target, const ChangedSpan& span) {
-  CommitOutcome outcome;
-  try {
-    target.writeBytesAt(span.offset, span.after.data(), span.after.size());
-    return outcome;
-  } catch (const FileFailure& failure) {
-    outcome.failure = failure;
-  }
-  // A write refused because another program changed the file wrote nothing:
-  // there is nothing to put back, and the file is not ours to write now.
-  if (outcome.failure->change != FileChange::none) return outcome;
-  try {
-    target.writeBytesAt(span.offset, span.before.data(), span.before.size());
-  } catch (const FileFailure& failure) {
-    outcome.restoreProblem = restoreFailed(failure);
-  }
-  return outcome;
-}
-
-CommitOutcome closeAfterCommit(TargetFile& target, FileOpener& opener, const Text& name, const ChangedSpan& span) {
-  CommitOutcome outcome;
-  try {
-    target.closeTarget();
-    return outcome;
-  } catch (const FileFailure& failure) {
-    outcome.failure = failure;
-  }
+// After a close that failed: opens the file again and, if it still holds
+// the new span, writes the old one back. Nothing when it did; else why not,
+// and what the file holds of the changes, as the end of the report's line.
+std::optional<std::string> putBackAfterClose(FileOpener& opener, const TargetPath& path, const ChangedSpan& span) {
   TargetFile again;
-  if (const std::optional<OpenFailure> failure = again.openTarget(opener, name)) {
-    outcome.restoreProblem = "cannot open " + escaped(name.view()) + ": " + failure->reason(name);
-    return outcome;
+  if (const std::optional<OpenFailure> failure = again.openTarget(opener, path.name)) {
+    return "(cannot open " + path.shown + ": " + failure->reason(path.name) + "): " + span.offsets() +
+           " hold the changes";
   }
-  try {
-    std::vector<uint8_t> now(span.after.size());
-    again.readBytesAt(span.offset, now.data(), now.size());
-    if (now != span.after) {
-      outcome.restoreProblem = "another program changed it meanwhile";
-      return outcome;
-    }
-    again.writeBytesAt(span.offset, span.before.data(), span.before.size());
-  } catch (const FileFailure& failure) {
-    outcome.restoreProblem = restoreFailed(failure);
-    return outcome;
+  std::vector<uint8_t> now(span.after.size());
+  again.readBytesAt(span.offset, now.data(), now.size());
+  if (!again.failed() && now != span.after) {
+    return "(another program changed " + span.offsets() + " meanwhile)";
   }
-  // The old bytes are back and synced; a second failed close changes that
-  // no more than the first.
-  try {
+  if (!again.failed() && again.writeBytesAt(span.offset, span.before.data(), span.before.size())) {
+    // The old bytes are back and synced; a second failed close changes
+    // that no more than the first.
     again.closeTarget();
-  } catch (const FileFailure&) {
+    return std::nullopt;
   }
-  return outcome;
+  const FileFailure& failure = *again.failure();
+  return "(" + std::string(operationName(failure.operation)) + " failed: " + std::strerror(failure.error) + "): " +
+         span.offsets() + (failure.fileAsItWas() ? " hold the changes" : " hold part of the changes");
 }
 
-bool commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener,
-                   std::span<const FieldChange> changes, std::ostream& errors) {
+}  // namespace
+
+int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener,
+                  std::span<const FieldChange> changes, std::string_view report, std::ostream& out,
+                  std::ostream& errors) {
+  CommitSignals signals;
   if (changes.empty()) {
-    target.closeTarget();
-    return true;
-  }
-  const ChangedSpan span = readChangedSpan(target, changes);
-  CommitOutcome outcome = writeAllOrNothing(target, span);
-  if (outcome.written()) outcome = closeAfterCommit(target, opener, path.name, span);
-  if (outcome.written()) return true;
-  errors << failureReport(*outcome.failure, path) << '\n';
-  if (outcome.restoreProblem.empty()) {
-    errors << "tabulith: " << path.shown << ": nothing changed: the old bytes were written back\n";
+    if (!target.closeTarget()) {
+      reportFailure(target, path, true, errors);
+      return exitCommandFailed;
+    }
   } else {
-    errors << "tabulith: " << path.shown << ": the old bytes could not be written back (" << outcome.restoreProblem
-           << "): offsets " << span.offset << " to " << span.offset + static_cast<int32_t>(span.before.size()) - 1
-           << " may hold part of the changes\n";
+    const ChangedSpan span = changedSpan(target, changes);
+    if (!target.writeBytesAt(span.offset, span.after.data(), span.after.size())) {
+      reportFailure(target, path, true, errors);
+      return exitCommandFailed;
+    }
+    if (const int signal = signals.take()) {
+      errors << "tabulith: " << path.shown << ": " << heldSignalName(signal) << " came during the write";
+      if (!target.writeBytesAt(span.offset, span.before.data(), span.before.size())) {
+        errors << ", and undoing it failed:\n";
+        reportFailure(target, path, false, errors);
+        if (target.failure()->fileAsItWas()) {
+          errors << "tabulith: " << path.shown << ": " << span.offsets() << " hold the changes\n";
+        }
+        return exitCommandFailed;
+      }
+      errors << ": nothing changed: the old bytes were written back\n";
+      // The old bytes are back and synced: a failed close changes nothing.
+      target.closeTarget();
+      return exitBySignal(signal);
+    }
+    if (!target.closeTarget()) {
+      errors << target.failure()->report(path.shown) << '\n';
+      if (const std::optional<std::string> problem = putBackAfterClose(opener, path, span)) {
+        errors << "tabulith: " << path.shown << ": the old bytes could not be written back " << *problem << '\n';
+      } else {
+        errors << "tabulith: " << path.shown << ": nothing changed: the old bytes were written back\n";
+      }
+      return exitCommandFailed;
+    }
   }
-  return false;
+  out << report;
+  out.flush();
+  if (!out) {
+    errors << "tabulith: warning: standard output could not be written; the changes are written to "
+           << path.shown << '\n';
+    // What was not written is gone: the output's end cannot fail again.
+    out.clear();
+  }
+  if (const int signal = signals.take()) {
+    errors << "tabulith: " << path.shown << ": " << heldSignalName(signal)
+           << " came after the changes were written: they stay\n";
+  }
+  return exitCommandDone;
 }
 
 }  // namespace tabulith

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <ostream>
 #include <span>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "cli/command_target.h"
 #include "cli/field_change.h"
@@ -14,52 +11,32 @@
 
 namespace tabulith {
 
-// Writing a set of field changes all or nothing, on a file held under the
-// exclusive lock.
+// Writing a set of field changes all or nothing, for every command that
+// changes the file, on a file it opened for writing (under the exclusive
+// lock, read whole by openCommandTarget).
 //
 // The changes are laid over the bytes from the first changed byte to the
 // last (all inside the two tables, at most 4,260 bytes), and that span is
-// written in one write and synced. If the write or the sync fails, the span
-// as it was read is written back and synced the same way. If closing the
-// file fails after all, the file is opened again and the old span written
-// back, so that a command that reports a failure has changed nothing. Only
-// a second failure while putting the bytes back can leave part of the
-// changes in the file; the report then says so. A write that finds the
-// file replaced or resized by another program writes nothing, and then
-// nothing is put back either.
-
-// The span the changes cover, as the file holds it and as it will be.
-struct ChangedSpan {
-  int32_t offset = 0;
-  std::vector<uint8_t> before;
-  std::vector<uint8_t> after;
-};
-
-// Reads the span of `changes` (at least one) and lays them over it. A failed
-// read throws FileFailure; nothing has been written then.
-ChangedSpan readChangedSpan(TargetFile& target, std::span<const FieldChange> changes);
-
-struct CommitOutcome {
-  // The failure that stopped the write, if any: then the changes are not
-  // in the file, unless `restoreProblem` says they may partly be.
-  std::optional<FileFailure> failure;
-  std::string restoreProblem;
-
-  bool written() const { return !failure; }
-};
-
-// Writes `span.after` and syncs it; on a failure puts `span.before` back.
-CommitOutcome writeAllOrNothing(TargetFile& target, const ChangedSpan& span);
-
-// Closes the file after a successful writeAllOrNothing. When the close
-// fails, opens `name` again through `opener`, and if it still holds the new
-// bytes, writes the old ones back.
-CommitOutcome closeAfterCommit(TargetFile& target, FileOpener& opener, const Text& name, const ChangedSpan& span);
-
-// All of it for a command: reads the span, writes it, closes the file. True
-// when every change is written; otherwise the reports are on `errors`.
-// Throws FileFailure when the first read fails (nothing written then).
-bool commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener,
-                   std::span<const FieldChange> changes, std::ostream& errors);
+// written in one write and synced (TargetFile::writeBytesAt: the name is
+// looked up before and after, under a range lock that readers wait for). A
+// short or failed write, a failed sync, or a name that no longer reaches the
+// file after the write, puts the old span back where it was written; a write
+// that finds the file replaced or resized first writes nothing at all. If
+// closing the file fails after all, it is opened again and the old span
+// written back. SIGINT, SIGTERM or SIGHUP that comes meanwhile is held (see
+// CommitSignals) until the write has ended, and then undoes it. Only a
+// second failure while putting the bytes back can leave changes in the
+// file; the report then says which bytes hold them.
+//
+// Once the changes are in the file, `report` (the command's listing of
+// them) goes to `out`; an output that cannot be written then is a warning
+// on `errors`, as the changes are written. The caller prints nothing after.
+//
+// Returns the command's exit status: exitCommandDone (written),
+// exitCommandFailed (the file as it was, or what the report says), or
+// exitBySignal(n) (the file as it was).
+int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener,
+                  std::span<const FieldChange> changes, std::string_view report, std::ostream& out,
+                  std::ostream& errors);
 
 }  // namespace tabulith

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 #include "cli/json_layout.h"
 #include "schema/table_check.h"
 
@@ -88,24 +87,15 @@ std::string jsonReport(TargetFile& target, const std::vector<TableFinding>& find
 
 int runCheck(const CheckOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
   TargetFile target;
-  try {
-    if (!openCommandTarget(options.target, TargetAccess::read, files, target, errors)) return exitCheckTrouble;
-    std::string text;
-    bool clean = false;
-    {
-      FileImage image(target);
-      const std::vector<TableFinding> findings = checkTables(image.target());
-      clean = findings.empty();
-      text = options.format == CheckFormat::json ? jsonReport(image.target(), findings, options.target)
-                                                 : textReport(image.target(), findings, options.target);
-    }
-    target.closeTarget();
-    out << text;
-    return clean ? exitCheckClean : exitCheckFindings;
-  } catch (const FileFailure& failure) {
-    errors << failureReport(failure, options.target) << '\n';
+  if (openCommandTarget(options.target, TargetAccess::read, files, target, errors) != TargetOpening::opened) {
     return exitCheckTrouble;
   }
+  const std::vector<TableFinding> findings = checkTables(target);
+  const std::string text = options.format == CheckFormat::json ? jsonReport(target, findings, options.target)
+                                                               : textReport(target, findings, options.target);
+  if (!closeReadTarget(target, options.target, errors)) return exitCheckTrouble;
+  out << text;
+  return findings.empty() ? exitCheckClean : exitCheckFindings;
 }
 
 }  // namespace tabulith

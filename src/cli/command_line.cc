@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <memory>
 #include <new>
 #include <optional>
@@ -268,7 +269,14 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
     options.about = arguments.about;
     return runDiff(options, files, out, errors);
   }
-  if (!resolveTargetPath(arguments.path, true, target, error)) {
+  // -f "" is no path at all, as it is for the editor: only an absent -f
+  // means DUNE2.EXE here.
+  const CLI::App* command = commands.dump->parsed()    ? commands.dump
+                            : commands.apply->parsed() ? commands.apply
+                            : commands.get->parsed()   ? commands.get
+                                                       : commands.set;
+  const bool pathGiven = command->get_option("-f")->count() > 0;
+  if (!resolveTargetPath(arguments.path, !pathGiven, target, error)) {
     errors << error << '\n';
     return commands.check->parsed() ? exitCheckTrouble : exitCommandRefused;
   }
@@ -359,7 +367,11 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
     errors << programName << ": standard output: the output could not be written\n";
     return finished(exitCommandFailed);
   }
-  return finished(status);
+  CommandLineOutcome ended = finished(status);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (status == exitBySignal(signal)) ended.endingSignal = signal;
+  }
+  return ended;
 }
 
 }  // namespace tabulith

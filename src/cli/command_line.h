@@ -15,6 +15,10 @@ struct CommandLineOutcome {
   bool runsEditor = false;
   Text editorFile;  // with runsEditor: the file to edit
   int status = 0;   // otherwise
+  // A signal that came while a command wrote, and ended it once the write
+  // was undone (status is exitBySignal of it): the process is to end by it,
+  // so that a shell sees that signal end it. 0 for none.
+  int endingSignal = 0;
 };
 
 // The forms of the texts written to standard output and standard error.

@@ -33,20 +33,41 @@ bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path,
   return true;
 }
 
-bool openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files, TargetFile& target,
-                       std::ostream& errors) {
-  FileOpener& opener = access == TargetAccess::write ? files.writing : files.reading;
-  if (const std::optional<OpenFailure> failure = target.openTarget(opener, path.name)) {
+TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files,
+                                TargetFile& target, std::ostream& errors) {
+  const bool writing = access == TargetAccess::write;
+  if (const std::optional<OpenFailure> failure = target.openTarget(writing ? files.writing : files.reading, path.name)) {
     errors << failure->report(path.name) << '\n';
-    return false;
+    return TargetOpening::refused;
   }
-  if (const SignatureCheck signature = checkSignature(target); !signature.matches) {
+  // A writer holds the editor's lock: no other writer can be at work.
+  target.readWholeFile(!writing);
+  const SignatureCheck signature = checkSignature(target);
+  if (target.failed()) {
+    reportFailure(target, path, writing, errors);
+    return TargetOpening::failed;
+  }
+  if (!signature.matches) {
     errors << signature.report(path.name) << '\n';
-    return false;
+    return TargetOpening::refused;
   }
-  return true;
+  return TargetOpening::opened;
 }
 
-std::string failureReport(const FileFailure& failure, const TargetPath& path) { return failure.report(path.shown); }
+bool closeReadTarget(TargetFile& target, const TargetPath& path, std::ostream& errors) {
+  if (target.closeTarget()) return true;
+  reportFailure(target, path, false, errors);
+  return false;
+}
+
+void reportFailure(const TargetFile& target, const TargetPath& path, bool writing, std::ostream& errors) {
+  const std::optional<FileFailure>& failure = target.failure();
+  if (!failure) return;
+  errors << failure->report(path.shown) << '\n';
+  // A name found changed says it already.
+  if (writing && failure->nothingWritten() && failure->change == FileChange::none) {
+    errors << "tabulith: " << path.shown << ": nothing written\n";
+  }
+}
 
 }  // namespace tabulith

@@ -17,12 +17,17 @@ inline constexpr int exitCommandDone = 0;
 // refused: nothing was written.
 inline constexpr int exitCommandRefused = 1;
 // A usage error, or a file operation failed; a command that writes has put
-// the file back as it was.
+// the file back as it was (or its report says which bytes it could not).
 inline constexpr int exitCommandFailed = 2;
+// A command that writes, ended by a signal that came while it wrote: the
+// write was undone first. The status is the one a shell gives a process
+// that signal ends (130 for SIGINT), and the program ends by that signal.
+inline constexpr int exitBySignal(int signal) { return 128 + signal; }
 
-// How the commands open files: for reading under a shared lock, for writing
-// under the editor's exclusive lock, so a writer is refused while anyone
-// else holds the file and a reader while a writer does.
+// How the commands open files: for reading with no lock of the editor's (a
+// read lock over the bytes while they are read), for writing under the
+// editor's exclusive lock, so that a writer is refused while the editor or
+// another writer holds the file, and a reader never is.
 struct CommandFiles {
   FileOpener& reading;
   FileOpener& writing;
@@ -42,14 +47,32 @@ struct TargetPath {
 // program can open (a path must fit 255 bytes).
 bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path, std::string& error);
 
-// Opens the file and checks that it is version 1.07 of DUNE2.EXE. On a
-// refusal writes the editor's reason, naming the file, to `errors` and
-// returns false. A failed read or size query throws FileFailure, as every
-// file operation does.
-bool openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files, TargetFile& target,
-                       std::ostream& errors);
+enum class TargetOpening {
+  opened,   // open, read whole, version 1.07
+  refused,  // cannot be opened or is not version 1.07
+  failed,   // a file operation failed
+};
 
-// The report of a failed file operation on the file at `path`.
-std::string failureReport(const FileFailure& failure, const TargetPath& path);
+// Opens the file, reads it whole (TargetFile::readWholeFile: a reader under
+// a read lock, so that it sees another command's or the editor's write whole
+// or not at all), and checks that it is version 1.07 of DUNE2.EXE. Every
+// value the command reads then comes from that one read. When it is refused
+// or fails, the reason is on `errors`, naming the file (a writer's ends with
+// "nothing written").
+TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files,
+                                TargetFile& target, std::ostream& errors);
+// The command's exit status for an open that did not succeed.
+inline int exitStatusOf(TargetOpening opening) {
+  return opening == TargetOpening::refused ? exitCommandRefused : exitCommandFailed;
+}
+
+// Closes a file that a command only read. False, with the report on
+// `errors`, when a read past the first read or the close failed.
+bool closeReadTarget(TargetFile& target, const TargetPath& path, std::ostream& errors);
+
+// The report of the failure that `target` met, for standard error, and
+// when nothing of it reached the file and `writing`, that nothing was
+// written.
+void reportFailure(const TargetFile& target, const TargetPath& path, bool writing, std::ostream& errors);
 
 }  // namespace tabulith

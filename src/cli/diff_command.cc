@@ -7,7 +7,6 @@
 
 #include "cli/field_change.h"
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 #include "cli/patch_document.h"
 #include "target/reference.h"
 
@@ -61,16 +60,18 @@ struct OldTexts {
   std::vector<std::string> recordNames[sectionCount];
 };
 
-OldTexts readOldTexts(FileImage& image, std::span<const FieldChange> changes) {
+OldTexts readOldTexts(TargetFile& target, std::span<const FieldChange> changes) {
   OldTexts old;
   for (int32_t section = 0; section < sectionCount; ++section) {
     for (int32_t record = 0; record < sectionTable[section].recordCount; ++record) {
-      old.recordNames[section].push_back(recordName(image.target(), section, record));
+      old.recordNames[section].push_back(recordName(target, section, record));
     }
   }
-  FileImage patched(image, changes);
+  std::vector<ByteRun> runs;
+  for (const FieldChange& change : changes) runs.push_back({change.offset(), change.after()});
+  TargetFile patched = target.withRunsLaidOver(runs);
   for (const FieldAddress& address : referenceFields()) {
-    old.texts.push_back(readFieldReport(patched.target(), address).text);
+    old.texts.push_back(readFieldReport(patched, address).text);
   }
   return old;
 }
@@ -106,51 +107,36 @@ int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, 
     errors << "tabulith: --title, --author and --description go into a patch: give --format json\n";
     return exitDiffTrouble;
   }
+  // Each file's failure is its own: the report names the file it met.
   TargetFile oldTarget, newTarget;
-  // The file that a failed operation was on.
-  const TargetPath* current = &options.oldFile;
-  try {
-    if (!openCommandTarget(options.oldFile, TargetAccess::read, files, oldTarget, errors)) return exitDiffTrouble;
-    FileImage oldImage(oldTarget);
-    const std::vector<uint8_t> before = tableBytes(oldImage.target());
-    current = &options.newFile;
-    if (!openCommandTarget(options.newFile, TargetAccess::read, files, newTarget, errors)) return exitDiffTrouble;
-    FileImage newImage(newTarget);
-    const std::vector<uint8_t> after = tableBytes(newImage.target());
-
-    PatchContents patch;
-    patch.about = options.about;
-    patch.madeFrom = sha256(before);
-    std::vector<FieldChange> fields = changedFields(before, after);
-    std::vector<ListedChange>& changes = patch.changes;
-    for (const FieldChange& change : fields) changes.push_back({change, {}, {}, {}});
-    current = &options.oldFile;
-    for (ListedChange& listed : changes) {
-      const FieldChange& change = listed.change;
-      listed.recordName = recordName(oldImage.target(), change.address.section, change.address.record);
-      listed.oldText = readFieldReport(oldImage.target(), change.address).text;
-    }
-    const OldTexts oldTexts = readOldTexts(oldImage, fields);
-    oldTarget.closeTarget();
-    current = &options.newFile;
-    for (ListedChange& listed : changes) {
-      const FieldChange& change = listed.change;
-      listed.newText = readFieldReport(newImage.target(), change.address).text;
-    }
-    patch.notes = differingTexts(oldTexts, newImage.target());
-    newTarget.closeTarget();
-
-    if (options.format == DiffFormat::json) {
-      out << writePatch(patch);
-    } else {
-      for (const ListedChange& change : changes) out << changeLine(change) << '\n';
-      for (const TextNote& note : patch.notes) out << noteLine(note) << '\n';
-    }
-    return changes.empty() && patch.notes.empty() ? exitDiffSame : exitDiffDifferent;
-  } catch (const FileFailure& failure) {
-    errors << failureReport(failure, *current) << '\n';
+  if (openCommandTarget(options.oldFile, TargetAccess::read, files, oldTarget, errors) != TargetOpening::opened ||
+      openCommandTarget(options.newFile, TargetAccess::read, files, newTarget, errors) != TargetOpening::opened) {
     return exitDiffTrouble;
   }
+  const std::vector<uint8_t> before = tableBytes(oldTarget);
+  PatchContents patch;
+  patch.about = options.about;
+  patch.madeFrom = sha256(before);
+  const std::vector<FieldChange> fields = changedFields(before, tableBytes(newTarget));
+  std::vector<ListedChange>& changes = patch.changes;
+  for (const FieldChange& change : fields) {
+    ListedChange listed{change, {}, {}, {}};
+    listed.recordName = recordName(oldTarget, change.address.section, change.address.record);
+    listed.oldText = readFieldReport(oldTarget, change.address).text;
+    listed.newText = readFieldReport(newTarget, change.address).text;
+    changes.push_back(std::move(listed));
+  }
+  patch.notes = differingTexts(readOldTexts(oldTarget, fields), newTarget);
+  const bool oldClosed = closeReadTarget(oldTarget, options.oldFile, errors);
+  if (!closeReadTarget(newTarget, options.newFile, errors) || !oldClosed) return exitDiffTrouble;
+
+  if (options.format == DiffFormat::json) {
+    out << writePatch(patch);
+  } else {
+    for (const ListedChange& change : changes) out << changeLine(change) << '\n';
+    for (const TextNote& note : patch.notes) out << noteLine(note) << '\n';
+  }
+  return changes.empty() && patch.notes.empty() ? exitDiffSame : exitDiffDifferent;
 }
 
 }  // namespace tabulith

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 #include "cli/json_layout.h"
 #include "cli/table_csv.h"
 
@@ -133,31 +132,24 @@ int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, 
     return exitCommandFailed;
   }
   TargetFile target;
-  try {
-    if (!openCommandTarget(options.target, TargetAccess::read, files, target, errors)) return exitCommandRefused;
-    std::string text;
-    {
-      FileImage image(target);
-      const int32_t size = image.target().targetSize();
-      switch (options.format) {
-        case DumpFormat::text:
-          text = textDump(image.target(), options, size);
-          break;
-        case DumpFormat::json:
-          text = jsonDump(image.target(), options, size);
-          break;
-        case DumpFormat::csv:
-          text = sectionCsv(image.target(), *options.section);
-          break;
-      }
-    }
-    target.closeTarget();
-    out << text;
-    return exitCommandDone;
-  } catch (const FileFailure& failure) {
-    errors << failureReport(failure, options.target) << '\n';
-    return exitCommandFailed;
+  const TargetOpening opening = openCommandTarget(options.target, TargetAccess::read, files, target, errors);
+  if (opening != TargetOpening::opened) return exitStatusOf(opening);
+  const int32_t size = target.targetSize();
+  std::string text;
+  switch (options.format) {
+    case DumpFormat::text:
+      text = textDump(target, options, size);
+      break;
+    case DumpFormat::json:
+      text = jsonDump(target, options, size);
+      break;
+    case DumpFormat::csv:
+      text = sectionCsv(target, *options.section);
+      break;
   }
+  if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+  out << text;
+  return exitCommandDone;
 }
 
 }  // namespace tabulith

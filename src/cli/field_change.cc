@@ -1,7 +1,6 @@
 #include "cli/field_change.h"
 
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 
 namespace tabulith {
 
@@ -21,11 +20,12 @@ std::string changeLine(const ListedChange& listed) {
   return line;
 }
 
-std::vector<ListedChange> listChanges(FileImage& image, std::span<const FieldChange> changes) {
+std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldChange> changes) {
   std::vector<ListedChange> listed;
-  FileImage patched(image, changes);
-  TargetFile& before = image.target();
-  TargetFile& after = patched.target();
+  std::vector<ByteRun> runs;
+  for (const FieldChange& change : changes) runs.push_back({change.offset(), change.after()});
+  TargetFile& before = target;
+  TargetFile after = target.withRunsLaidOver(runs);
   for (const FieldChange& change : changes) {
     listed.push_back({change, recordName(before, change.address.section, change.address.record),
                       readFieldReport(before, change.address).text,

@@ -42,11 +42,9 @@ struct ListedChange {
 //   Units 2 "Dust Crawler" Owner: Ha,At,Or -> Ha,At,Or (07 -> c7)
 std::string changeLine(const ListedChange& listed);
 
-class FileImage;
-
-// The changes with their texts: the record names and old texts as `image`
+// The changes with their texts: the record names and old texts as `target`
 // holds them, the new texts as it will once every change is written (a
 // change of a record's name shows in the other changes' texts).
-std::vector<ListedChange> listChanges(FileImage& image, std::span<const FieldChange> changes);
+std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldChange> changes);
 
 }  // namespace tabulith

@@ -16,7 +16,6 @@
 #include "cli/field_change.h"
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 #include "cli/table_csv.h"
 #include "cli/value_refusal.h"
 #include "schema/value_input.h"
@@ -184,11 +183,13 @@ class TableImport {
   // Name cells are the texts the records' name references point to: one
   // may differ from the file where the row changes its Name code ref. and
   // gives the new name, which the changes show.
-  void checkNames(FileImage& image) {
+  void checkNames(TargetFile& target) {
     if (names_.empty()) return;
-    FileImage changed(image, changes_);
+    std::vector<ByteRun> runs;
+    for (const FieldChange& change : changes_) runs.push_back({change.offset(), change.after()});
+    TargetFile changed = target.withRunsLaidOver(runs);
     for (const NameCell& cell : names_) {
-      const std::string now = recordName(changed.target(), layout_.section, cell.record);
+      const std::string now = recordName(changed, layout_.section, cell.record);
       if (cell.name == now) continue;
       problems_.push_back("row " + std::to_string(cell.row) + ", column \"Name\": " + quoted(cell.name) +
                           " is not the record's name " + quoted(now) +
@@ -255,41 +256,33 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
 
   TargetFile target;
   const TargetAccess access = options.dryRun ? TargetAccess::read : TargetAccess::write;
-  try {
-    if (!openCommandTarget(options.target, access, files, target, errors)) return exitCommandRefused;
-    FileImage image(target);
-    TableImport table(image.target(), layout, csv.rows.front().cells);
-    for (size_t i = 1; i < csv.rows.size(); ++i) table.readRow(csv.rows[i]);
-    table.checkNames(image);
-    if (!table.problems().empty()) {
-      reportProblems(table.problems(), csvName, options.target, errors);
-      return exitCommandRefused;
-    }
-    std::vector<FieldChange>& changes = table.changes();
-    std::sort(changes.begin(), changes.end(),
-              [](const FieldChange& a, const FieldChange& b) { return a.address < b.address; });
-    if (changes.empty()) {
-      target.closeTarget();
-      out << csvName << ": every cell matches " << options.target.shown << "; nothing written\n";
-      return exitCommandDone;
-    }
-    std::string report;
-    for (const ListedChange& change : listChanges(image, changes)) report += changeLine(change) + '\n';
-    const std::string counted = std::to_string(changes.size()) + " change" + (changes.size() == 1 ? "" : "s");
-    if (options.dryRun) {
-      target.closeTarget();
-      out << report << "dry run: " << counted << " checked against " << options.target.shown
-          << "; nothing written\n";
-      return exitCommandDone;
-    }
-    if (!commitChanges(target, options.target, files.writing, changes, errors)) return exitCommandFailed;
-    out << report << counted << " written to " << options.target.shown << '\n';
-    return exitCommandDone;
-  } catch (const FileFailure& failure) {
-    errors << failureReport(failure, options.target) << '\n';
-    if (!options.dryRun) errors << "tabulith: " << options.target.shown << ": nothing written\n";
-    return exitCommandFailed;
+  const TargetOpening opening = openCommandTarget(options.target, access, files, target, errors);
+  if (opening != TargetOpening::opened) return exitStatusOf(opening);
+  TableImport table(target, layout, csv.rows.front().cells);
+  for (size_t i = 1; i < csv.rows.size(); ++i) table.readRow(csv.rows[i]);
+  table.checkNames(target);
+  if (!table.problems().empty()) {
+    reportProblems(table.problems(), csvName, options.target, errors);
+    return exitCommandRefused;
   }
+  std::vector<FieldChange>& changes = table.changes();
+  std::sort(changes.begin(), changes.end(),
+            [](const FieldChange& a, const FieldChange& b) { return a.address < b.address; });
+  if (changes.empty()) {
+    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+    out << csvName << ": every cell matches " << options.target.shown << "; nothing written\n";
+    return exitCommandDone;
+  }
+  std::string report;
+  for (const ListedChange& change : listChanges(target, changes)) report += changeLine(change) + '\n';
+  const std::string counted = std::to_string(changes.size()) + " change" + (changes.size() == 1 ? "" : "s");
+  if (options.dryRun) {
+    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+    out << report << "dry run: " << counted << " checked against " << options.target.shown << "; nothing written\n";
+    return exitCommandDone;
+  }
+  report += counted + " written to " + options.target.shown + '\n';
+  return commitChanges(target, options.target, files.writing, changes, report, out, errors);
 }
 
 }  // namespace tabulith

@@ -5,7 +5,6 @@
 #include "cli/field_change.h"
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
-#include "cli/file_image.h"
 #include "cli/value_refusal.h"
 #include "schema/field_types.h"
 #include "schema/field_values.h"
@@ -15,38 +14,30 @@ namespace tabulith {
 
 int runSet(const SetOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
   TargetFile target;
-  try {
-    if (!openCommandTarget(options.target, TargetAccess::write, files, target, errors)) return exitCommandRefused;
-    FileImage image(target);
-    TargetFile& view = image.target();
-    FieldAddress address;
-    std::string error;
-    if (!lookUpField(view, options.section, options.record, options.field, address, error)) {
-      errors << "tabulith: " << options.target.shown << ": " << error << '\n';
-      return exitCommandRefused;
-    }
-    FieldChange change{address, {}, {}};
-    view.readBytesAt(change.offset(), change.oldBytes.data(), static_cast<size_t>(change.size()));
-    const FieldType type = sectionTable[address.section].fields[address.field].type;
-    const ValueChoices choices = commandChoices(view);
-    const ValueInput input = parseFieldInput(type, options.value, change.before(), choices);
-    if (input.refusal != InputRefusal::none) {
-      errors << "tabulith: " << options.target.shown << ": " << sectionName(address.section) << ' '
-             << address.record << " \"" << recordName(view, address.section, address.record) << "\" "
-             << fieldName(address.section, address.field) << ": " << refusalText(input, type, choices)
-             << "; nothing written\n";
-      return exitCommandRefused;
-    }
-    change.newBytes = input.bytes;
-    const std::vector<ListedChange> listed = listChanges(image, {&change, 1});
-    if (!commitChanges(target, options.target, files.writing, {&change, 1}, errors)) return exitCommandFailed;
-    out << changeLine(listed.front()) << '\n';
-    return exitCommandDone;
-  } catch (const FileFailure& failure) {
-    errors << failureReport(failure, options.target) << '\n' << "tabulith: " << options.target.shown
-           << ": nothing written\n";
-    return exitCommandFailed;
+  const TargetOpening opening = openCommandTarget(options.target, TargetAccess::write, files, target, errors);
+  if (opening != TargetOpening::opened) return exitStatusOf(opening);
+  FieldAddress address;
+  std::string error;
+  if (!lookUpField(target, options.section, options.record, options.field, address, error)) {
+    errors << "tabulith: " << options.target.shown << ": " << error << '\n';
+    return exitCommandRefused;
   }
+  FieldChange change{address, {}, {}};
+  target.readBytesAt(change.offset(), change.oldBytes.data(), static_cast<size_t>(change.size()));
+  const FieldType type = sectionTable[address.section].fields[address.field].type;
+  const ValueChoices choices = commandChoices(target);
+  const ValueInput input = parseFieldInput(type, options.value, change.before(), choices);
+  if (input.refusal != InputRefusal::none) {
+    errors << "tabulith: " << options.target.shown << ": " << sectionName(address.section) << ' ' << address.record
+           << " \"" << recordName(target, address.section, address.record) << "\" "
+           << fieldName(address.section, address.field) << ": " << refusalText(input, type, choices)
+           << "; nothing written\n";
+    return exitCommandRefused;
+  }
+  change.newBytes = input.bytes;
+  const std::vector<ListedChange> listed = listChanges(target, {&change, 1});
+  return commitChanges(target, options.target, files.writing, {&change, 1}, changeLine(listed.front()) + '\n', out,
+                       errors);
 }
 
 }  // namespace tabulith

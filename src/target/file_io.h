@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/text.h"
 #include "target/open_failure.h"
@@ -18,6 +19,16 @@ enum class FileChange {
   resized,   // the same file, but longer or shorter than this handle left it
 };
 
+// A lock over a range of the file's bytes, held by one open file against
+// the others (two opens in one process are two holders): readers share it,
+// a writer holds it alone. A reader that takes it while it reads sees every
+// write made under it whole or not at all.
+enum class RangeLock {
+  read,
+  write,
+  none,  // lets go of the lock held
+};
+
 // One open file, reached only through positioned operations: nothing here
 // has a file position of its own or buffers anything between calls. Each
 // operation returns 0, or the errno value of its failure.
@@ -28,8 +39,9 @@ class FileIo {
   // Reads up to `count` bytes at `offset`; `got` is less than `count` only
   // at the end of the file.
   virtual int readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) = 0;
-  // Writes all `count` bytes at `offset` in one call.
-  virtual int writeAt(int64_t offset, const uint8_t* bytes, size_t count) = 0;
+  // Writes the `count` bytes at `offset`; `written` is how many of them, from
+  // the first, reached the file, also when the write fails part way.
+  virtual int writeAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& written) = 0;
   virtual int size(int64_t& bytes) = 0;
   // Makes the written data durable (survives a power cut).
   virtual int sync() = 0;
@@ -38,6 +50,14 @@ class FileIo {
   // whether that still names this file with the size it had at the open
   // (as grown by this handle's own writes past its end).
   virtual int checkName(FileChange& change) = 0;
+  // Takes `lock` over the `count` bytes from `offset` (a count of 0: to the
+  // end of the file, however long it grows), waiting while another open file
+  // holds a lock that conflicts; RangeLock::none lets go of it.
+  virtual int lockRange(RangeLock lock, int64_t offset, size_t count) = 0;
+  // Where the open file is now, as the system names it (an absolute path),
+  // for a report after its name changed; empty when no name reaches it any
+  // more or the system does not say. Outside input: shown escaped.
+  virtual std::string currentPath() = 0;
 };
 
 // What an open gives: the file, or why there is none.
@@ -46,13 +66,13 @@ struct OpenResult {
   OpenFailure failure;           // why, when refused
 };
 
-// Opens existing files for the editor.
+// Opens existing files.
 class FileOpener {
  public:
   virtual ~FileOpener() = default;
-  // The named file, open for reading and writing and locked against any
-  // other opener for as long as it stays open; or the reason it is refused
-  // (missing, not writable, read-only, locked, ...).
+  // The named file, or the reason it is refused (missing, not writable,
+  // read-only, locked, ...). What else the opener asks of the file (write
+  // permission, a lock against other openers) is its own.
   virtual OpenResult open(const Text& name) = 0;
 };
 

@@ -82,18 +82,19 @@ int PosixFile::readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got
   return 0;
 }
 
-int PosixFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+int PosixFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& written) {
+  written = 0;
+  while (written < count) {
+    ssize_t n =
+        ::pwrite(fd_, bytes + written, count - written, static_cast<off_t>(offset + static_cast<int64_t>(written)));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) return EIO;
-    done += static_cast<size_t>(n);
+    written += static_cast<size_t>(n);
     // A write past the end grows the file: that size is this handle's own.
-    expectedSize_ = std::max(expectedSize_, offset + static_cast<int64_t>(done));
+    expectedSize_ = std::max(expectedSize_, offset + static_cast<int64_t>(written));
   }
   return 0;
 }
@@ -137,6 +138,34 @@ int PosixFile::checkName(FileChange& change) {
   return 0;
 }
 
+int PosixFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
+  struct flock range {};
+  range.l_type = lock == RangeLock::read ? F_RDLCK : lock == RangeLock::write ? F_WRLCK : F_UNLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(count);
+  // l_pid stays 0, as open file description locks require.
+  const int command = lock == RangeLock::none ? F_OFD_SETLK : F_OFD_SETLKW;
+  while (::fcntl(fd_, command, &range) != 0) {
+    // A file system that keeps no such locks (some network and FUSE ones)
+    // still has the editor's flock keeping writers apart: the file is
+    // read and written as before there, without them.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return 0;
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+std::string PosixFile::currentPath() {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) return "";
+  const std::string link = "/proc/self/fd/" + std::to_string(fd_);
+  char path[4096];
+  const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+  if (length <= 0 || static_cast<size_t>(length) == sizeof path) return "";
+  return std::string(path, static_cast<size_t>(length));
+}
+
 OpenResult PosixFileOpener::open(const Text& name) {
   std::string path = name.str();
   if (path.find('\0') != std::string::npos) return refused(OpenRefusal::otherError, EINVAL);
@@ -177,7 +206,7 @@ OpenResult PosixFileOpener::open(const Text& name) {
   if (!S_ISREG(st.st_mode)) return refused(OpenRefusal::notRegularFile, 0, st.st_mode & S_IFMT);
   if (writing && hasNoWriteBit(st.st_mode)) return refused(OpenRefusal::noWritePermission, 0);
   int locked = 0;
-  while ((locked = ::flock(fd.get(), (writing ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EINTR) {
+  while (writing && (locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
   if (locked != 0) {
     if (errno != EWOULDBLOCK) return refused(OpenRefusal::otherError, errno);

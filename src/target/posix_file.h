@@ -22,13 +22,20 @@ class PosixFile : public FileIo {
   PosixFile& operator=(const PosixFile&) = delete;
 
   int readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) override;
-  int writeAt(int64_t offset, const uint8_t* bytes, size_t count) override;
+  int writeAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& written) override;
   int size(int64_t& bytes) override;
   int sync() override;
   int close() override;
   // One fstatat() of the name: its device and inode against the open
   // file's, its size against the size expected.
   int checkName(FileChange& change) override;
+  // An open file description lock (F_OFD_SETLKW): it belongs to this open
+  // of the file, not to the process, and goes with its close. Where the
+  // file system keeps no such locks, it takes none and says 0.
+  int lockRange(RangeLock lock, int64_t offset, size_t count) override;
+  // /proc/self/fd's link for the descriptor, unless the file has no name
+  // left (no link count).
+  std::string currentPath() override;
 
  private:
   void closeDirectory();
@@ -50,10 +57,10 @@ class PosixFile : public FileIo {
 // the first is held. The descriptor is close-on-exec and never one of 0, 1
 // or 2, so nothing meant for standard output or error can reach the file.
 //
-// Opened for reading only, the same file is locked with flock(LOCK_SH):
-// readers share it, and a reader is refused while the editor (or any
-// writer) holds it, as a writer is while a reader does. Write permission is
-// then not asked for.
+// Opened for reading only, the file takes no flock: a reader reads while
+// the editor or a command holds it, and takes the range lock over the bytes
+// it reads instead (FileIo::lockRange), which every writer takes over the
+// bytes it writes. Write permission is then not asked for.
 class PosixFileOpener : public FileOpener {
  public:
   enum class Access { readWrite, readOnly };

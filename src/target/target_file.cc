@@ -1,106 +1,154 @@
 #include "target/target_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace tabulith {
-
-std::string FileFailure::report(std::string_view fileName) const {
-  std::string text = "tabulith: ";
-  const char* what = nullptr;
-  switch (change) {
-    case FileChange::none:
-      break;
-    case FileChange::replaced:
-      what = "replaced";
-      break;
-    case FileChange::removed:
-      what = "removed";
-      break;
-    case FileChange::resized:
-      what = "changed in size";
-      break;
-  }
-  if (what != nullptr) {
-    return text + std::string(fileName) + " was " + what + " by another program; nothing written";
-  }
-  text += operation;
-  text += " failed";
-  if (offset >= 0) text += " at offset " + std::to_string(offset);
-  text += " of ";
-  text += fileName;
-  text += ": ";
-  text += std::strerror(error);
-  return text;
-}
 
 std::optional<OpenFailure> TargetFile::openTarget(FileOpener& opener, const Text& name) {
   OpenResult opened = opener.open(name);
   file_ = std::move(opened.file);
+  failure_.reset();
+  snapshot_ = FileSnapshot(windowCapacity, windowSpanSlots);
   if (file_) return std::nullopt;
   return std::move(opened.failure);
 }
 
-void TargetFile::closeTarget() {
-  if (!file_) return;
+bool TargetFile::closeTarget() {
+  source_ = nullptr;
+  snapshot_.clear();
+  if (!file_) return !failure_;
   std::unique_ptr<FileIo> file = std::move(file_);
-  if (int error = file->close()) throw FileFailure{"close", -1, error};
+  if (failure_) return false;
+  if (int error = file->close()) return fail(FileFailure::ofCall(FileOperation::close, -1, error));
+  return true;
+}
+
+bool TargetFile::fail(FileFailure failure) {
+  if (!failure_) failure_ = std::move(failure);
+  return false;
 }
 
 TargetFile::JoinedReads TargetFile::joinReads(int32_t offset, size_t count) {
-  if (spanCount_ > 0) return JoinedReads(*this, false);
-  windowUsed_ = 0;
-  readSpan(offset, std::min(count, windowCapacity));
+  if (!snapshot_.empty() || failure_ || !file_) return JoinedReads(*this, false);
+  if (int error = snapshot_.add(*file_, offset, std::min(count, windowCapacity))) {
+    fail(FileFailure::ofCall(FileOperation::read, offset, error));
+    return JoinedReads(*this, false);
+  }
   return JoinedReads(*this, true);
 }
 
 bool TargetFile::joinMoreReads(int32_t offset, size_t count) {
-  if (spanCount_ == 0 || spanCount_ == windowSpanSlots || count > windowCapacity - windowUsed_) return false;
-  readSpan(offset, count);
+  if (snapshot_.empty() || failure_ || !file_ || !snapshot_.fits(count)) return false;
+  if (int error = snapshot_.add(*file_, offset, count)) return fail(FileFailure::ofCall(FileOperation::read, offset, error));
   return true;
 }
 
-void TargetFile::readSpan(int64_t offset, size_t count) {
-  uint8_t* buffer = window_.data() + windowUsed_;
-  size_t got = 0;
-  if (int error = file_->readAt(offset, buffer, count, got)) throw FileFailure{"read", offset, error};
-  std::memset(buffer + got, 0, count - got);
-  spans_[static_cast<size_t>(spanCount_++)] = Span{offset, count, windowUsed_};
-  windowUsed_ += count;
+bool TargetFile::readWholeFile(bool lock) {
+  if (failure_ || !file_) return false;
+  if (lock) {
+    if (int error = file_->lockRange(RangeLock::read, 0, 0)) return fail(FileFailure::ofCall(FileOperation::lock, 0, error));
+  }
+  int64_t size = 0;
+  if (int error = file_->size(size)) return fail(FileFailure::ofCall(FileOperation::size, -1, error));
+  const auto count = static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(wholeFileLimit)));
+  snapshot_ = FileSnapshot(count, 1);
+  if (int error = snapshot_.add(*file_, 0, count)) return fail(FileFailure::ofCall(FileOperation::read, 0, error));
+  if (count == static_cast<size_t>(size)) snapshot_.holdsWholeFile(size);
+  if (lock) {
+    if (int error = file_->lockRange(RangeLock::none, 0, 0)) return fail(FileFailure::ofCall(FileOperation::unlock, 0, error));
+  }
+  return true;
+}
+
+TargetFile TargetFile::withRunsLaidOver(std::span<const ByteRun> runs) {
+  TargetFile view;
+  view.source_ = this;
+  view.snapshot_ = snapshot_;
+  for (const ByteRun& run : runs) view.snapshot_.lay(run.offset, run.bytes.data(), run.bytes.size());
+  return view;
 }
 
 void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
-  for (int i = 0; i < spanCount_; ++i) {
-    const Span& span = spans_[static_cast<size_t>(i)];
-    const int64_t spanEnd = span.offset + static_cast<int64_t>(span.length);
-    if (offset >= span.offset && offset + static_cast<int64_t>(count) <= spanEnd) {
-      std::memcpy(buffer, window_.data() + span.start + (offset - span.offset), count);
-      return;
-    }
+  if (snapshot_.read(offset, buffer, count)) return;
+  std::memset(buffer, 0, count);
+  if (source_ != nullptr) {
+    source_->read(offset, buffer, count);
+    return;
   }
+  if (failure_ || !file_) return;
   size_t got = 0;
-  if (int error = file_->readAt(offset, buffer, count, got)) throw FileFailure{"read", offset, error};
+  if (int error = file_->readAt(offset, buffer, count, got)) {
+    fail(FileFailure::ofCall(FileOperation::read, offset, error));
+    return;
+  }
   // Past the end of the file there is nothing: those bytes read as 0.
   std::memset(buffer + got, 0, count - got);
 }
 
-void TargetFile::write(int64_t offset, const uint8_t* bytes, size_t count) {
+bool TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count) {
+  if (failure_) return false;
+  if (!file_) return fail(FileFailure::ofCall(FileOperation::write, offset, EBADF));
+  std::vector<uint8_t> old(count);
+  if (!snapshot_.read(offset, old.data(), count)) {
+    size_t got = 0;
+    if (int error = file_->readAt(offset, old.data(), count, got)) return fail(FileFailure::ofCall(FileOperation::read, offset, error));
+  }
+  if (int error = file_->lockRange(RangeLock::write, offset, count)) return fail(FileFailure::ofCall(FileOperation::lock, offset, error));
   FileChange change = FileChange::none;
-  if (int error = file_->checkName(change)) throw FileFailure{"name check", -1, error};
-  if (change != FileChange::none) throw FileFailure{"write", offset, 0, change};
-  if (int error = file_->writeAt(offset, bytes, count)) throw FileFailure{"write", offset, error};
-  if (int error = file_->sync()) throw FileFailure{"flush", offset, error};
-  // The window stays true to the file: what was written is in it too.
-  for (int i = 0; i < spanCount_; ++i) {
-    const Span& span = spans_[static_cast<size_t>(i)];
-    const int64_t from = std::max(offset, span.offset);
-    const int64_t to = std::min(offset + static_cast<int64_t>(count), span.offset + static_cast<int64_t>(span.length));
-    if (from < to) {
-      std::memcpy(window_.data() + span.start + (from - span.offset), bytes + (from - offset),
-                  static_cast<size_t>(to - from));
+  if (int error = file_->checkName(change)) return fail(FileFailure::ofCall(FileOperation::nameCheck, -1, error));
+  if (change != FileChange::none) return fail(FileFailure::ofChange(offset, change));
+  size_t written = 0;
+  if (int error = file_->writeAt(offset, bytes, count, written)) {
+    return failAfterWrite(FileFailure::ofCall(FileOperation::write, offset, error), offset, old.data(), written, count);
+  }
+  if (int error = file_->sync()) {
+    return failAfterWrite(FileFailure::ofCall(FileOperation::sync, offset, error), offset, old.data(), count, count);
+  }
+  if (int error = file_->checkName(change)) {
+    return failAfterWrite(FileFailure::ofCall(FileOperation::nameCheck, -1, error), offset, old.data(), count, count);
+  }
+  if (change != FileChange::none) {
+    return failAfterWrite(FileFailure::ofChange(offset, change), offset, old.data(), count, count);
+  }
+  if (int error = file_->lockRange(RangeLock::none, offset, count)) {
+    return failAfterWrite(FileFailure::ofCall(FileOperation::unlock, offset, error), offset, old.data(), count, count);
+  }
+  // The snapshot stays true to the file: what was written is in it too.
+  snapshot_.lay(offset, bytes, count);
+  return true;
+}
+
+bool TargetFile::failAfterWrite(FileFailure failure, int64_t offset, const uint8_t* old, size_t length,
+                                size_t count) {
+  if (failure.change == FileChange::resized) {
+    // Cut shorter by another program: what it cut away holds nothing of
+    // this write, and writing there would lengthen the file again.
+    int64_t size = 0;
+    if (file_->size(size) == 0) {
+      length = static_cast<size_t>(std::clamp<int64_t>(size - offset, 0, static_cast<int64_t>(length)));
     }
   }
+  if (length == 0) return fail(std::move(failure));
+  FileFailure::Undo undo{offset, length, count, 0, std::nullopt, 0, {}};
+  if (failure.change == FileChange::replaced || failure.change == FileChange::removed) {
+    undo.fileNowAt = file_->currentPath();
+  }
+  // Still under the range lock: a reader sees the old bytes or the new.
+  size_t restored = 0;
+  if (int error = file_->writeAt(offset, old, length, restored)) {
+    undo.failedOperation = FileOperation::write;
+    undo.failedError = error;
+  } else if (int syncError = file_->sync()) {
+    undo.failedOperation = FileOperation::sync;
+    undo.failedError = syncError;
+  }
+  undo.restored = restored;
+  failure.undo = std::move(undo);
+  return fail(std::move(failure));
 }
 
 uint8_t TargetFile::readByteAt(int32_t offset) {
@@ -111,14 +159,12 @@ uint8_t TargetFile::readByteAt(int32_t offset) {
 
 void TargetFile::readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { read(offset, buffer, count); }
 
-void TargetFile::writeByteAt(int32_t offset, uint8_t value) { write(offset, &value, 1); }
+bool TargetFile::writeByteAt(int32_t offset, uint8_t value) { return writeBytesAt(offset, &value, 1); }
 
-void TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count) { write(offset, bytes, count); }
-
-void TargetFile::writeWordAt(int32_t offset, int32_t value) {
+bool TargetFile::writeWordAt(int32_t offset, int32_t value) {
   uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
   uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
-  write(offset, bytes, 2);
+  return writeBytesAt(offset, bytes, 2);
 }
 
 Reference TargetFile::readRefAt(int32_t offset) {
@@ -127,9 +173,9 @@ Reference TargetFile::readRefAt(int32_t offset) {
   return Reference{{bytes[3], bytes[2], bytes[1], bytes[0]}};
 }
 
-void TargetFile::writeRefAt(Reference value, int32_t offset) {
+bool TargetFile::writeRefAt(Reference value, int32_t offset) {
   uint8_t bytes[4] = {value.b[3], value.b[2], value.b[1], value.b[0]};
-  write(offset, bytes, 4);
+  return writeBytesAt(offset, bytes, 4);
 }
 
 Text TargetFile::readZString(int32_t offset) {
@@ -145,7 +191,16 @@ Text TargetFile::readZString(int32_t offset) {
 
 int32_t TargetFile::targetSize() {
   int64_t bytes = 0;
-  if (int error = file_->size(bytes)) throw FileFailure{"size query", -1, error};
+  if (const std::optional<int64_t> whole = snapshot_.wholeFileSize()) {
+    bytes = *whole;
+  } else if (source_ != nullptr) {
+    return source_->targetSize();
+  } else if (failure_ || !file_) {
+    return 0;
+  } else if (int error = file_->size(bytes)) {
+    fail(FileFailure::ofCall(FileOperation::size, -1, error));
+    return 0;
+  }
   // Offsets are 32-bit; a larger file is still edited, its tail just out of reach.
   return bytes > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                      : static_cast<int32_t>(bytes);

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/text.h"
+#include "target/file_failure.h"
 #include "target/file_io.h"
+#include "target/file_snapshot.h"
 
 namespace tabulith {
 
@@ -23,48 +26,68 @@ struct Reference {
   friend bool operator==(const Reference&, const Reference&) = default;
 };
 
-// Thrown by TargetFile when an operation on the open file fails, or when
-// a write finds the file changed by another program (and writes nothing).
-// It ends the program: there is no retry and no rollback.
-struct FileFailure {
-  const char* operation;  // "read", "write", "flush", "size query", "close", "name check"
-  int64_t offset;         // -1 when the operation has none
-  int error;              // errno; 0 for a change
-  FileChange change = FileChange::none;  // what a write found, when it refused
-  // One line for standard error naming the file `fileName`.
-  std::string report(std::string_view fileName = targetFileName.view()) const;
+// Bytes to lay over a file at an offset.
+struct ByteRun {
+  int64_t offset = 0;
+  std::span<const uint8_t> bytes;
 };
 
 // The one open handle on the game executable. Every read goes to the file
-// when it is made and every write is on stable storage when it returns;
-// nothing is cached between calls. A read at or past the end of the file
-// yields 0 bytes there.
+// when it is made, unless a snapshot of the file answers it (see joinReads
+// and readWholeFile), and every write is on stable storage when it returns.
+// A read at or past the end of the file yields 0 bytes there.
+//
+// A failed operation is kept as a value, failure(), and ends the file's use:
+// from then on nothing reaches the file (reads give 0 bytes, writes write
+// nothing and return false), so the caller looks at failure() once, where it
+// can end its work, and reports it. A write that fails part way first puts
+// the old bytes back (see writeBytesAt).
 class TargetFile {
  public:
+  TargetFile() = default;
+  TargetFile(TargetFile&&) = default;
+  TargetFile& operator=(TargetFile&&) = default;
+
   // Opens `name` through `opener`: nothing when it is open, else why not.
   std::optional<OpenFailure> openTarget(FileOpener& opener, const Text& name);
-  void closeTarget();
-  bool isOpen() const { return file_ != nullptr; }
+  // Closes the file (after a failure, without another call on it: the
+  // descriptor just goes). False when the close fails.
+  bool closeTarget();
+  bool isOpen() const { return file_ != nullptr || source_ != nullptr; }
+
+  // The first failure since the open, if any.
+  const std::optional<FileFailure>& failure() const { return failure_; }
+  bool failed() const { return failure_.has_value(); }
 
   uint8_t readByteAt(int32_t offset);
   // The `count` bytes of one value from `offset` on, in one read.
   void readBytesAt(int32_t offset, uint8_t* buffer, size_t count);
-  // Every write first looks the file up by its name again: when that names
-  // another file or none, or the file's size is not what it was, nothing is
-  // written and a FileFailure says which.
-  void writeByteAt(int32_t offset, uint8_t value);
-  // The `count` bytes of one change in one write (and one sync).
-  void writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);
-  // The low 16 bits of `value`, two's complement, low byte first.
-  void writeWordAt(int32_t offset, int32_t value);
   Reference readRefAt(int32_t offset);
-  // All four bytes in one write, so a failure cannot leave half a reference.
-  void writeRefAt(Reference value, int32_t offset);
   // The zero-terminated text at `offset`, cut to its first textLimit
   // characters: one read of textLimit bytes.
   static constexpr size_t textLimit = 18;
   Text readZString(int32_t offset);
   int32_t targetSize();
+
+  // Each write of `count` bytes at `offset`, in one write and one sync:
+  //  1. the old bytes are taken (from the snapshot, or read);
+  //  2. the range lock is taken over the bytes, so no reader sees half;
+  //  3. the file is looked up by its name: when that names another file or
+  //     none, or the file's size is not what it was, nothing is written;
+  //  4. the bytes are written and synced, and the name is looked up again:
+  //     if it no longer reaches the file written, the write went to a file
+  //     that is not the one named;
+  //  5. the lock is let go.
+  // A failure from 4 on (a short write, a failed sync, the name gone, the
+  // lock not let go) writes the old bytes back over those that reached the
+  // file and syncs them; the failure says what became of them. True when
+  // the bytes are written.
+  bool writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);
+  bool writeByteAt(int32_t offset, uint8_t value);
+  // The low 16 bits of `value`, two's complement, low byte first.
+  bool writeWordAt(int32_t offset, int32_t value);
+  // All four bytes in one write, so a failure cannot leave half a reference.
+  bool writeRefAt(Reference value, int32_t offset);
 
   // Joins the reads of one display into a few: the bytes from `offset` to
   // offset + count are read at once, and reads that lie wholly inside them
@@ -75,6 +98,8 @@ class TargetFile {
   // as the file, so the display that made it goes on showing the file.
   // Asked for while a window is open, it reads nothing and its guard ends
   // nothing: the open window goes on answering until its own guard goes.
+  // The window takes no range lock: the editor that reads it holds the lock
+  // that keeps every other writer out.
   class JoinedReads {
    public:
     JoinedReads(TargetFile& target, bool opened) : target_(&target), opened_(opened) {}
@@ -82,7 +107,7 @@ class TargetFile {
       other.opened_ = false;
     }
     ~JoinedReads() {
-      if (opened_) target_->spanCount_ = 0;
+      if (opened_) target_->endJoinedReads();
     }
     JoinedReads(const JoinedReads&) = delete;
     JoinedReads& operator=(const JoinedReads&) = delete;
@@ -96,36 +121,44 @@ class TargetFile {
   };
   // Room for the two tables and the texts of a display.
   static constexpr size_t windowCapacity = 16384;
-  static constexpr int windowSpanSlots = 3;
+  static constexpr int windowSpanSlots = FileSnapshot::spanSlots;
   [[nodiscard]] JoinedReads joinReads(int32_t offset, size_t count);
   // One more span of the open window, read now in one call. False, reading
   // nothing, when no window is open or its slots or room are used up.
   bool joinMoreReads(int32_t offset, size_t count);
   // Ends the open window, if any, before its guard goes: once the program
   // waits for a key, nothing read before answers a read made after.
-  void endJoinedReads() { spanCount_ = 0; }
+  void endJoinedReads() { snapshot_.clear(); }
   // What is left of the open window's room, in bytes and in spans.
-  size_t windowRoom() const { return spanCount_ == 0 ? 0 : windowCapacity - windowUsed_; }
-  int windowSpansLeft() const { return spanCount_ == 0 ? 0 : windowSpanSlots - spanCount_; }
+  size_t windowRoom() const { return snapshot_.empty() ? 0 : snapshot_.room(); }
+  int windowSpansLeft() const { return snapshot_.empty() ? 0 : snapshot_.spansLeft(); }
+
+  // A command's one look at the file: its size, then the whole file (its
+  // first wholeFileLimit bytes) in one read, which answers every read and
+  // size query from then on until the file is closed, so that everything a
+  // command shows is the file at one moment. With `lock`, the read is made
+  // under a read range lock over the whole file, so that it sees every
+  // write of another program whole or not at all. False on a failure.
+  static constexpr size_t wholeFileLimit = size_t{16} << 20;
+  bool readWholeFile(bool lock);
+  // A file to read this one through as it will be once `runs` are written:
+  // a copy of its snapshot with them laid over it, reading through this
+  // one what lies outside it (a failure is this one's), writing nothing.
+  // It must not outlive this one.
+  TargetFile withRunsLaidOver(std::span<const ByteRun> runs);
 
  private:
   void read(int64_t offset, uint8_t* buffer, size_t count);
-  void write(int64_t offset, const uint8_t* bytes, size_t count);
+  bool fail(FileFailure failure);
+  // A failure from step 4 of a write on: puts `old` back over the `length`
+  // bytes that reached the file, syncs them, and keeps the failure.
+  bool failAfterWrite(FileFailure failure, int64_t offset, const uint8_t* old, size_t length, size_t count);
 
   std::unique_ptr<FileIo> file_;
-  // The spans of the open window, each `length` bytes of the file from
-  // `offset`, kept one after the other in window_ from `start`.
-  struct Span {
-    int64_t offset = 0;
-    size_t length = 0;
-    size_t start = 0;
-  };
-  void readSpan(int64_t offset, size_t count);
-
-  std::array<uint8_t, windowCapacity> window_{};
-  std::array<Span, windowSpanSlots> spans_{};
-  int spanCount_ = 0;
-  size_t windowUsed_ = 0;
+  // For a file made by withRunsLaidOver: the file it reads through.
+  TargetFile* source_ = nullptr;
+  std::optional<FileFailure> failure_;
+  FileSnapshot snapshot_{windowCapacity, windowSpanSlots};
 };
 
 }  // namespace tabulith

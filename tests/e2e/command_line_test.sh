@@ -3,7 +3,8 @@
 #   round_trip  a mod made with set, diffed into a patch, applied to a fresh
 #               copy (byte for byte the mod), and undone through a pipe
 #   statuses    exit statuses and where the words go: usage errors, diff's
-#               0/1/2, a refused value, a locked file, a full standard output
+#               0/1/2, a refused value, a locked file (refused to set, read
+#               by get), a full standard output
 #   completion  the bash completion's answers
 #   locale      texts on a terminal (a pseudo-terminal from script(1)) under
 #               LANG=C come out as ASCII; into a pipe, as UTF-8
@@ -89,14 +90,16 @@ statuses)
   (cd "$GAME" && "$TABULITH" dump >/dev/full 2>"$WORK/err") || status=$?
   expect_status 2 "dump to a full device"
   grep -q "standard output" "$WORK/err" || fail "dump to /dev/full said: $(cat "$WORK/err")"
-  # An editor's lock (flock, exclusive) refuses the writers and the readers.
+  # An editor's lock (flock, exclusive) refuses the writers; the readers
+  # read on.
   exec 9<"$TARGET"
   flock -x 9
   run set units 0 cost 1
   expect_status 1 "set on a locked file"
   grep -q "locked by another program" "$WORK/err" || fail "set on a locked file said: $(cat "$WORK/err")"
-  run dump
-  expect_status 1 "dump on a locked file"
+  run get units 0 cost
+  expect_status 0 "get on a locked file"
+  [ "$(cat "$WORK/out")" = 60 ] || fail "get on a locked file printed $(cat "$WORK/out")"
   exec 9<&-
   expect_same_bytes "$ORIGINAL" "$TARGET" "a refused command changed the file"
   ;;

@@ -12,6 +12,9 @@
 #                  is open on a descriptor above 2
 #   write_report   the same with standard error open: the report names the
 #                  failed write
+#   short_write    a file size limit between the field's two bytes
+#                  (prlimit): the first reaches the file and is written back,
+#                  the report says so, and the file is as it was
 #   replaced       another file moved over DUNE2.EXE: nothing written to
 #                  either, status 2, the report says it was replaced
 #   moved_away     DUNE2.EXE renamed: nothing written, nothing created under
@@ -22,6 +25,9 @@
 #   locked         another program (flock(1)) holds the file: the open error
 #                  on the screen, and once a key ends the program, standard
 #                  error names that program
+#   readers        while the editor has the file, get and dump read it (and
+#                  see the value just written), set is refused naming the
+#                  editor as the holder; nothing else changes in the file
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -109,6 +115,17 @@ closed_stderr | write_report)
   fi
   ;;
 
+short_write)
+  command -v prlimit >/dev/null || { echo "SKIP: prlimit(1) is not installed" >&2; exit 77; }
+  start_program_as "prlimit --pid \$\$ --fsize=$((hitPointsAt + 1))" "2>'$WORK/stderr'"
+  type_hit_points
+  press Enter
+  expect_exit 2
+  expect_report "tabulith: write failed at offset $hitPointsAt of DUNE2.EXE: File too large (1 of 2 bytes written)
+tabulith: DUNE2.EXE: nothing changed: the old bytes were written back"
+  expect_same_bytes "$ORIGINAL" "$TARGET" "the short write was left in the file"
+  ;;
+
 replaced | moved_away | removed | truncated)
   KEPT=$WORK/kept.exe  # a second name of the file the program opened
   ln "$TARGET" "$KEPT" || fail "cannot link $TARGET"
@@ -175,6 +192,30 @@ locked)
   kill -- "-$holder"
   expect_report "tabulith: cannot open DUNE2.EXE: it is locked by another program (process $holder, \"flock\")"
   expect_same_bytes "$ORIGINAL" "$TARGET" "the locked file was changed"
+  ;;
+
+readers)
+  start_program_as "" "2>'$WORK/stderr'"
+  type_hit_points
+  press Enter
+  wait_screen "the number editor closed" focus_is option
+  editor=$(cat "$WORK/pid")
+  (cd "$GAME" && "$TABULITH" get units 0 "hit points" >"$WORK/out" 2>"$WORK/err") ||
+    fail "get while the editor runs: $(cat "$WORK/err")"
+  [ "$(cat "$WORK/out")" == 1234 ] || fail "get printed '$(cat "$WORK/out")'"
+  (cd "$GAME" && "$TABULITH" dump --format json --section units >"$WORK/out" 2>"$WORK/err") ||
+    fail "dump while the editor runs: $(cat "$WORK/err")"
+  grep -q '"offset": 195776, "size": 2, "raw": "d204", "text": "1234"' "$WORK/out" ||
+    fail "dump does not show the value written"
+  status=0
+  (cd "$GAME" && "$TABULITH" set units 0 cost 1 >"$WORK/out" 2>"$WORK/err") || status=$?
+  [ $status == 1 ] || fail "set while the editor runs: status $status"
+  [ "$(cat "$WORK/err")" == "tabulith: cannot open DUNE2.EXE: it is locked by another program (process $editor, \"tabulith\")" ] ||
+    fail "set while the editor runs said: $(cat "$WORK/err")"
+  press Escape
+  expect_exit 0
+  patch_bytes "$ORIGINAL" "$hitPointsAt" D2 04
+  expect_same_bytes "$ORIGINAL" "$TARGET" "the file holds more than the edit"
   ;;
 
 *)

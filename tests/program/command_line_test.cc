@@ -57,6 +57,43 @@ TEST(CommandLine, MinusFNamesTheEditorsFile) {
   EXPECT_NE(tooLong.err.find("longer than 255 bytes"), std::string::npos);
 }
 
+// -f "" names no file, for the editor and every command alike, even where a
+// DUNE2.EXE lies in the current directory to be taken for it; the file is
+// not touched.
+TEST(CommandLine, AnEmptyPathIsRefusedEverywhere) {
+  TempDir dir;
+  const std::vector<uint8_t> demo = DemoTarget().bytes();
+  writeBytes(dir.file("DUNE2.EXE"), demo);
+  writeText(dir.file("mod.json"), "{\"tabulith-patch\": 1, \"changes\": []}");
+  InDirectory inside(dir.path());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"-f", ""}, 1},
+      {{"set", "-f", "", "units", "0", "hit", "7"}, 1},
+      {{"apply", "mod.json", "-f", ""}, 1},
+      {{"apply", "mod.json", "-f", "", "--dry-run"}, 1},
+      {{"get", "-f", "", "units", "0", "hit"}, 1},
+      {{"dump", "-f", ""}, 1},
+      {{"diff", "", "DUNE2.EXE"}, 2},
+      {{"diff", "DUNE2.EXE", ""}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const CommandResult result = runTabulith(c.args);
+    EXPECT_FALSE(result.runsEditor);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tabulith: an empty path names no file\n");
+  }
+  EXPECT_EQ(readBytes(dir.file("DUNE2.EXE")), demo);
+  // Without -f, DUNE2.EXE here it is.
+  EXPECT_EQ(runTabulith({"set", "units", "0", "hit", "7"}).status, 0);
+  EXPECT_NE(readBytes(dir.file("DUNE2.EXE")), demo);
+}
+
 // Each is refused with the reason and the usage on standard error, nothing
 // on standard output, status 2.
 TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {

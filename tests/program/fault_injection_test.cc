@@ -1,10 +1,11 @@
 // One editing session (browse, a number, a reference, flags, single
 // choices, quit) run once without faults to log its file calls, then once
 // for every call with that call failing. Each faulted run must stop at the
-// failing call, end with exit status 2 and a report naming the operation
+// failing call (a write whose bytes had reached the file first writes the
+// old ones back), end with exit status 2 and a report naming the operation
 // after the console was given back, and leave the file holding exactly the
-// writes made before the failure: in memory for every call, on disk for a
-// few.
+// writes made before the failing one: in memory for every call, on disk for
+// a few.
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,10 @@ std::string reportedOperation(MemoryFile::Op op) {
       return "close";
     case MemoryFile::Op::check:
       return "name check";
+    case MemoryFile::Op::lock:
+      return "lock";
+    case MemoryFile::Op::unlock:
+      return "unlock";
   }
   return "?";
 }
@@ -120,6 +125,34 @@ bool sameCall(const MemoryFile::Call& a, const MemoryFile::Call& b) {
 // Puts what a write call carried into `image`; other calls change nothing.
 void replay(std::vector<uint8_t>& image, const MemoryFile::Call& call) {
   if (call.op == MemoryFile::Op::write) std::copy(call.written.begin(), call.written.end(), image.begin() + call.offset);
+}
+
+// Whether call `n` (from 1) of `calls` comes after the bytes of a write
+// reached the file and before that write ended (its sync, the look-up of
+// the name after it, the lock let go): a failure there writes them back.
+bool insideAWrite(const std::vector<MemoryFile::Call>& calls, int n) {
+  using Op = MemoryFile::Op;
+  const auto i = static_cast<size_t>(n - 1);
+  for (size_t back = 1; back <= 3 && back <= i; ++back) {
+    const Op op = calls[i - back + 1].op;
+    if (op != Op::sync && op != Op::check && op != Op::unlock) return false;
+    if (calls[i - back].op == Op::write) return op == Op::sync || back > 1;
+  }
+  return false;
+}
+
+// The file as the calls before call `n` leave it, less the write that call
+// `n` is inside, which its failure undoes.
+std::vector<uint8_t> afterCallsBefore(const std::vector<uint8_t>& image, const std::vector<MemoryFile::Call>& calls,
+                                      int n) {
+  std::vector<uint8_t> bytes = image;
+  int last = n - 1;
+  if (insideAWrite(calls, n)) {
+    while (calls[static_cast<size_t>(last - 1)].op != MemoryFile::Op::write) --last;
+    --last;
+  }
+  for (int i = 0; i < last; ++i) replay(bytes, calls[static_cast<size_t>(i)]);
+  return bytes;
 }
 
 class FaultInjection : public ::testing::Test {
@@ -183,10 +216,8 @@ TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
   const std::vector<uint8_t> newRef(clean_->file.bytes().begin() + refAt, clean_->file.bytes().begin() + refAt + 4);
   ASSERT_NE(oldRef, newRef);
 
-  // The image as the writes of the calls before the failing one leave it.
-  std::vector<uint8_t> expected = *image_;
+  int undone = 0;
   for (int n = 1; n <= static_cast<int>(cleanCalls.size()); ++n) {
-    if (n > 1) replay(expected, cleanCalls[static_cast<size_t>(n - 2)]);
     const MemoryFile::Call& failing = cleanCalls[static_cast<size_t>(n - 1)];
     const int error = errorFor(failing.op);
     SCOPED_TRACE("call " + std::to_string(n) + " (" + opName(failing.op) + " at " + std::to_string(failing.offset) +
@@ -204,66 +235,107 @@ TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
           << run.errors;
     }
 
-    // The same calls as without the fault up to the failing one, and none after it.
+    // The same calls as without the fault up to the failing one; after it,
+    // only the old bytes written back and synced, where the write's own had
+    // reached the file.
+    const bool inside = insideAWrite(cleanCalls, n);
+    undone += inside ? 1 : 0;
     const std::vector<MemoryFile::Call>& calls = run.file.calls();
-    ASSERT_EQ(calls.size(), static_cast<size_t>(n)) << "calls went on after the failure";
-    for (size_t i = 0; i < calls.size(); ++i) {
+    ASSERT_EQ(calls.size(), static_cast<size_t>(n) + (inside ? 2 : 0)) << "calls went on after the failure";
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
       ASSERT_TRUE(sameCall(calls[i], cleanCalls[i])) << "call " << i + 1;
     }
-    EXPECT_EQ(calls.back().result, error);
+    EXPECT_EQ(calls[static_cast<size_t>(n - 1)].result, error);
+    if (inside) {
+      EXPECT_EQ(calls[static_cast<size_t>(n)].op, MemoryFile::Op::write);
+      EXPECT_EQ(calls[static_cast<size_t>(n) + 1].op, MemoryFile::Op::sync);
+      EXPECT_NE(run.errors.find("\ntabulith: DUNE2.EXE: nothing changed: the old bytes were written back\n"),
+                std::string::npos)
+          << run.errors;
+    } else {
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
 
     const std::vector<uint8_t>& stored = run.file.bytes();
     const std::vector<uint8_t> ref(stored.begin() + refAt, stored.begin() + refAt + 4);
     EXPECT_TRUE(ref == oldRef || ref == newRef) << "reference half written";
-    EXPECT_TRUE(expected == stored) << "file differs from the writes before the failure";
+    EXPECT_EQ(byteDifferences(afterCallsBefore(*image_, cleanCalls, n), stored), "")
+        << "file differs from the writes before the failure";
     if (::testing::Test::HasFailure()) break;  // one failing call explains the rest
   }
+  EXPECT_EQ(undone, 3 * clean_->file.writes()) << "each write's sync, second look-up and unlock";
 }
 
 // Another program changes the file (its name now names another file or
-// none, or it is truncated) just before one of the session's writes: the
-// look-up of the name before that write finds it, nothing more reaches the
-// file, and the run ends with status 2 and a report of what happened.
+// none, or it is truncated) just before one of the session's look-ups of
+// the name: before a write, nothing more reaches the file; right after one,
+// the old bytes go back where it wrote (unless the file was cut shorter
+// than that). The run ends with status 2 and a report of what happened.
 TEST_F(FaultInjection, AFileChangedByAnotherProgramStopsTheNextWrite) {
   const std::vector<MemoryFile::Call>& cleanCalls = clean_->file.calls();
   struct Change {
     FileChange change;
-    std::string report;
+    std::string before;  // the report of a change found before a write
+    std::string during;  // and right after one
   };
   const Change changes[] = {
-      {FileChange::replaced, "tabulith: DUNE2.EXE was replaced by another program; nothing written\n"},
-      {FileChange::removed, "tabulith: DUNE2.EXE was removed by another program; nothing written\n"},
-      {FileChange::resized, "tabulith: DUNE2.EXE was changed in size by another program; nothing written\n"},
+      {FileChange::replaced, "tabulith: DUNE2.EXE was replaced by another program; nothing written\n",
+       "tabulith: DUNE2.EXE was replaced by another program during a write\n"
+       "tabulith: the write went to the file that had the name, now at /elsewhere/DUNE2.BAK; DUNE2.EXE was not "
+       "written\n"
+       "tabulith: that file: nothing changed: the old bytes were written back\n"},
+      {FileChange::removed, "tabulith: DUNE2.EXE was removed by another program; nothing written\n",
+       "tabulith: DUNE2.EXE was removed by another program during a write\n"
+       "tabulith: the write went to the file that had the name, now at /elsewhere/DUNE2.BAK; DUNE2.EXE was not "
+       "written\n"
+       "tabulith: that file: nothing changed: the old bytes were written back\n"},
+      {FileChange::resized, "tabulith: DUNE2.EXE was changed in size by another program; nothing written\n",
+       "tabulith: DUNE2.EXE was changed in size by another program; nothing written\n"},
   };
-  // No write without a look-up of the name right before it.
+  // No write without a look-up of the name right before it and right after its sync.
   for (size_t i = 0; i < cleanCalls.size(); ++i) {
     if (cleanCalls[i].op != MemoryFile::Op::write) continue;
     ASSERT_GT(i, 0u);
+    ASSERT_LT(i + 2, cleanCalls.size());
     ASSERT_EQ(cleanCalls[i - 1].op, MemoryFile::Op::check) << "call " << i + 1 << " writes unchecked";
+    ASSERT_EQ(cleanCalls[i + 2].op, MemoryFile::Op::check) << "call " << i + 1 << " is not looked at after";
   }
-  std::vector<uint8_t> before = *image_;  // the image with the writes before call n
+  int during = 0;
   for (int n = 1; n <= static_cast<int>(cleanCalls.size()); ++n) {
-    if (n > 1) replay(before, cleanCalls[static_cast<size_t>(n - 2)]);
     if (cleanCalls[static_cast<size_t>(n - 1)].op != MemoryFile::Op::check) continue;
+    const bool afterWrite = insideAWrite(cleanCalls, n);
+    during += afterWrite ? 1 : 0;
     for (const Change& c : changes) {
-      SCOPED_TRACE("before call " + std::to_string(n) + ", " + c.report);
-      const SessionOutcome run = runSessionOn(*image_, [&](MemoryFile& file) { file.changeAt(n, c.change); });
+      SCOPED_TRACE("before call " + std::to_string(n) + ", " + c.before);
+      const SessionOutcome run = runSessionOn(*image_, [&](MemoryFile& file) {
+        file.changeAt(n, c.change);
+        file.movedTo("/elsewhere/DUNE2.BAK");
+      });
       EXPECT_EQ(run.status, exitFileFailure);
-      EXPECT_EQ(run.errors, c.report);
+      EXPECT_EQ(run.errors, afterWrite ? c.during : c.before);
       EXPECT_EQ(run.finishesBeforeReport, 1);
+      // A truncated file stays empty: no write fills it up again. It is
+      // asked its size, as the write's bytes may still be in it.
+      const std::vector<MemoryFile::Op> extra =
+          !afterWrite ? std::vector<MemoryFile::Op>{}
+          : c.change == FileChange::resized
+              ? std::vector<MemoryFile::Op>{MemoryFile::Op::size}
+              : std::vector<MemoryFile::Op>{MemoryFile::Op::write, MemoryFile::Op::sync};
       const std::vector<MemoryFile::Call>& calls = run.file.calls();
-      ASSERT_EQ(calls.size(), static_cast<size_t>(n)) << "calls went on after the look-up";
-      EXPECT_EQ(calls.back().op, MemoryFile::Op::check);
-      // A truncated file stays empty: no write fills it up again.
-      const std::vector<uint8_t> expected = c.change == FileChange::resized ? std::vector<uint8_t>{} : before;
+      ASSERT_EQ(calls.size(), static_cast<size_t>(n) + extra.size()) << "calls went on after the look-up";
+      EXPECT_EQ(calls[static_cast<size_t>(n - 1)].op, MemoryFile::Op::check);
+      for (size_t i = 0; i < extra.size(); ++i) EXPECT_EQ(calls[static_cast<size_t>(n) + i].op, extra[i]);
+      const std::vector<uint8_t> expected =
+          c.change == FileChange::resized ? std::vector<uint8_t>{} : afterCallsBefore(*image_, cleanCalls, n);
       EXPECT_EQ(byteDifferences(expected, run.file.bytes()), "");
       if (::testing::Test::HasFailure()) return;
     }
   }
+  EXPECT_EQ(during, clean_->file.writes());
 }
 
 // The same on a real file: after a failure the bytes on disk are the image
-// with exactly the writes made before the failing call.
+// with exactly the writes made before the failing one.
 TEST_F(FaultInjection, OnDiskTheFileHoldsTheWritesMadeBeforeTheFailure) {
   const std::vector<MemoryFile::Call>& cleanCalls = clean_->file.calls();
   const int32_t refAt = fieldFileOffset({unitsSection, editedUnit, wsaFileRef});
@@ -275,8 +347,9 @@ TEST_F(FaultInjection, OnDiskTheFileHoldsTheWritesMadeBeforeTheFailure) {
   }
   ASSERT_NE(refWrite, 0);
   const int last = static_cast<int>(cleanCalls.size());
-  // No failure, the first write, the reference's write and the sync after it, the close.
-  for (int n : {0, firstWrite, refWrite, refWrite + 1, last}) {
+  // No failure, the first write, the reference's write, the sync after it
+  // and the look-up after that, the close.
+  for (int n : {0, firstWrite, refWrite, refWrite + 1, refWrite + 2, last}) {
     SCOPED_TRACE("call " + std::to_string(n) + " fails");
     ProgramSession session;
     const int directory = ::open(session.directory().path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -287,11 +360,10 @@ TEST_F(FaultInjection, OnDiskTheFileHoldsTheWritesMadeBeforeTheFailure) {
     const int status = session.run(editingSession(), faulty);
     ::close(directory);
 
-    std::vector<uint8_t> expected = *image_;
-    const int completed = n > 0 ? n - 1 : last;
-    for (int i = 0; i < completed; ++i) replay(expected, cleanCalls[static_cast<size_t>(i)]);
+    const std::vector<uint8_t> expected = afterCallsBefore(*image_, cleanCalls, n > 0 ? n : last + 1);
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
-    EXPECT_EQ(faulty.callCount(), n > 0 ? n : last) << "the real file saw other calls";
+    const bool inside = n > 0 && insideAWrite(cleanCalls, n);
+    EXPECT_EQ(faulty.callCount(), n > 0 ? n + (inside ? 2 : 0) : last) << "the real file saw other calls";
     if (n == 0) {
       EXPECT_EQ(status, exitQuit);
     } else {

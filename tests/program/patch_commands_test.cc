@@ -7,11 +7,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,13 @@
 
 namespace tabulith {
 namespace {
+
+// This process's command name, as /proc shows it to a lock's refusal.
+std::string ownCommandName() {
+  std::string name = readText("/proc/self/comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
 
 class PatchCommands : public ::testing::Test {
  protected:
@@ -231,6 +241,11 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
       {"a good change and a bad one",
        "{\"tabulith-patch\": 1, \"changes\": [" + good + ", {\"section\": \"Units\"}]}",
        "change 2: has no \"record\""},
+      {"a good change and one at the offset of another field",
+       "{\"tabulith-patch\": 1, \"changes\": [" + good +
+           ", {\"section\": \"Units\", \"record\": 0, \"field\": \"Hit points\", \"offset\": 195778, \"old\": "
+           "\"3200\", \"new\": \"3c00\"}]}",
+       "change 2: \"offset\" is 195778, but Units record 0 has \"Hit points\" at 195776"},
       {"huge", "{\"tabulith-patch\": 1, \"changes\": []}" + std::string(5 << 20, ' '),
        "mod.json: larger than 4 MiB: not read"},
       // Only the whole number 1 is version 1.
@@ -276,16 +291,23 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
        "\"section\" is \"" + std::string(60, 'u') + "\"..., not"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     writeText(file("mod.json"), c.patch);
-    const CommandResult result = run({"apply", "mod.json", "-f", "FRESH.EXE"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-    for (char byte : result.err) {
-      ASSERT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << "byte " << int{static_cast<unsigned char>(byte)};
+    // --force skips only the check of the old bytes: every other refusal
+    // stands, and nothing of the patch is written.
+    for (bool force : {false, true}) {
+      if (force && c.name == "old bytes not in the file") continue;
+      SCOPED_TRACE(c.name + (force ? " (--force)" : ""));
+      std::vector<std::string> args = {"apply", "mod.json", "-f", "FRESH.EXE"};
+      if (force) args.push_back("--force");
+      const CommandResult result = run(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+      for (char byte : result.err) {
+        ASSERT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << "byte " << int{static_cast<unsigned char>(byte)};
+      }
+      EXPECT_EQ(byteDifferences(original_, fresh()), "");
     }
-    EXPECT_EQ(byteDifferences(original_, fresh()), "");
   }
 }
 
@@ -521,6 +543,13 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
   writeBytes(file("SHORT.EXE"), std::vector<uint8_t>(original_.begin(), original_.begin() + 228280));
   writeBytes(file("READONLY.EXE"), original_);
   ASSERT_EQ(::chmod(file("READONLY.EXE").c_str(), 0444), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(file("sock").size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, file("sock").c_str(), file("sock").size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(sock);
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -534,6 +563,11 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
        "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
       {{"get", "-f", "fifo", "units", "0", "cost"}, "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
       {{"dump", "-f", "/dev/null"}, "tabulith: cannot open /dev/null: it is not a regular file but a character device\n"},
+      {{"set", "-f", "/dev/zero", "units", "0", "cost", "1"},
+       "tabulith: cannot open /dev/zero: it is not a regular file but a character device\n"},
+      {{"get", "-f", "sock", "units", "0", "cost"}, "tabulith: cannot open sock: it is not a regular file but a socket\n"},
+      {{"apply", "mod.json", "-f", "sock"}, "tabulith: cannot open sock: it is not a regular file but a socket\n"},
+      {{"dump", "-f", "empty/"}, "tabulith: cannot open empty/DUNE2.EXE: there is no such file\n"},
       {{"apply", "mod.json", "-f", "READONLY.EXE"},
        "tabulith: cannot open READONLY.EXE: it is marked read-only (no write permission bit is set)\n"},
       {{"apply", "mod.json", "-f", "SHORT.EXE"},
@@ -551,9 +585,32 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
-  const CommandResult diff = run({"diff", "ORIG.EXE", "SHORT.EXE"});
-  EXPECT_EQ(diff.status, 2);
-  EXPECT_NE(diff.err.find("tabulith: SHORT.EXE is not version 1.07"), std::string::npos) << diff.err;
+  // diff: any file it cannot use is trouble (2, never "they differ"), and
+  // the message names that file, OLD or NEW, and only it.
+  const Case diffs[] = {
+      {{"diff", "ORIG.EXE", "SHORT.EXE"},
+       "tabulith: SHORT.EXE is not version 1.07 of Dune II: it is 228280 bytes long, too short for the signature at "
+       "offset 228274\n"},
+      {{"diff", "SHORT.EXE", "ORIG.EXE"},
+       "tabulith: SHORT.EXE is not version 1.07 of Dune II: it is 228280 bytes long, too short for the signature at "
+       "offset 228274\n"},
+      {{"diff", "MISSING.EXE", "ORIG.EXE"},
+       "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
+      {{"diff", "ORIG.EXE", "MISSING.EXE"},
+       "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
+      {{"diff", "fifo", "MOD.EXE"}, "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
+      {{"diff", "MOD.EXE", "sock"}, "tabulith: cannot open sock: it is not a regular file but a socket\n"},
+      {{"diff", "/dev/null", "MOD.EXE"},
+       "tabulith: cannot open /dev/null: it is not a regular file but a character device\n"},
+      {{"diff", "MOD.EXE", "empty"}, "tabulith: cannot open empty/DUNE2.EXE: there is no such file\n"},
+  };
+  for (const Case& c : diffs) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    const CommandResult result = run(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.message);
+  }
   // A file only read may be read-only.
   EXPECT_EQ(run({"diff", "ORIG.EXE", "READONLY.EXE"}).status, 0);
   EXPECT_EQ(run({"get", "-f", "READONLY.EXE", "units", "0", "cost"}).out, "60\n");
@@ -561,28 +618,32 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
 
-// The lock: a writer is refused while anyone holds the file, a reader while
-// a writer (the editor) does; readers share it.
-TEST_F(PatchCommands, TheLockKeepsWritersApartFromEveryoneElse) {
+// The lock: a writer is refused while the editor or another writer holds
+// the file (flock, exclusive); readers take no flock and read all the same.
+TEST_F(PatchCommands, TheLockKeepsWritersApartAndLetsReadersRead) {
   writeText(file("mod.json"), hitPointsPatch());
   const int held = ::open(file("FRESH.EXE").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
 
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);  // as the editor holds it
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"apply", "mod.json", "-f", "FRESH.EXE"}, {"dump", "-f", "FRESH.EXE"},
-        {"set", "-f", "FRESH.EXE", "units", "0", "cost", "1"}, {"diff", "ORIG.EXE", "FRESH.EXE"}}) {
-    const CommandResult result = run(args);
-    EXPECT_NE(result.status, 0) << args[0];
-    EXPECT_NE(result.err.find("cannot open FRESH.EXE: it is locked by another program"), std::string::npos)
-        << result.err;
+  for (int lock : {LOCK_EX, LOCK_SH}) {  // as the editor holds it; as an older reader did
+    SCOPED_TRACE(lock == LOCK_EX ? "exclusive" : "shared");
+    ASSERT_EQ(::flock(held, lock), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"apply", "mod.json", "-f", "FRESH.EXE"},
+          {"set", "-f", "FRESH.EXE", "units", "0", "cost", "1"}}) {
+      const CommandResult result = run(args);
+      EXPECT_EQ(result.status, 1) << args[0];
+      EXPECT_EQ(result.err, "tabulith: cannot open FRESH.EXE: it is locked by another program (process " +
+                                std::to_string(::getpid()) + ", \"" + ownCommandName() + "\")\n");
+    }
+    const CommandResult dump = run({"dump", "-f", "FRESH.EXE", "--format", "json"});
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    const std::string whole = run({"dump", "-f", "ORIG.EXE", "--format", "json"}).out;
+    EXPECT_TRUE(dump.out.substr(dump.out.find("\"size\"")) == whole.substr(whole.find("\"size\"")));
+    EXPECT_EQ(run({"get", "-f", "FRESH.EXE", "units", "0", "cost"}).out, "60\n");
+    EXPECT_EQ(run({"diff", "ORIG.EXE", "FRESH.EXE"}).status, 0);
+    EXPECT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"}).status, 0);
   }
-
-  ASSERT_EQ(::flock(held, LOCK_SH), 0);  // as another reader holds it
-  EXPECT_EQ(run({"get", "-f", "FRESH.EXE", "units", "0", "cost"}).out, "60\n");
-  const CommandResult apply = run({"apply", "mod.json", "-f", "FRESH.EXE"});
-  EXPECT_EQ(apply.status, 1);
-  EXPECT_NE(apply.err.find("it is locked by another program"), std::string::npos) << apply.err;
   ::close(held);
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
   EXPECT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE"}).status, 0);

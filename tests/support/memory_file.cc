@@ -16,13 +16,17 @@ class ForwardingFile : public FileIo {
   int readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) override {
     return file_.readAt(offset, buffer, count, got);
   }
-  int writeAt(int64_t offset, const uint8_t* bytes, size_t count) override {
-    return file_.writeAt(offset, bytes, count);
+  int writeAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& written) override {
+    return file_.writeAt(offset, bytes, count, written);
   }
   int size(int64_t& bytes) override { return file_.size(bytes); }
   int sync() override { return file_.sync(); }
   int close() override { return file_.close(); }
   int checkName(FileChange& change) override { return file_.checkName(change); }
+  int lockRange(RangeLock lock, int64_t offset, size_t count) override {
+    return file_.lockRange(lock, offset, count);
+  }
+  std::string currentPath() override { return file_.currentPath(); }
 
  private:
   FileIo& file_;
@@ -44,12 +48,23 @@ const char* opName(MemoryFile::Op op) {
       return "close";
     case MemoryFile::Op::check:
       return "check";
+    case MemoryFile::Op::lock:
+      return "lock";
+    case MemoryFile::Op::unlock:
+      return "unlock";
   }
   return "?";
 }
 
 int MemoryFile::arrive(Call call) {
   int number = callCount() + 1;
+  auto action = std::find_if(actionAtNumber_.begin(), actionAtNumber_.end(),
+                             [&](const auto& plan) { return plan.first == number; });
+  if (action != actionAtNumber_.end()) {
+    const std::function<void()> run = std::move(action->second);
+    actionAtNumber_.erase(action);
+    run();
+  }
   auto changed = std::find_if(changeAtNumber_.begin(), changeAtNumber_.end(),
                               [&](const auto& plan) { return plan.first == number; });
   if (changed != changeAtNumber_.end()) {
@@ -91,14 +106,26 @@ int MemoryFile::readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& go
   return 0;
 }
 
-int MemoryFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
-  if (int error = arrive({Op::write, offset, count, std::vector<uint8_t>(bytes, bytes + count)})) return error;
+int MemoryFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& written) {
+  written = 0;
+  const int number = callCount() + 1;
+  auto shortened = std::find_if(shortAtNumber_.begin(), shortAtNumber_.end(),
+                                [&](const auto& plan) { return plan.first == number; });
+  size_t reaching = count;
+  if (shortened != shortAtNumber_.end()) {
+    reaching = std::min(count, shortened->second);
+    shortAtNumber_.erase(shortened);
+  }
+  const int error = arrive({Op::write, offset, count, std::vector<uint8_t>(bytes, bytes + count)});
   if (offset < 0) return calls_.back().result = EINVAL;
+  if (error != 0 && reaching == count) return error;
+  if (error != 0) count = reaching;
   size_t end = static_cast<size_t>(offset) + count;
   if (end > bytes_.size()) bytes_.resize(end, 0);
   expectedSize_ = std::max(expectedSize_, end);
   std::copy(bytes, bytes + count, bytes_.begin() + offset);
-  return 0;
+  written = count;
+  return error;
 }
 
 int MemoryFile::size(int64_t& bytes) {
@@ -126,9 +153,25 @@ int MemoryFile::checkName(FileChange& change) {
   return 0;
 }
 
+int MemoryFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
+  Call call{lock == RangeLock::none ? Op::unlock : Op::lock, offset, count, {}};
+  call.lock = lock;
+  return arrive(std::move(call));
+}
+
+void MemoryFile::beforeCall(int callNumber, std::function<void()> action) {
+  actionAtNumber_.emplace_back(callNumber, std::move(action));
+}
+
+void MemoryFile::shortWriteAt(int callNumber, size_t reaching, int error) {
+  shortAtNumber_.emplace_back(callNumber, reaching);
+  failAt(callNumber, error);
+}
+
 void MemoryFile::reopened() {
   expectedSize_ = bytes_.size();
   name_ = FileChange::none;
+  closed_ = false;
 }
 
 void MemoryFile::changeAt(int callNumber, FileChange change) { changeAtNumber_.emplace_back(callNumber, change); }

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,33 +27,42 @@ namespace tabulith {
 // the file's size (through bytes()); the size expected is the size at the
 // open (see reopened()), grown by writes past the end.
 //
+// Range locks are logged and always granted: nothing else reaches the file.
+//
 // Calls are numbered from 1 in the order they arrive, all kinds together;
-// failAt() and failNext() plan failures by that number or by kind, changeAt()
-// a change by another program.
+// failAt() and failNext() plan failures by that number or by kind,
+// shortWriteAt() a write that stops part way, changeAt() a change by
+// another program, beforeCall() anything else.
 class MemoryFile : public FileIo {
  public:
-  enum class Op { read, write, size, sync, close, check };
+  enum class Op { read, write, size, sync, close, check, lock, unlock };
 
   // One call as it arrived: its offset and count (0 for size, sync and
-  // close), the bytes a write carried, and the errno it returned.
+  // close), the bytes a write carried, the lock taken, and the errno it
+  // returned.
   struct Call {
     Op op;
     int64_t offset = 0;
     size_t count = 0;
     std::vector<uint8_t> written;
     int result = 0;
+    RangeLock lock = RangeLock::none;
   };
 
   explicit MemoryFile(std::vector<uint8_t> bytes = {}) : bytes_(std::move(bytes)), expectedSize_(bytes_.size()) {}
 
   int readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) override;
-  int writeAt(int64_t offset, const uint8_t* bytes, size_t count) override;
+  int writeAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& written) override;
   int size(int64_t& bytes) override;
   int sync() override;
   int close() override;
   int checkName(FileChange& change) override;
+  int lockRange(RangeLock lock, int64_t offset, size_t count) override;
+  // What movedTo() set, "" at first.
+  std::string currentPath() override { return path_; }
 
-  // As a new open finds the file: its name names it, at the size it has now.
+  // As a new open finds the file: its name names it, at the size it has
+  // now, and it is open again.
   void reopened();
   // Another program removes the name, or puts another file under it.
   void removeName() { name_ = FileChange::removed; }
@@ -61,9 +72,17 @@ class MemoryFile : public FileIo {
   // file to 0 bytes.
   void changeAt(int callNumber, FileChange change);
 
+  // The path currentPath() gives, as if another program had moved the file.
+  void movedTo(std::string path) { path_ = std::move(path); }
+  // Just before the call with number `callNumber` arrives, `action` runs.
+  void beforeCall(int callNumber, std::function<void()> action);
+
   // The call with number `callNumber` (counted from the first call ever
   // made on this file, 1 for the first) fails with `error`.
   void failAt(int callNumber, int error);
+  // The call with number `callNumber`, a write, puts its first `reaching`
+  // bytes in the file and then fails with `error`.
+  void shortWriteAt(int callNumber, size_t reaching, int error);
   // The next call of kind `op` fails with `error`.
   void failNext(Op op, int error);
   // Every call of kind `op` from now on fails with `error` (0 stops that).
@@ -94,6 +113,9 @@ class MemoryFile : public FileIo {
   size_t expectedSize_ = 0;
   FileChange name_ = FileChange::none;  // none, removed or replaced
   std::vector<std::pair<int, FileChange>> changeAtNumber_;
+  std::vector<std::pair<int, std::function<void()>>> actionAtNumber_;
+  std::vector<std::pair<int, size_t>> shortAtNumber_;  // call number, bytes that reach the file
+  std::string path_;
   std::vector<Call> calls_;
   int callsBefore_ = 0;  // calls forgotten by clearCalls()
   bool closed_ = false;

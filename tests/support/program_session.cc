@@ -69,10 +69,7 @@ int ProgramSession::run(const KeyScript& keys, FileOpener& opener) {
   } catch (const KeysExhausted&) {
     // The program would have closed its file on the way out; a failure of
     // that close is not what this run is about.
-    try {
-      target_->closeTarget();
-    } catch (const FileFailure&) {
-    }
+    target_->closeTarget();
     return keysRanOut;
   }
 }

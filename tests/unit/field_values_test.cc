@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,13 +207,16 @@ TEST_F(FieldValuesTest, WriteBitfieldWritesAllItsBytesInOneWrite) {
     EXPECT_EQ(image_.fieldBytes(unitsSection, 3, unitPrerequisites, 4), c.after);
     // The look-up of the file's name, then the field's bytes in one write,
     // made durable: a failure never leaves part of a set written.
-    ASSERT_EQ(file_.calls().size(), 3u);
-    EXPECT_EQ(file_.calls()[0].op, MemoryFile::Op::check);
-    const MemoryFile::Call& write = file_.calls()[1];
-    EXPECT_EQ(write.op, MemoryFile::Op::write);
-    EXPECT_EQ(write.offset, at);
-    EXPECT_EQ(write.count, static_cast<size_t>(c.byteCount));
-    EXPECT_EQ(file_.calls()[2].op, MemoryFile::Op::sync);
+    ASSERT_EQ(file_.writes(), 1);
+    const std::vector<MemoryFile::Call>& calls = file_.calls();
+    const size_t w = static_cast<size_t>(
+        std::find_if(calls.begin(), calls.end(), [](const auto& call) { return call.op == MemoryFile::Op::write; }) -
+        calls.begin());
+    ASSERT_TRUE(w > 0 && w + 1 < calls.size());
+    EXPECT_EQ(calls[w - 1].op, MemoryFile::Op::check);
+    EXPECT_EQ(calls[w].offset, at);
+    EXPECT_EQ(calls[w].count, static_cast<size_t>(c.byteCount));
+    EXPECT_EQ(calls[w + 1].op, MemoryFile::Op::sync);
   }
 }
 

@@ -80,18 +80,22 @@ TEST_F(JoinedReadsTest, AWriteReachesEverySpanItTouchesAndTheRoomIsBounded) {
   ASSERT_TRUE(target_.joinMoreReads(200, TargetFile::windowCapacity - 100));
   EXPECT_EQ(target_.windowRoom(), 0u);
   const uint8_t bytes[4] = {0x11, 0x22, 0x33, 0x44};
-  target_.writeBytesAt(98, bytes, 4);  // the first span's last two bytes and two between the spans
-  target_.writeBytesAt(210, bytes, 4);
+  // The first span's last two bytes and two between the spans: no span
+  // holds the old bytes, which the write reads first.
+  target_.writeBytesAt(98, bytes, 4);
+  EXPECT_EQ(file_.reads(), 3);
+  target_.writeBytesAt(210, bytes, 4);  // inside the second span: its old bytes are there
+  EXPECT_EQ(file_.reads(), 3);
   EXPECT_EQ(target_.readByteAt(98), 0x11);
   EXPECT_EQ(target_.readByteAt(99), 0x22);
   EXPECT_EQ(target_.readRefAt(210), (Reference{{0x44, 0x33, 0x22, 0x11}}));
   EXPECT_EQ(target_.readByteAt(50), 50);
-  EXPECT_EQ(file_.reads(), 2);
-  EXPECT_EQ(target_.readByteAt(100), 0x33);  // between the spans: from the file
   EXPECT_EQ(file_.reads(), 3);
+  EXPECT_EQ(target_.readByteAt(100), 0x33);  // between the spans: from the file
+  EXPECT_EQ(file_.reads(), 4);
   target_.endJoinedReads();
   EXPECT_EQ(target_.readByteAt(50), 50);
-  EXPECT_EQ(file_.reads(), 4);
+  EXPECT_EQ(file_.reads(), 5);
 }
 
 }  // namespace

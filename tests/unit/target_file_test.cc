@@ -37,13 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-std::optional<FileFailure> failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FileFailure& failure) {
-    return failure;
-  }
-  return std::nullopt;
+// What `action` on `target` left as its failure.
+std::optional<FileFailure> failureOf(TargetFile& target, const std::function<void()>& action) {
+  action();
+  return target.failure();
 }
 
 // A temporary directory to hold DUNE2.EXE, opened through PosixFileOpener
@@ -540,12 +537,12 @@ TEST_F(RealFileTest, AWriteRefusesAFileChangedByAnotherProgram) {
     const bool nameExisted = fs::exists(fs::symlink_status(targetPath()));
     const std::vector<uint8_t> nameBefore = nameExisted ? readTarget() : Bytes{};
 
-    const std::optional<FileFailure> failure = failureOf([&] { target.writeWordAt(2, 300); });
+    const std::optional<FileFailure> failure = failureOf(target, [&] { target.writeWordAt(2, 300); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->change, c.expected);
-    EXPECT_STREQ(failure->operation, "write");
+    EXPECT_EQ(failure->operation, FileOperation::write);
     EXPECT_EQ(failure->offset, 2);
-    EXPECT_EQ(failure->report(), c.report);
+    EXPECT_EQ(failure->report("DUNE2.EXE"), c.report);
     // Nothing written: not to the opened file, not to what the name now names.
     EXPECT_EQ(readFile(kept), keptBefore);
     EXPECT_EQ(fs::exists(fs::symlink_status(targetPath())), nameExisted) << "the name was created";
@@ -793,7 +790,7 @@ TEST_P(TargetFileTest, AWriteAfterAChangeByAnotherProgramWritesNothing) {
       }
       if (c.change == FileChange::resized) fs::resize_file(targetPath(), c.sizeAfter);
     }
-    const std::optional<FileFailure> failure = failureOf([&] { target_.writeByteAt(3, 0x22); });
+    const std::optional<FileFailure> failure = failureOf(target_, [&] { target_.writeByteAt(3, 0x22); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->change, c.change);
     const Bytes stored = GetParam() == Backend::memory ? memory_.bytes() : readFile(root() / "kept.exe");
@@ -820,30 +817,37 @@ class TargetFileCallsTest : public ::testing::Test {
   TargetFile target_;
 };
 
-TEST_F(TargetFileCallsTest, EachWriteIsALookUpOfTheNameThenOnePositionedWriteThenASync) {
+// A write, call by call: the old bytes (read, as no snapshot holds them),
+// the range lock over the bytes, the name, the one positioned write, its
+// sync, the name again, the lock let go.
+TEST_F(TargetFileCallsTest, EachWriteIsOneWriteAndOneSyncBetweenTwoLookUpsUnderTheRangeLock) {
+  using Op = MemoryFile::Op;
   struct Case {
     const char* what;
-    std::function<void(TargetFile&)> write;
+    std::function<bool(TargetFile&)> write;
     int64_t offset;
     Bytes bytes;
   };
   const Case cases[] = {
-      {"writeByteAt", [](TargetFile& t) { t.writeByteAt(100, 0x7F); }, 100, {0x7F}},
-      {"writeWordAt", [](TargetFile& t) { t.writeWordAt(101, 300); }, 101, {0x2C, 0x01}},
-      {"writeRefAt", [](TargetFile& t) { t.writeRefAt(Reference{{0x32, 0xEC, 0x86, 0x10}}, 103); }, 103,
+      {"writeByteAt", [](TargetFile& t) { return t.writeByteAt(100, 0x7F); }, 100, {0x7F}},
+      {"writeWordAt", [](TargetFile& t) { return t.writeWordAt(101, 300); }, 101, {0x2C, 0x01}},
+      {"writeRefAt", [](TargetFile& t) { return t.writeRefAt(Reference{{0x32, 0xEC, 0x86, 0x10}}, 103); }, 103,
        {0x10, 0x86, 0xEC, 0x32}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     file_.clearCalls();
-    c.write(target_);
-    ASSERT_EQ(file_.calls().size(), 3u);
-    EXPECT_EQ(file_.calls()[0].op, MemoryFile::Op::check);
-    const MemoryFile::Call& write = file_.calls()[1];
-    EXPECT_EQ(write.op, MemoryFile::Op::write);
-    EXPECT_EQ(write.offset, c.offset);
-    EXPECT_EQ(write.written, c.bytes);
-    EXPECT_EQ(file_.calls()[2].op, MemoryFile::Op::sync);
+    EXPECT_TRUE(c.write(target_));
+    const std::vector<MemoryFile::Call>& calls = file_.calls();
+    const std::vector<Op> expected = {Op::read, Op::lock, Op::check, Op::write, Op::sync, Op::check, Op::unlock};
+    ASSERT_EQ(calls.size(), expected.size());
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(opName(calls[i].op), opName(expected[i])) << "call " << i;
+    for (size_t i : {0u, 1u, 3u, 6u}) {
+      EXPECT_EQ(calls[i].offset, c.offset) << "call " << i;
+      EXPECT_EQ(calls[i].count, c.bytes.size()) << "call " << i;
+    }
+    EXPECT_EQ(calls[1].lock, RangeLock::write);
+    EXPECT_EQ(calls[3].written, c.bytes);
   }
 }
 
@@ -882,81 +886,116 @@ TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndHoldWhatItWrote) {
   EXPECT_EQ(file_.reads(), 4);
 }
 
-TEST_F(TargetFileCallsTest, FailuresAfterTheOpenThrowWithOperationOffsetAndErrno) {
+// Every call of a read, a size query, a write or the close failing: the
+// failure kept says which call, where and why, the report says so, nothing
+// more reaches the file, and the file holds what it held.
+TEST_F(TargetFileCallsTest, AFailedCallIsKeptWithOperationOffsetAndErrnoAndEndsTheFilesUse) {
   using Op = MemoryFile::Op;
   struct Case {
     Op failing;
+    int nth;  // which call of that kind in the action fails
     int error;
     std::function<void(TargetFile&)> action;
-    std::string operation;
+    FileOperation operation;
     int64_t offset;
+    bool bytesReached;  // the failure came after the write's bytes reached the file
   };
   const Reference ref{{0x32, 0xEC, 0x86, 0x10}};
   const Case cases[] = {
-      {Op::read, EIO, [](TargetFile& t) { t.readByteAt(123); }, "read", 123},
-      {Op::read, EIO, [](TargetFile& t) { t.readRefAt(60); }, "read", 60},
-      {Op::read, EBADF, [](TargetFile& t) { t.readZString(70); }, "read", 70},
-      {Op::write, ENOSPC, [](TargetFile& t) { t.writeByteAt(80, 1); }, "write", 80},
-      {Op::write, EROFS, [](TargetFile& t) { t.writeWordAt(90, 2); }, "write", 90},
-      {Op::write, EFBIG, [&](TargetFile& t) { t.writeRefAt(ref, 100); }, "write", 100},
-      {Op::check, EACCES, [](TargetFile& t) { t.writeByteAt(105, 3); }, "name check", -1},
-      {Op::check, ELOOP, [&](TargetFile& t) { t.writeRefAt(ref, 106); }, "name check", -1},
-      {Op::sync, EIO, [](TargetFile& t) { t.writeByteAt(110, 3); }, "flush", 110},
-      {Op::sync, EDQUOT, [&](TargetFile& t) { t.writeRefAt(ref, 120); }, "flush", 120},
-      {Op::size, EOVERFLOW, [](TargetFile& t) { t.targetSize(); }, "size query", -1},
-      {Op::close, EIO, [](TargetFile& t) { t.closeTarget(); }, "close", -1},
+      {Op::read, 1, EIO, [](TargetFile& t) { t.readByteAt(123); }, FileOperation::read, 123, false},
+      {Op::read, 1, EIO, [](TargetFile& t) { t.readRefAt(60); }, FileOperation::read, 60, false},
+      {Op::read, 1, EBADF, [](TargetFile& t) { t.readZString(70); }, FileOperation::read, 70, false},
+      {Op::read, 1, EIO, [](TargetFile& t) { t.writeByteAt(75, 1); }, FileOperation::read, 75, false},
+      {Op::lock, 1, ENOLCK, [](TargetFile& t) { t.writeByteAt(77, 1); }, FileOperation::lock, 77, false},
+      {Op::write, 1, ENOSPC, [](TargetFile& t) { t.writeByteAt(80, 1); }, FileOperation::write, 80, false},
+      {Op::write, 1, EROFS, [](TargetFile& t) { t.writeWordAt(90, 2); }, FileOperation::write, 90, false},
+      {Op::write, 1, EFBIG, [&](TargetFile& t) { t.writeRefAt(ref, 100); }, FileOperation::write, 100, false},
+      {Op::check, 1, EACCES, [](TargetFile& t) { t.writeByteAt(105, 3); }, FileOperation::nameCheck, -1, false},
+      {Op::check, 1, ELOOP, [&](TargetFile& t) { t.writeRefAt(ref, 106); }, FileOperation::nameCheck, -1, false},
+      {Op::sync, 1, EIO, [](TargetFile& t) { t.writeByteAt(110, 3); }, FileOperation::sync, 110, true},
+      {Op::sync, 1, EDQUOT, [&](TargetFile& t) { t.writeRefAt(ref, 120); }, FileOperation::sync, 120, true},
+      {Op::check, 2, EIO, [&](TargetFile& t) { t.writeRefAt(ref, 125); }, FileOperation::nameCheck, -1, true},
+      {Op::unlock, 1, EINVAL, [](TargetFile& t) { t.writeWordAt(130, 9); }, FileOperation::unlock, 130, true},
+      {Op::size, 1, EOVERFLOW, [](TargetFile& t) { t.targetSize(); }, FileOperation::size, -1, false},
+      {Op::close, 1, EIO, [](TargetFile& t) { t.closeTarget(); }, FileOperation::close, -1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.operation + " at " + std::to_string(c.offset));
-    if (!target_.isOpen()) openOnMemory(target_, file_);
+    SCOPED_TRACE(std::string(operationName(c.operation)) + " at " + std::to_string(c.offset));
+    target_.closeTarget();
+    openOnMemory(target_, file_);
     file_.clearCalls();
     const Bytes before = file_.bytes();
+    for (int i = 1; i < c.nth; ++i) file_.failNext(c.failing, 0);
     file_.failNext(c.failing, c.error);
 
-    const std::optional<FileFailure> failure = failureOf([&] { c.action(target_); });
+    const std::optional<FileFailure> failure = failureOf(target_, [&] { c.action(target_); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->operation, c.operation);
     EXPECT_EQ(failure->offset, c.offset);
     EXPECT_EQ(failure->error, c.error);
+    EXPECT_EQ(failure->nothingWritten(), !c.bytesReached);
+    EXPECT_TRUE(failure->fileAsItWas());
 
-    const std::string report = failure->report();
-    EXPECT_NE(report.find(c.operation), std::string::npos) << report;
+    const std::string report = failure->report("DUNE2.EXE");
+    EXPECT_EQ(report.rfind(std::string("tabulith: ") + operationName(c.operation) + " failed", 0), 0u) << report;
     EXPECT_NE(report.find(std::strerror(c.error)), std::string::npos) << report;
     if (c.offset >= 0) {
-      EXPECT_NE(report.find(std::to_string(c.offset)), std::string::npos) << report;
+      EXPECT_NE(report.find(" at offset " + std::to_string(c.offset) + " "), std::string::npos) << report;
     } else {
       EXPECT_EQ(report.find("offset"), std::string::npos) << report;
     }
-    if (c.failing == Op::write || c.failing == Op::check) {
-      EXPECT_EQ(file_.bytes(), before) << "a failed write changed the file";
-      EXPECT_EQ(file_.count(Op::write), c.failing == Op::write ? 1 : 0);
-    }
+    EXPECT_EQ(report.find("\ntabulith: DUNE2.EXE: nothing changed: the old bytes were written back") !=
+                  std::string::npos,
+              c.bytesReached)
+        << report;
+    EXPECT_EQ(file_.bytes(), before) << "the failure left the file changed";
+
+    // Nothing more reaches the file, and reads give zeros.
+    const size_t calls = file_.calls().size();
+    EXPECT_EQ(target_.readByteAt(0), 0);
+    EXPECT_FALSE(target_.writeByteAt(1, 1));
+    EXPECT_EQ(target_.targetSize(), 0);
+    EXPECT_EQ(file_.calls().size(), calls);
   }
 }
 
-// Whichever call of writeRefAt fails, the field holds the old reference or
-// the new one, never a mix.
-TEST_F(TargetFileCallsTest, AFailedWriteLeavesNoHalfReference) {
+// Whichever call of writeRefAt fails, and wherever its write stops, the file
+// holds what it held: the bytes that reached it were written back.
+TEST_F(TargetFileCallsTest, AFailedWriteLeavesTheFileAsItWas) {
   const Bytes oldBytes(256, 0xAA);
   const Reference ref{{0x32, 0xEC, 0x86, 0x10}};
-  const Bytes newRef = {0x10, 0x86, 0xEC, 0x32};
 
-  target_.writeRefAt(ref, 50);
+  ASSERT_TRUE(target_.writeRefAt(ref, 50));
   const size_t callsOfOneWrite = file_.calls().size();
   ASSERT_GE(callsOfOneWrite, 1u);
 
   for (size_t k = 1; k <= callsOfOneWrite; ++k) {
-    SCOPED_TRACE("failing call " + std::to_string(k));
-    file_.bytes() = oldBytes;
-    file_.clearCalls();
-    file_.failAt(file_.callCount() + static_cast<int>(k), EIO);
-    EXPECT_TRUE(failureOf([&] { target_.writeRefAt(ref, 50); }).has_value());
-    const Bytes field(file_.bytes().begin() + 50, file_.bytes().begin() + 54);
-    const MemoryFile::Call& failed = file_.calls()[k - 1];
-    if (failed.op == MemoryFile::Op::write) {
-      EXPECT_EQ(file_.bytes(), oldBytes);
-    } else {
-      EXPECT_TRUE(field == Bytes(4, 0xAA) || field == newRef) << "half a reference written";
+    for (size_t reaching : {0u, 1u, 3u}) {
+      SCOPED_TRACE("failing call " + std::to_string(k) + ", " + std::to_string(reaching) + " bytes reaching");
+      target_.closeTarget();
+      file_.bytes() = oldBytes;
+      openOnMemory(target_, file_);
+      file_.clearCalls();
+      const int number = file_.callCount() + static_cast<int>(k);
+      if (reaching > 0) {
+        file_.shortWriteAt(number, reaching, EFBIG);
+      } else {
+        file_.failAt(number, EIO);
+      }
+      EXPECT_FALSE(target_.writeRefAt(ref, 50));
+      ASSERT_TRUE(target_.failed());
+      EXPECT_EQ(file_.bytes(), oldBytes) << target_.failure()->report("DUNE2.EXE");
+      if (file_.calls()[k - 1].op != MemoryFile::Op::write) break;
+      const FileFailure& failure = *target_.failure();
+      if (reaching == 0) {
+        EXPECT_TRUE(failure.nothingWritten());
+      } else {
+        ASSERT_TRUE(failure.undo.has_value());
+        EXPECT_EQ(failure.undo->length, reaching);
+        EXPECT_EQ(failure.report("DUNE2.EXE"),
+                  "tabulith: write failed at offset 50 of DUNE2.EXE: File too large (" + std::to_string(reaching) +
+                      " of 4 bytes written)\ntabulith: DUNE2.EXE: nothing changed: the old bytes were written back");
+      }
     }
   }
 }
