@@ -127,7 +127,11 @@ std::vector<PeerRun> runSideBySide(const std::vector<PeerProgram>& programs, con
   for (size_t i = 0; i < keys.size(); ++i) {
     // A lone Esc is only a key once the program's wait for more has run out.
     const int64_t minimumNs = keys[i] == "\x1b" ? escapeWaitNs : 0;
-    for (size_t p = 0; p < programs.size(); ++p) {
+    // Each key starts with the next program in turn, so that each follows
+    // each of the others on the CPU as often (what ran just before warms
+    // or cools its caches).
+    for (size_t turn = 0; turn < programs.size(); ++turn) {
+      const size_t p = (i + turn) % programs.size();
       Running& program = running[p];
       if (!program.alive) continue;
       PeerRun& run = runs[p];

@@ -32,7 +32,8 @@ struct PeerProgram {
 
 // Runs every program of `programs` on a fresh 80x25 pseudo-terminal of its
 // own (TERM=xterm, LANG=C.UTF-8), all at once, and types each of `keys`
-// into each of them in turn: a key goes to a program once it has gone to
+// into each of them in turn (key i first into program i modulo their
+// number, then on in order): a key goes to a program once it has gone to
 // sleep again after the one before (its process is in state S, its output
 // has been read to the end, and it has run since the key was written, or
 // has stayed asleep through a short grace time, for a key that wakes
