@@ -4,20 +4,27 @@
 // frame and the peak memory. Not a test: it fails nothing, and its exit
 // status is 0 unless the harness itself broke.
 //
-//   tabulith_bench [--keys N] [--no-executable] [--no-peer] [--samples FILE]
+//   tabulith_bench [--keys N] [--no-executable] [--no-peer] [--no-pin] [--samples FILE]
 //
-// --samples writes one line a key to FILE: its number, kind, bytes, CPU
-// and file calls, for a closer look than the report's (each key's number
-// is also its place among the profiler dumps cut at
+// --samples writes one line a key to FILE: its number, kind, bytes, CPU,
+// the floor's CPU and file calls, for a closer look than the report's
+// (each key's number is also its place among the profiler dumps cut at
 // MeasuredConsole::keyBegins, the first dump being the start-up).
+// --no-pin lets the measured programs run on any CPU.
 //
 // The program runs in this process, on the slave side of the pty, exactly
-// as main() runs it. A forked feeder process writes the demo DUNE2.EXE,
-// builds the key script, reads everything the program sends and types each
-// key into the master side once the program is waiting for it; so none of
-// the feeder's work is counted as the program's. Afterwards the real
-// tabulith executable is run on a fresh pty for its own start-up time and
-// peak memory.
+// as main() runs it. Beside it, in a child process on a pty of its own,
+// runs the floor (floor_program.h): one read() and one write() a key, the
+// least any terminal program can do, the measure the CPU figures are
+// given against. A forked feeder process writes the demo DUNE2.EXE, builds
+// the key script, reads everything both send and types each key into the
+// program and then into the floor, each time once it is waiting for it; so
+// none of the feeder's work is counted, and the program and the floor
+// take each key within a millisecond of each other, on the same CPU
+// (cpu_pinning.h). Afterwards the real tabulith executable is run on a
+// fresh pty for its own start-up time and peak memory, and short sessions
+// are typed into the executables of Tabulith, the floor and hexedit side
+// by side (peer_comparison.h).
 
 #include <fcntl.h>
 #include <sys/statfs.h>
@@ -25,6 +32,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +41,10 @@
 
 #include "app/main_program.h"
 #include "bench_report.h"
+#include "cpu_pinning.h"
 #include "demo_target.h"
 #include "executable_run.h"
+#include "floor_session.h"
 #include "image_comparison.h"
 #include "key_feeder.h"
 #include "key_script.h"
@@ -45,6 +55,9 @@
 
 #ifndef TABULITH_BINARY
 #define TABULITH_BINARY ""
+#endif
+#ifndef TABULITH_FLOOR
+#define TABULITH_FLOOR ""
 #endif
 
 namespace tabulith {
@@ -58,6 +71,7 @@ struct Options {
   size_t keys = 10000;
   bool executable = true;
   bool peer = true;
+  bool pin = true;
   std::string samplesPath;
 };
 
@@ -72,6 +86,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.executable = false;
     } else if (arg == "--no-peer") {
       options.peer = false;
+    } else if (arg == "--no-pin") {
+      options.pin = false;
     } else if (arg == "--samples" && i + 1 < argc) {
       options.samplesPath = argv[++i];
     } else {
@@ -98,16 +114,23 @@ std::string fileSystemName(const std::string& path) {
   }
 }
 
+constexpr const char* programRecord = "feeder.rec";
+constexpr const char* floorFeederRecord = "feeder-floor.rec";
+constexpr const char* floorRecord = "floor.rec";
+
 void removeDirectory(const std::string& directory) {
-  for (const char* name : {"DUNE2.EXE", "feeder.rec"}) ::unlink((directory + "/" + name).c_str());
+  for (const char* name : {"DUNE2.EXE", programRecord, floorFeederRecord, floorRecord}) {
+    ::unlink((directory + "/" + name).c_str());
+  }
   ::rmdir(directory.c_str());
 }
 
-std::string recordPath(const std::string& directory) { return directory + "/feeder.rec"; }
-
 // The feeder process: writes the demo file, builds the script, tells its
-// length through `goFd` (0 if the file could not be written) and types it.
-[[noreturn]] void runFeeder(const std::string& directory, size_t minimumKeys, int master, int readyFd, int goFd) {
+// length through `goFd` (0 if the file could not be written) and types it
+// into the program and the floor, key by key in turn.
+[[noreturn]] void runFeeder(const std::string& directory, size_t minimumKeys, const FeedTarget& program,
+                            const FeedTarget& floor, int goFd, const CpuPinning& pinning) {
+  pinning.pinHelper();
   DemoTarget image;
   std::string why;
   std::vector<ScriptedKey> keys;
@@ -116,9 +139,31 @@ std::string recordPath(const std::string& directory) { return directory + "/feed
   writeAll(goFd, &count, sizeof count);
   ::close(goFd);
   if (count == 0) ::_exit(1);
-  FeederRecord record;
-  feedKeys(master, readyFd, static_cast<int>(::getppid()), keys, record);
-  ::_exit(saveRecord(record, recordPath(directory)) ? 0 : 1);
+  std::vector<FeederRecord> records;
+  feedKeys({program, floor}, keys, records);
+  const bool saved = saveRecord(records[0], directory + "/" + programRecord) &&
+                     saveRecord(records[1], directory + "/" + floorFeederRecord);
+  ::_exit(saved ? 0 : 1);
+}
+
+// The floor's process: waits for the number of keys on `goFd`, answers
+// them on `slave` and leaves its figures in the directory.
+[[noreturn]] void runFloor(const std::string& directory, int slave, int readyFd, int goFd) {
+  uint32_t count = 0;
+  ssize_t got;
+  do {
+    got = ::read(goFd, &count, sizeof count);
+  } while (got < 0 && errno == EINTR);
+  ::close(goFd);
+  if (got != sizeof count || count == 0) ::_exit(1);
+  std::vector<uint32_t> cpuNs;
+  cpuNs.reserve(count);
+  FloorSession session;
+  runFloorSession(slave, readyFd, count, cpuNs, session);
+  char over[9] = {sessionOver};
+  for (int i = 0; i < 8; ++i) over[1 + i] = static_cast<char>((session.totalBytes >> (8 * i)) & 0xFF);
+  writeAll(readyFd, over, sizeof over);
+  ::_exit(saveFloorSession(session, cpuNs, directory + "/" + floorRecord) ? 0 : 1);
 }
 
 // The monotonic time at which the master side had received `bytes` bytes.
@@ -127,6 +172,29 @@ int64_t arrivalOf(const FeederRecord& record, uint64_t bytes) {
     if (chunk.totalBytes >= bytes) return chunk.monotonicNs;
   }
   return 0;
+}
+
+// What went wrong between a program and its feeder, added to `failures`.
+void checkFed(const char* who, const FeederRecord& record, bool recordLoaded, uint32_t keyCount, size_t samples,
+              uint64_t totalBytes, std::vector<std::string>& failures) {
+  const std::string prefix = std::string(who) + ": ";
+  if (!recordLoaded) {
+    failures.push_back(prefix + "the feeder left no record");
+    return;
+  }
+  if (!record.error.empty()) failures.push_back(prefix + "feeder: " + record.error);
+  if (record.keysSent != keyCount) {
+    failures.push_back(prefix + "the feeder sent " + std::to_string(record.keysSent) + " of " +
+                       std::to_string(keyCount) + " keys");
+  }
+  if (samples + 1 != keyCount) {
+    failures.push_back(prefix + "read " + std::to_string(samples + 1) + " keys, the script holds " +
+                       std::to_string(keyCount));
+  }
+  if (record.output.size() != totalBytes) {
+    failures.push_back(prefix + "the master side got " + std::to_string(record.output.size()) + " bytes, " +
+                       std::to_string(totalBytes) + " were sent");
+  }
 }
 
 int runBenchmark(const Options& options) {
@@ -139,32 +207,54 @@ int runBenchmark(const Options& options) {
     return 1;
   }
   const std::string directory = name.data();
+  // The program in this process and the floor in its child on one CPU.
+  const CpuPinning pinning(options.pin);
+  pinning.pinMeasured();
 
+  // The program's terminal and the floor's, a ready pipe from each to the
+  // feeder, the script's length from the feeder, and on to the floor.
   PseudoTerminal pty;
+  PseudoTerminal floorPty;
   std::string error;
   int readyPipe[2] = {-1, -1};
+  int floorReadyPipe[2] = {-1, -1};
   int goPipe[2] = {-1, -1};
-  if (!openPseudoTerminal(pty, error) || ::pipe2(readyPipe, O_CLOEXEC) != 0 || ::pipe2(goPipe, O_CLOEXEC) != 0) {
+  int floorGoPipe[2] = {-1, -1};
+  if (!openPseudoTerminal(pty, error) || !openPseudoTerminal(floorPty, error) ||
+      ::pipe2(readyPipe, O_CLOEXEC) != 0 || ::pipe2(floorReadyPipe, O_CLOEXEC) != 0 ||
+      ::pipe2(goPipe, O_CLOEXEC) != 0 || ::pipe2(floorGoPipe, O_CLOEXEC) != 0) {
     std::fprintf(stderr, "tabulith_bench: %s\n", error.empty() ? std::strerror(errno) : error.c_str());
     removeDirectory(directory);
     return 1;
   }
   std::fflush(stdout);
-  pid_t feeder = ::fork();
-  if (feeder < 0) {
+  const pid_t floor = ::fork();
+  if (floor == 0) {
+    for (int fd : {pty.master, pty.slave, floorPty.master, readyPipe[0], readyPipe[1], floorReadyPipe[0], goPipe[0],
+                   goPipe[1], floorGoPipe[1]}) {
+      ::close(fd);
+    }
+    runFloor(directory, floorPty.slave, floorReadyPipe[1], floorGoPipe[0]);
+  }
+  const pid_t feeder = floor < 0 ? -1 : ::fork();
+  if (feeder == 0) {
+    for (int fd : {pty.slave, floorPty.slave, readyPipe[1], floorReadyPipe[1], goPipe[0], floorGoPipe[0],
+                   floorGoPipe[1]}) {
+      ::close(fd);
+    }
+    runFeeder(directory, options.keys, {pty.master, readyPipe[0], static_cast<int>(::getppid())},
+              {floorPty.master, floorReadyPipe[0], static_cast<int>(floor)}, goPipe[1], pinning);
+  }
+  for (int fd : {pty.master, floorPty.master, floorPty.slave, readyPipe[0], floorReadyPipe[0], floorReadyPipe[1],
+                 goPipe[1], floorGoPipe[0]}) {
+    ::close(fd);
+  }
+  if (floor < 0 || feeder < 0) {
     std::perror("tabulith_bench: fork");
+    if (floor > 0) ::kill(floor, SIGKILL);
     removeDirectory(directory);
     return 1;
   }
-  if (feeder == 0) {
-    ::close(pty.slave);
-    ::close(readyPipe[1]);
-    ::close(goPipe[0]);
-    runFeeder(directory, options.keys, pty.master, readyPipe[0], goPipe[1]);
-  }
-  ::close(pty.master);
-  ::close(readyPipe[0]);
-  ::close(goPipe[1]);
 
   uint32_t keyCount = 0;
   ssize_t got;
@@ -173,9 +263,13 @@ int runBenchmark(const Options& options) {
   } while (got < 0 && errno == EINTR);
   ::close(goPipe[0]);
   int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (got != sizeof keyCount || keyCount < 2 || directoryFd < 0) {
+  if (got != sizeof keyCount) keyCount = 0;
+  writeAll(floorGoPipe[1], &keyCount, sizeof keyCount);
+  ::close(floorGoPipe[1]);
+  if (keyCount < 2 || directoryFd < 0) {
     std::fprintf(stderr, "tabulith_bench: the feeder could not write the demo DUNE2.EXE in %s\n", directory.c_str());
     ::waitpid(feeder, nullptr, 0);
+    ::waitpid(floor, nullptr, 0);
     removeDirectory(directory);
     return 1;
   }
@@ -195,10 +289,18 @@ int runBenchmark(const Options& options) {
   writeAll(readyPipe[1], over, sizeof over);
   ::close(readyPipe[1]);
   ::waitpid(feeder, nullptr, 0);
+  ::waitpid(floor, nullptr, 0);
   ::close(pty.slave);
+  // From here on this process only runs and watches others.
+  pinning.pinHelper();
   ::close(directoryFd);
   FeederRecord record;
-  bool recordLoaded = loadRecord(record, recordPath(directory));
+  const bool recordLoaded = loadRecord(record, directory + "/" + programRecord);
+  FeederRecord floorFed;
+  const bool floorFedLoaded = loadRecord(floorFed, directory + "/" + floorFeederRecord);
+  std::vector<uint32_t> floorCpu;
+  FloorSession floorSession;
+  const bool floorLoaded = loadFloorSession(floorSession, floorCpu, directory + "/" + floorRecord);
 
   // The same script again, for the kinds of the keys.
   DemoTarget image;
@@ -207,20 +309,14 @@ int runBenchmark(const Options& options) {
   std::vector<std::string> failures;
   if (session.harnessFailed) failures.push_back("the measured console failed " + session.error);
   if (session.status != exitQuit) failures.push_back("the program ended with status " + std::to_string(session.status));
-  if (!recordLoaded) failures.push_back("the feeder left no record");
-  if (!record.error.empty()) failures.push_back("feeder: " + record.error);
-  if (record.keysSent != keyCount) {
-    failures.push_back("the feeder sent " + std::to_string(record.keysSent) + " of " + std::to_string(keyCount) +
-                       " keys");
-  }
-  if (keys.size() != keyCount || samples.size() + 1 != keyCount) {
-    failures.push_back("the program read " + std::to_string(samples.size() + 1) + " keys, the script holds " +
+  if (keys.size() != keyCount) {
+    failures.push_back("the script holds " + std::to_string(keys.size()) + " keys, the feeder's " +
                        std::to_string(keyCount));
   }
-  if (record.output.size() != session.totalBytes) {
-    failures.push_back("the master side got " + std::to_string(record.output.size()) + " bytes, the console sent " +
-                       std::to_string(session.totalBytes));
-  }
+  checkFed("Tabulith", record, recordLoaded, keyCount, samples.size(), session.totalBytes, failures);
+  if (!floorLoaded) failures.push_back("the floor left no record");
+  if (floorSession.failed) failures.push_back("the floor: " + floorSession.error);
+  checkFed("the floor", floorFed, floorFedLoaded, keyCount, floorCpu.size(), floorSession.totalBytes, failures);
 
   BenchResults results(session, samples, keys);
   results.fileSystem = fileSystemName(directory);
@@ -235,6 +331,9 @@ int runBenchmark(const Options& options) {
   replay.feed(output.substr(firstFrameEnd));
   results.finalScreenMatches = replay.shows(session.finalScreen);
   results.image = compareWithImage(directory + "/DUNE2.EXE", image);
+
+  results.floorCpuNs = &floorCpu;
+  results.measuredCpu = pinning.measuredCpu();
 
   results.executableWanted = options.executable;
   if (options.executable && failures.empty()) {
@@ -251,7 +350,7 @@ int runBenchmark(const Options& options) {
   if (options.peer && failures.empty() && !std::string(TABULITH_BINARY).empty()) {
     std::vector<std::string> ownSession;
     for (const ScriptedKey& key : keys) ownSession.push_back(key.bytes);
-    peers = comparePeers(TABULITH_BINARY, directory, ownSession);
+    peers = comparePeers(TABULITH_BINARY, TABULITH_FLOOR, directory, ownSession, pinning);
   }
   removeDirectory(directory);
 
@@ -274,7 +373,7 @@ int runBenchmark(const Options& options) {
 int main(int argc, char** argv) {
   tabulith::Options options;
   if (!tabulith::parseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: tabulith_bench [--keys N] [--no-executable] [--no-peer] [--samples FILE]\n");
+    std::fprintf(stderr, "usage: tabulith_bench [--keys N] [--no-executable] [--no-peer] [--no-pin] [--samples FILE]\n");
     return 2;
   }
   return tabulith::runBenchmark(options);

@@ -50,6 +50,16 @@ Distribution distributionOf(const std::vector<KeySample>& samples, const std::ve
   return distribution(std::move(values));
 }
 
+// The floor's CPU in us on the keys `which`.
+Distribution floorDistribution(const std::vector<uint32_t>& floorCpuNs, const std::vector<size_t>& which) {
+  std::vector<double> values;
+  values.reserve(which.size());
+  for (size_t i : which) values.push_back(floorCpuNs[i] / 1000.0);
+  return distribution(std::move(values));
+}
+
+double ratio(double value, double floor) { return floor > 0 ? value / floor : 0; }
+
 void printRow(const char* name, const Distribution& d, const char* format) {
   std::printf("  %-28s", name);
   for (double v : {d.median, d.p99, d.max, d.mean}) std::printf(format, v);
@@ -101,6 +111,14 @@ void printReport(const BenchResults& r) {
 
   std::printf("\nPer key (all but the closing Esc)   median      p99      max     mean\n");
   printRow("CPU time (us)", cpu, " %8.1f");
+  const std::vector<uint32_t>* floorCpu = r.floorCpuNs;
+  Distribution floor;
+  if (floorCpu != nullptr) {
+    floor = floorDistribution(*floorCpu, all);
+    printRow("  the floor, same keys", floor, " %8.1f");
+    printRow("  x the floor", {ratio(cpu.median, floor.median), ratio(cpu.p99, floor.p99), ratio(cpu.max, floor.max),
+                               ratio(cpu.mean, floor.mean)}, " %7.2fx");
+  }
   printRow("bytes to the terminal", distributionOf(samples, all, bytesSent), " %8.0f");
   printRow("bytes of a plain full redraw", distributionOf(samples, all, plainRedraw), " %8.0f");
   printRow("bytes of the encoder's repaint", distributionOf(samples, all, fullRedraw), " %8.0f");
@@ -116,9 +134,19 @@ void printReport(const BenchResults& r) {
               static_cast<double>(s.clockCostNs) / 1000.0, static_cast<double>(s.lastKeyCpuNs) / 1000.0,
               static_cast<unsigned long long>(sentTotal), share * 100, static_cast<unsigned long long>(plainTotal),
               encoderShare * 100, static_cast<unsigned long long>(fullTotal));
+  if (floorCpu != nullptr) {
+    std::printf("  the floor: a process that only answers each key with one write() and reads the next with\n"
+                "  one read(), on a pty of its own, typed each key right after the program and measured the\n"
+                "  same way; ");
+    if (r.measuredCpu >= 0) {
+      std::printf("both on CPU %d, the harness on the others\n", r.measuredCpu);
+    } else {
+      std::printf("both on any CPU\n");
+    }
+  }
 
   // By kind: the CPU, and the file calls a display and a change make.
-  std::printf("\nBy kind of key         keys  CPU med  CPU p99  CPU max   bytes  calls max  reads max"
+  std::printf("\nBy kind of key         keys  CPU med  x floor  CPU p99  CPU max   bytes  calls max  reads max"
               "  writes  checks\n");
   double worstKindMedian = 0;
   const char* worstKind = "";
@@ -134,8 +162,9 @@ void printReport(const BenchResults& r) {
     Distribution c = distributionOf(samples, which, cpuUs);
     Distribution calls = distributionOf(samples, which, fileCalls);
     Distribution reads = distributionOf(samples, which, fileReads);
-    std::printf("  %-20s %6zu %8.1f %8.1f %8.1f %7.0f %10.0f %6.2f %3.0f %7.2f %7.2f\n",
-                keyKindName(static_cast<KeyKind>(k)), which.size(), c.median, c.p99, c.max,
+    const double kindFloor = floorCpu != nullptr ? floorDistribution(*floorCpu, which).median : 0;
+    std::printf("  %-20s %6zu %8.1f %7.2fx %8.1f %8.1f %7.0f %10.0f %6.2f %3.0f %7.2f %7.2f\n",
+                keyKindName(static_cast<KeyKind>(k)), which.size(), c.median, ratio(c.median, kindFloor), c.p99, c.max,
                 distributionOf(samples, which, bytesSent).mean, calls.max, reads.mean, reads.max,
                 distributionOf(samples, which, fileWritesAndSyncs).mean,
                 distributionOf(samples, which, nameChecks).mean);
@@ -153,8 +182,9 @@ void printReport(const BenchResults& r) {
       return samples[a].cpuNs < samples[b].cpuNs;
     }));
   }
-  std::printf("  calls: every FileIo call of one key, at most; reads on average and at most; writes (with\n"
-              "  their syncs) and checks (the look-up of the name before a write) on average\n");
+  std::printf("  x floor: the median over the floor's median on the same keys; calls: every FileIo call of\n"
+              "  one key, at most; reads on average and at most; writes (with their syncs) and checks (the\n"
+              "  look-up of the name before a write) on average\n");
   std::sort(dearest.begin(), dearest.end(), [&](size_t a, size_t b) { return samples[a].cpuNs > samples[b].cpuNs; });
   std::printf("  the dearest key of each kind:\n");
   for (size_t i : dearest) {
@@ -242,11 +272,12 @@ void printReport(const BenchResults& r) {
 bool writeSamples(const BenchResults& r, const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "w");
   if (!file) return false;
-  std::fprintf(file, "key\tkind\tcpu_ns\tbytes\treads\twrites\tsyncs\tname_checks\tsize_queries\n");
+  std::fprintf(file, "key\tkind\tcpu_ns\tfloor_cpu_ns\tbytes\treads\twrites\tsyncs\tname_checks\tsize_queries\n");
   for (size_t i = 0; i < r.samples.size() && i < r.keys.size(); ++i) {
     const KeySample& s = r.samples[i];
-    std::fprintf(file, "%zu\t%s\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n", i + 1, keyKindName(r.keys[i].kind), s.cpuNs,
-                 s.bytesSent, unsigned{s.fileReads}, unsigned{s.fileWrites}, unsigned{s.fileSyncs},
+    const unsigned floorCpu = r.floorCpuNs != nullptr && i < r.floorCpuNs->size() ? (*r.floorCpuNs)[i] : 0;
+    std::fprintf(file, "%zu\t%s\t%u\t%u\t%u\t%u\t%u\t%u\t%u\t%u\n", i + 1, keyKindName(r.keys[i].kind), s.cpuNs,
+                 floorCpu, s.bytesSent, unsigned{s.fileReads}, unsigned{s.fileWrites}, unsigned{s.fileSyncs},
                  unsigned{s.fileNameChecks}, unsigned{s.fileSizeQueries});
   }
   const bool written = std::ferror(file) == 0;

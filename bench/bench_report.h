@@ -40,6 +40,10 @@ struct BenchResults {
   ImageComparison image;
   bool executableWanted = false;
   ExecutableRun executable;
+  // The floor's CPU on the same keys, sample i beside samples[i]; null
+  // when it was not run.
+  const std::vector<uint32_t>* floorCpuNs = nullptr;
+  int measuredCpu = -1;  // the CPU the program and the floor ran on, -1 for any
 };
 
 // Prints the figures, the checks and one PASS or FAIL line per goal.

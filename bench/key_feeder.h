@@ -9,7 +9,7 @@
 namespace tabulith {
 
 // Messages from the program's side to the feeder on the ready pipe.
-inline constexpr char readyForKey = 'k';  // the program waits for its next key
+inline constexpr char readyForKey = 'k';  // the program is about to wait for its next key
 inline constexpr char sessionOver = 'E';  // followed by the total bytes sent, 8 bytes little-endian
 
 // A read from the master side: when it returned and how many bytes had
@@ -28,16 +28,28 @@ struct FeederRecord {
   std::string error;   // empty if all went well
 };
 
-// Runs in the feeder process: reads the master side all the time, so the
-// program never blocks on a full terminal, and writes the next key's bytes
-// each time a readyForKey has arrived on `readyFd` and the program's
-// process `programPid` has then gone to sleep (its state in
-// /proc/<pid>/stat is S: it has sent its output and waits in poll() for the
-// key, as it would for a person typing). Returns once sessionOver has come
-// and all the bytes it announces have been read, or on a failure (with
-// `record.error` set).
-void feedKeys(int master, int readyFd, int programPid, const std::vector<ScriptedKey>& keys,
-              FeederRecord& record);
+// A program the feeder types into: the master side of its terminal, the
+// read end of its ready pipe, and its process.
+struct FeedTarget {
+  int master = -1;
+  int readyFd = -1;
+  int pid = 0;
+};
+
+// Runs in the feeder process: types every key of `keys` into each of
+// `targets` in turn, key by key (key i into the first, then into the
+// second, ...), and reads their master sides all the time, so no program
+// ever blocks on a full terminal. A key goes to a program once a
+// readyForKey from it has asked for that key and every program that still
+// has keys to come has gone to sleep (its state in /proc/<pid>/stat is S:
+// it has sent its output and waits in poll() or read() for a key, as it
+// would for a person typing). So no two of them run at the same time, and
+// each key is measured on all of them within a fraction of a second.
+// Returns once every program has sent sessionOver and all the bytes it
+// announces have been read, or on a failure (with the `error` of a record
+// set). `records[t]` is what was typed into and seen from `targets[t]`.
+void feedKeys(const std::vector<FeedTarget>& targets, const std::vector<ScriptedKey>& keys,
+              std::vector<FeederRecord>& records);
 
 // The record goes from the feeder to the benchmark through a file.
 bool saveRecord(const FeederRecord& record, const std::string& path);

@@ -32,6 +32,16 @@ T narrow(uint64_t value) {
 int64_t threadCpuNs() { return clockNs(CLOCK_THREAD_CPUTIME_ID); }
 int64_t monotonicNs() { return clockNs(CLOCK_MONOTONIC); }
 
+int64_t threadClockCostNs() {
+  std::array<int64_t, 101> costs{};
+  for (int64_t& cost : costs) {
+    int64_t first = threadCpuNs();
+    cost = threadCpuNs() - first;
+  }
+  std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
+  return costs[costs.size() / 2];
+}
+
 MeasuredConsole::MeasuredConsole(int inFd, int outFd, int readyFd, int64_t cpuAtStart,
                                  const FileCallCounts& counts, std::vector<KeySample>& samples,
                                  std::string& redrawBuffer)
@@ -40,15 +50,8 @@ MeasuredConsole::MeasuredConsole(int inFd, int outFd, int readyFd, int64_t cpuAt
       counts_(counts),
       samples_(samples),
       redrawBuffer_(redrawBuffer),
-      cpuAtStart_(cpuAtStart) {
-  std::array<int64_t, 101> costs{};
-  for (int64_t& cost : costs) {
-    int64_t first = threadCpuNs();
-    cost = threadCpuNs() - first;
-  }
-  std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
-  clockCostNs_ = costs[costs.size() / 2];
-}
+      cpuAtStart_(cpuAtStart),
+      clockCostNs_(threadClockCostNs()) {}
 
 uint8_t MeasuredConsole::readKey() {
   // The second code of a 0-and-scan-code pair is already decoded: this call

@@ -14,6 +14,9 @@ namespace tabulith {
 // of the monotonic clock, which the feeder process reads as well.
 int64_t threadCpuNs();
 int64_t monotonicNs();
+// What one reading of the thread CPU clock costs (it is a system call): the
+// median of 101 readings.
+int64_t threadClockCostNs();
 
 // What the program did for one key: from the moment readKey handed it the
 // key's first code to the moment it handed over the next key's first code.

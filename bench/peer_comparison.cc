@@ -1,10 +1,13 @@
 #include "peer_comparison.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "demo_target.h"
 
@@ -26,17 +29,22 @@ bool installed(const char* program) {
   return false;
 }
 
-// A fresh demo file for every run, so one program's edits (there should be
-// none) never reach the next.
-PeerRun runFresh(const std::vector<std::string>& argv, const std::string& directory, const PeerSession& session,
-                 std::string& error) {
+// A directory of its own under `parent` with a fresh demo DUNE2.EXE, for
+// one program's run, so that one program's edits (there should be none)
+// never reach another.
+bool freshDirectory(const std::string& parent, const char* name, std::string& directory, std::string& error) {
+  directory = parent + "/" + name;
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = "mkdir " + directory + ": " + std::strerror(errno);
+    return false;
+  }
   DemoTarget image;
-  if (!image.writeTo(directory, true, error)) return PeerRun{false, error, {}, 0};
-  std::vector<std::string> keys = session.setup;
-  keys.insert(keys.end(), session.keys.begin(), session.keys.end());
-  PeerRun run = runOnPseudoTerminal(argv, directory, keys);
-  if (run.ran) run.samples.erase(run.samples.begin(), run.samples.begin() + static_cast<long>(session.setup.size()));
-  return run;
+  return image.writeTo(directory, true, error);
+}
+
+void removeFreshDirectory(const std::string& directory) {
+  ::unlink((directory + "/DUNE2.EXE").c_str());
+  ::rmdir(directory.c_str());
 }
 
 double medianCpuUs(const PeerRun& run) {
@@ -53,6 +61,8 @@ double meanCpuUs(const PeerRun& run) {
   for (const PeerKeySample& sample : run.samples) sum += static_cast<double>(sample.cpuNs);
   return sum / static_cast<double>(run.samples.size()) / 1e3;
 }
+
+double ratio(double value, double floor) { return floor > 0 ? value / floor : 0; }
 
 double meanBytes(const PeerRun& run) {
   if (run.samples.empty()) return 0;
@@ -75,27 +85,68 @@ double worstCpuRatio(const PeerComparison& comparison) {
 
 }  // namespace
 
-PeerComparison comparePeers(const std::string& binary, const std::string& directory,
-                            const std::vector<std::string>& ownSession) {
+PeerComparison comparePeers(const std::string& binary, const std::string& floorBinary, const std::string& directory,
+                            const std::vector<std::string>& ownSession, const CpuPinning& pinning) {
   PeerComparison comparison;
+  comparison.measuredCpu = pinning.measuredCpu();
   comparison.peerInstalled = installed(peerProgram);
   std::vector<PeerSession> sessions = peerSessions();
-  sessions.push_back({"the benchmark's own session, browsing keys", {}, browsingKeys(ownSession)});
+  sessions.push_back({"the benchmark's own session, browsing keys", {}, browsingKeys(ownSession), true, false, 1});
   for (const PeerSession& session : sessions) {
-    PeerSessionResult result{session, {}, {}, false};
+    PeerSessionResult result{session, {}, {}, {}, false};
+    const bool withPeer = session.peerToo && comparison.peerInstalled;
     std::string error;
-    result.tabulith = runFresh({binary}, directory, session, error);
-    if (session.peerToo && comparison.peerInstalled) {
-      result.peer = runFresh({peerProgram, "DUNE2.EXE"}, directory, session, error);
+    std::string tabulithDirectory;
+    std::string peerDirectory;
+    std::vector<PeerProgram> programs;
+    // The floor reads no file: it runs in the parent directory.
+    if (!floorBinary.empty()) programs.push_back({{floorBinary}, directory});
+    const size_t tabulithAt = programs.size();
+    if (!freshDirectory(directory, "tabulith", tabulithDirectory, error) ||
+        (withPeer && !freshDirectory(directory, "peer", peerDirectory, error))) {
+      comparison.error = error;
+      break;
+    }
+    programs.push_back({{binary}, tabulithDirectory});
+    if (withPeer) programs.push_back({{peerProgram, "DUNE2.EXE"}, peerDirectory});
+
+    std::vector<std::string> keys = session.setup;
+    keys.insert(keys.end(), session.keys.begin(), session.keys.end());
+    std::vector<PeerRun> runs(programs.size());
+    for (int round = 0; round < session.rounds; ++round) {
+      std::vector<PeerRun> roundRuns = runSideBySide(programs, keys, pinning);
+      for (size_t p = 0; p < programs.size(); ++p) {
+        PeerRun& run = roundRuns[p];
+        if (round > 0 && !runs[p].ran) continue;
+        if (run.ran) {
+          run.samples.erase(run.samples.begin(), run.samples.begin() + static_cast<long>(session.setup.size()));
+          run.samples.insert(run.samples.begin(), runs[p].samples.begin(), runs[p].samples.end());
+        }
+        runs[p] = std::move(run);
+      }
+    }
+    if (!floorBinary.empty()) result.floor = std::move(runs[0]);
+    result.tabulith = std::move(runs[tabulithAt]);
+    if (withPeer) {
+      result.peer = std::move(runs[tabulithAt + 1]);
       result.peerRan = result.peer.ran;
     }
+    removeFreshDirectory(tabulithDirectory);
+    if (withPeer) removeFreshDirectory(peerDirectory);
     comparison.sessions.push_back(std::move(result));
   }
   return comparison;
 }
 
 void printPeerComparison(const PeerComparison& comparison) {
-  std::printf("\nBeside a peer: the same keys into the real executables, each on its own 80x25 pty\n");
+  std::printf("\nBeside a peer: the same keys into the real executables, each on its own 80x25 pty,\n"
+              "key by key in turn, ");
+  if (comparison.measuredCpu >= 0) {
+    std::printf("all on CPU %d\n", comparison.measuredCpu);
+  } else {
+    std::printf("on any CPU\n");
+  }
+  if (!comparison.error.empty()) std::printf("  (stopped early: %s)\n", comparison.error.c_str());
   if (!comparison.peerInstalled) {
     std::printf("  (%s is not installed: Tabulith's figures only; apt-get install %s)\n", peerProgram, peerProgram);
   }
@@ -117,13 +168,50 @@ void printPeerComparison(const PeerComparison& comparison) {
       std::printf(" %9s %9s %8s %7s\n", "-", "-", "-", "-");
     }
   }
-  std::printf("  CPU in us per key: growth of each process's scheduler runtime (/proc/<pid>/schedstat)\n"
-              "  from just before a key until the program sleeps again; bytes: sent to the terminal\n"
-              "  per key; CPU x: Tabulith's median over the peer's\n");
+  std::printf("  keys: measured on each program, over the session's rounds (three, five for the mixed\n"
+              "  session, one for the benchmark's own; each on fresh processes); CPU in us per key: growth\n"
+              "  of each process's scheduler runtime (/proc/<pid>/schedstat) from just before a key until\n"
+              "  the program sleeps again; bytes: sent to the terminal per key; CPU x: Tabulith's median\n"
+              "  over the peer's\n");
   const double worst = worstCpuRatio(comparison);
   if (worst > 0) {
     std::printf("  %s  CPU per key against %s, the dearest session %8.2fx   goal <= %.2fx\n",
                 worst <= goalPeerCpuRatio ? "PASS" : "FAIL", peerProgram, worst, goalPeerCpuRatio);
+  }
+
+  std::printf("\nAgainst the floor: the same keys, in the same turns, into a program that only answers\n"
+              "each with one write() and reads the next with one read() (tabulith_floor)\n");
+  std::printf("  %-44s %9s %10s %10s %10s %10s %10s\n", "session", "floor med", "floor mean", "Tabulith", "(mean)",
+              peerProgram, "(mean)");
+  for (const PeerSessionResult& result : comparison.sessions) {
+    if (!result.floor.ran) {
+      std::printf("  %-44s floor not run: %s\n", result.session.name.c_str(), result.floor.error.c_str());
+      continue;
+    }
+    const double floorMedian = medianCpuUs(result.floor);
+    const double floorMean = meanCpuUs(result.floor);
+    std::printf("  %-44s %9.1f %10.1f", result.session.name.c_str(), floorMedian, floorMean);
+    if (result.tabulith.ran) {
+      std::printf(" %9.2fx %9.2fx", ratio(medianCpuUs(result.tabulith), floorMedian),
+                  ratio(meanCpuUs(result.tabulith), floorMean));
+    } else {
+      std::printf(" %10s %10s", "-", "-");
+    }
+    if (result.peerRan) {
+      std::printf(" %9.2fx %9.2fx\n", ratio(medianCpuUs(result.peer), floorMedian),
+                  ratio(meanCpuUs(result.peer), floorMean));
+    } else {
+      std::printf(" %10s %10s\n", "-", "-");
+    }
+  }
+  std::printf("  the floor's CPU in us per key, measured as the others'; each program's median over the\n"
+              "  floor's median (and mean over mean) on the same keys\n");
+  for (const PeerSessionResult& result : comparison.sessions) {
+    if (!result.session.floorGoal || !result.floor.ran || !result.tabulith.ran) continue;
+    const double multiple = ratio(medianCpuUs(result.tabulith), medianCpuUs(result.floor));
+    std::printf("  %s  CPU per key against the floor, %-22s %6.2fx   goal <= %.2fx\n",
+                multiple <= goalFloorCpuRatio ? "PASS" : "FAIL", result.session.name.c_str(), multiple,
+                goalFloorCpuRatio);
   }
 }
 

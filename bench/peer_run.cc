@@ -96,48 +96,74 @@ bool settle(int master, pid_t pid, int64_t timesRunBefore, size_t& bytes, int64_
 
 }  // namespace
 
-PeerRun runOnPseudoTerminal(const std::vector<std::string>& argv, const std::string& directory,
-                            const std::vector<std::string>& keys) {
-  PeerRun run;
-  PseudoTerminal pty;
-  if (!openPseudoTerminal(pty, run.error)) return run;
-  const pid_t pid = startOnSlave(pty, directory, argv, run.error);
-  if (pid < 0) {
-    closePseudoTerminal(pty);
-    return run;
+std::vector<PeerRun> runSideBySide(const std::vector<PeerProgram>& programs, const std::vector<std::string>& keys,
+                                   const CpuPinning& pinning) {
+  struct Running {
+    PseudoTerminal pty;
+    pid_t pid = -1;
+    bool alive = false;
+  };
+  std::vector<PeerRun> runs(programs.size());
+  std::vector<Running> running(programs.size());
+
+  // Each starts and draws on its own before the next is started.
+  for (size_t p = 0; p < programs.size(); ++p) {
+    PeerRun& run = runs[p];
+    Running& program = running[p];
+    if (!openPseudoTerminal(program.pty, run.error)) continue;
+    program.pid = startOnSlave(program.pty, programs[p].directory, programs[p].argv, run.error, &pinning);
+    if (program.pid < 0) {
+      closePseudoTerminal(program.pty);
+      continue;
+    }
+    // The start-up: drawn once the program first sleeps with its output read.
+    int64_t runtime = 0, timesRun = 0;
+    program.alive = drain(program.pty.master, startupTimeoutMs, run.startupBytes) &&
+                    schedStat(program.pid, runtime, timesRun) &&
+                    settle(program.pty.master, program.pid, -1, run.startupBytes, 0);
+    if (!program.alive) run.error = "the program did not start: " + programs[p].argv[0];
   }
 
-  // The start-up: drawn once the program first sleeps with its output read.
-  int64_t runtime = 0, timesRun = 0;
-  bool alive = drain(pty.master, startupTimeoutMs, run.startupBytes) && schedStat(pid, runtime, timesRun) &&
-               settle(pty.master, pid, -1, run.startupBytes, 0);
-  if (!alive) run.error = "the program did not start: " + argv[0];
-
-  for (size_t i = 0; i < keys.size() && alive; ++i) {
-    int64_t before = 0, timesBefore = 0;
-    if (!schedStat(pid, before, timesBefore) || !writeAll(pty.master, keys[i].data(), keys[i].size())) {
-      run.error = "the program ended before key " + std::to_string(i);
-      alive = false;
-      break;
-    }
-    PeerKeySample sample;
+  for (size_t i = 0; i < keys.size(); ++i) {
     // A lone Esc is only a key once the program's wait for more has run out.
     const int64_t minimumNs = keys[i] == "\x1b" ? escapeWaitNs : 0;
-    alive = settle(pty.master, pid, timesBefore, sample.bytes, minimumNs);
-    int64_t after = 0, timesAfter = 0;
-    if (!alive || !schedStat(pid, after, timesAfter)) {
-      run.error = "the program did not settle after key " + std::to_string(i);
-      alive = false;
-      break;
+    // Each key starts with the next program in turn, so that each follows
+    // each of the others on the CPU as often (what ran just before warms
+    // or cools its caches).
+    for (size_t turn = 0; turn < programs.size(); ++turn) {
+      const size_t p = (i + turn) % programs.size();
+      Running& program = running[p];
+      if (!program.alive) continue;
+      PeerRun& run = runs[p];
+      int64_t before = 0, timesBefore = 0;
+      if (!schedStat(program.pid, before, timesBefore) || !writeAll(program.pty.master, keys[i].data(), keys[i].size())) {
+        run.error = "the program ended before key " + std::to_string(i);
+        program.alive = false;
+        continue;
+      }
+      PeerKeySample sample;
+      int64_t after = 0, timesAfter = 0;
+      if (!settle(program.pty.master, program.pid, timesBefore, sample.bytes, minimumNs) ||
+          !schedStat(program.pid, after, timesAfter)) {
+        run.error = "the program did not settle after key " + std::to_string(i);
+        program.alive = false;
+        continue;
+      }
+      sample.cpuNs = after - before;
+      run.samples.push_back(sample);
     }
-    sample.cpuNs = after - before;
-    run.samples.push_back(sample);
   }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  closePseudoTerminal(pty);
-  run.ran = run.error.empty();
-  return run;
+
+  for (size_t p = 0; p < programs.size(); ++p) {
+    Running& program = running[p];
+    if (program.pid > 0) {
+      ::kill(program.pid, SIGKILL);
+      ::waitpid(program.pid, nullptr, 0);
+    }
+    closePseudoTerminal(program.pty);
+    runs[p].ran = runs[p].error.empty() && program.pid > 0;
+  }
+  return runs;
 }
 
 }  // namespace tabulith

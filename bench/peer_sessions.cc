@@ -38,7 +38,7 @@ std::vector<PeerSession> peerSessions() {
       {"Down x200, record list", {right}, repeated({down}, 200)},
       {"Down x200, field list", {right, right}, repeated({down}, 200)},
       {"Enter, Esc on a field x6", {right, right}, repeated({enter, escape}, 12), false},
-      {"mixed, 600 browsing keys", {}, repeated(mixedRound, 600)},
+      {"mixed, 600 browsing keys", {}, repeated(mixedRound, 600), true, true, 5},
   };
 }
 

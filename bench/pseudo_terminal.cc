@@ -44,7 +44,7 @@ void closePseudoTerminal(PseudoTerminal& pty) {
 }
 
 pid_t startOnSlave(PseudoTerminal& pty, const std::string& directory, const std::vector<std::string>& argv,
-                   std::string& error) {
+                   std::string& error, const CpuPinning* pinning) {
   if (argv.empty()) {
     error = "no program to run";
     return -1;
@@ -69,6 +69,7 @@ pid_t startOnSlave(PseudoTerminal& pty, const std::string& directory, const std:
     ::setenv("LANG", "C.UTF-8", 1);
     ::unsetenv("LC_ALL");
     ::setenv("ESCDELAY", "25", 1);
+    if (pinning != nullptr) pinning->pinMeasured();
     ::execvp(args[0], args.data());
     ::_exit(127);
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cpu_pinning.h"
+
 namespace tabulith {
 
 // A pseudo-terminal pair with an 80 x 25 window: the program's console
@@ -23,10 +25,11 @@ void closePseudoTerminal(PseudoTerminal& pty);
 // session of its own, with the slave side as its controlling terminal,
 // standard input and output, /dev/null as standard error, and the terminal
 // a person would have: TERM=xterm, LANG=C.UTF-8 (LC_ALL unset) and a short
-// ESCDELAY for curses programs. Closes the slave side in the caller.
-// Returns the child's pid, or -1 with the reason in `error`.
+// ESCDELAY for curses programs; on the measured CPU of `pinning` where it
+// is given. Closes the slave side in the caller. Returns the child's pid,
+// or -1 with the reason in `error`.
 pid_t startOnSlave(PseudoTerminal& pty, const std::string& directory, const std::vector<std::string>& argv,
-                   std::string& error);
+                   std::string& error, const CpuPinning* pinning = nullptr);
 
 // Writes all of `bytes` to `fd`; false on an error.
 bool writeAll(int fd, const void* bytes, size_t count);

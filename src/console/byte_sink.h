@@ -10,6 +10,13 @@ namespace tabulith {
 // Appends bytes to a string through a plain pointer: the string is grown
 // ahead of the bytes (room()) and cut back to what was written by finish().
 // Nothing else may change the string in between.
+//
+// It exists for the encoder's inner loops (TerminalOutput), which write a
+// frame's glyphs and cursor moves a few bytes at a time and take nearly
+// 40 % of a key's instructions: std::string's own append checks the
+// capacity and writes a terminating zero for every piece; here one room()
+// covers a whole run of glyphs, each copied as a fixed four bytes that may
+// reach past its own length into room already reserved (GlyphSet::Glyph).
 class ByteSink {
  public:
   explicit ByteSink(std::string& out) : out_(out), used_(out.size()) {}

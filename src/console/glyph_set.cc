@@ -1,5 +1,6 @@
 #include "console/glyph_set.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -24,10 +25,11 @@ GlyphSet GlyphSet::utf8() {
   std::string bytes;
   for (int code = 0; code < 256; ++code) {
     bytes.clear();
+    // Code page 437 lies below U+10000: at most longestGlyph bytes.
     appendCp437Glyph(bytes, static_cast<uint8_t>(code));
     Glyph& g = set.glyphs_[static_cast<size_t>(code)];
-    g.length = static_cast<uint8_t>(bytes.size());
-    std::memcpy(g.bytes.data(), bytes.data(), bytes.size());
+    g.length = static_cast<uint8_t>(std::min(bytes.size(), longestGlyph));
+    std::memcpy(g.bytes.data(), bytes.data(), g.length);
   }
   return set;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,14 +15,23 @@ namespace tabulith {
 // closest ASCII character.
 class GlyphSet {
  public:
-  struct Glyph {
-    std::array<char, 3> bytes{};
+  // The most bytes a glyph takes: the UTF-8 of a character below U+10000.
+  static constexpr size_t longestGlyph = 3;
+
+  // A glyph's bytes are the first `length` of `bytes`. A run of glyphs can
+  // so be written four bytes at a time, each glyph advancing by its length
+  // and writing over what the one before left beyond its own (one spare
+  // byte at the end of the run). Eight bytes in all, so that a code finds
+  // its glyph with one shift.
+  struct alignas(8) Glyph {
+    std::array<char, 4> bytes{};
     uint8_t length = 0;
     // Sent while the terminal's line-drawing set is selected.
     bool lineDrawing = false;
 
     std::string_view text() const { return {bytes.data(), length}; }
   };
+  static_assert(sizeof(Glyph::bytes) > longestGlyph && sizeof(Glyph) == 8);
 
   // Every glyph as the UTF-8 of its Unicode character (cp437.h).
   static GlyphSet utf8();

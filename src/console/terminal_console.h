@@ -81,7 +81,9 @@ class TerminalConsole : public ScreenConsole {
   uint64_t writeCalls() const { return writeCalls_; }
 
  private:
-  // Appends what changed on the screen to `out` and clears the dirty bits.
+  // Appends to `out` what the terminal needs to catch up with the screen
+  // (TerminalOutput::render), then clears the screen's touched cells: the
+  // next frame starts.
   void renderChanges(std::string& out);
   // Writes `bytes` with one write() call, more only if it is interrupted or
   // takes part of them. Gives up silently on an error.

@@ -70,17 +70,8 @@ int csiLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
 }  // namespace
 
 TerminalOutput::TerminalOutput(const TerminalProfile& profile) : profile_(profile) {
-  longestGlyph_ = 3 + std::max(profile_.lineDrawingOn.size(), profile_.lineDrawingOff.size());
-  for (int code = 0; code < 256; ++code) {
-    const GlyphSet::Glyph& glyph = profile_.glyphs.glyph(static_cast<uint8_t>(code));
-    uint32_t packed = 0;
-    for (int k = 0; k < 3; ++k) {
-      packed |= uint32_t{static_cast<uint8_t>(glyph.bytes[static_cast<size_t>(k)])} << (8 * k);
-    }
-    packed |= uint32_t{glyph.length} << glyphLengthShift;
-    if (glyph.lineDrawing) packed |= glyphLineDrawingBit;
-    packedGlyphs_[static_cast<size_t>(code)] = packed;
-  }
+  longestGlyph_ =
+      GlyphSet::longestGlyph + std::max(profile_.lineDrawingOn.size(), profile_.lineDrawingOff.size());
 }
 
 void TerminalOutput::setWindow(int columns, int rows) {
@@ -442,11 +433,13 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
     moveTo(screen, column, row, out);
 
     // The glyphs go straight into `out`, sized for the most they can take
-    // (and one byte more: each glyph is stored as four bytes) and cut to
-    // what was written. A blank that may start a run worth erasing ends
-    // the run of glyphs.
+    // (and the spare bytes of the last glyph's copy, GlyphSet::Glyph) and
+    // cut to what was written. A blank that may start a run worth erasing
+    // ends the run of glyphs.
+    constexpr size_t spareBytes = sizeof(GlyphSet::Glyph::bytes) - GlyphSet::longestGlyph;
     int end = i + setBitsFrom(toSend_, i, rowEnd);
-    char* next = out.room(static_cast<size_t>(end - i) * longestGlyph_ + 1);
+    char* next = out.room(static_cast<size_t>(end - i) * longestGlyph_ + spareBytes);
+    const GlyphSet& glyphs = profile_.glyphs;
     bool lineDrawing = inLineDrawing_;
     for (int c = i; c < end; ++c) {
       const uint8_t code = cells[static_cast<size_t>(c)];
@@ -459,14 +452,14 @@ void TerminalOutput::renderInto(const VirtualScreen& screen, ByteSink& out) {
         noEraseBefore = c + run;
       }
       shownCodes_[static_cast<size_t>(c)] = code;
-      const uint32_t glyph = packedGlyphs_[code];
-      if (((glyph & glyphLineDrawingBit) != 0) != lineDrawing) {
-        lineDrawing = !lineDrawing;
+      const GlyphSet::Glyph& glyph = glyphs.glyph(code);
+      if (glyph.lineDrawing != lineDrawing) {
+        lineDrawing = glyph.lineDrawing;
         const std::string& shift = lineDrawing ? profile_.lineDrawingOn : profile_.lineDrawingOff;
         for (char byte : shift) *next++ = byte;
       }
-      std::memcpy(next, &glyph, sizeof glyph);
-      next += (glyph >> glyphLengthShift) & 0xFu;
+      std::memcpy(next, glyph.bytes.data(), sizeof glyph.bytes);
+      next += glyph.length;
     }
     inLineDrawing_ = lineDrawing;
     out.done(next);

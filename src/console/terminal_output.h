@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -44,15 +43,17 @@ class TerminalOutput {
   void setWindow(int columns, int rows);
   bool windowTooSmall() const { return windowColumns_ < minimumColumns || windowRows_ < minimumRows; }
 
-  // Appends to `out` what the terminal needs to show every dirty cell of
-  // `screen` and to put its cursor where the screen's cursor is. Appends
-  // nothing when the terminal is already up to date. The caller clears the
-  // screen's dirty bits once the bytes are on their way.
+  // Appends to `out` what the terminal needs to show the cells of `screen`
+  // that the program wrote since the last render (the screen's touched
+  // cells) as they are now, and to put its cursor where the screen's
+  // cursor is. Appends nothing when the terminal is already up to date.
+  // The caller clears the screen's touched cells once the bytes are on
+  // their way, so that the next render looks at what is written after.
   void render(const VirtualScreen& screen, std::string& out);
 
   // The terminal may have lost what it showed (its window was resized): the
   // next render sends every cell the program has written so far, and the
-  // cursor, whether dirty or not, and blanks what lies outside the area.
+  // cursor, whether touched or not, and blanks what lies outside the area.
   void resendAll();
 
   // Sent once before the first frame, and again when the terminal is taken
@@ -96,8 +97,10 @@ class TerminalOutput {
   int cupLength(int column, int row) const;
   void appendGlyph(ByteSink& out, uint8_t code);
   void leaveLineDrawing(ByteSink& out);
-  // Blanks `count` cells from (column, row) on, the cursor there already;
-  // afterwards the cursor is unknown.
+  // Blanks the cells from (column, row) to the window's right edge, the
+  // cursor there already: with EL where the terminal has it, else with
+  // spaces (all but the window's bottom right cell, where some terminals
+  // would scroll). Afterwards the cursor is unknown.
   void eraseToWindowEnd(ByteSink& out, int column, int row);
   void blankOutside(ByteSink& out);
   void clearWindow(ByteSink& out);
@@ -111,18 +114,13 @@ class TerminalOutput {
   CellBits known_{};
   // Cells the program has written at some time: sent again by resendAll().
   CellBits written_{};
-  // Cells to send whether dirty or not (set by resendAll()).
+  // Cells to send whether touched or not (set by resendAll()).
   CellBits resend_{};
   // While rendering: the cells to send, and those that may go in an
   // erased run for the words in erasableWords_.
   CellBits toSend_{};
   CellBits erasable_{};
   uint32_t erasableWords_ = 0;
-  // The glyph of each code as its bytes (low three), its length and
-  // whether it is sent in the line-drawing set.
-  static constexpr int glyphLengthShift = 24;
-  static constexpr uint32_t glyphLineDrawingBit = uint32_t{1} << 31;
-  std::array<uint32_t, 256> packedGlyphs_{};
   // The most bytes one cell can take: its glyph and a shift in or out of
   // the line-drawing set.
   size_t longestGlyph_ = 0;
