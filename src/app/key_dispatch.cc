@@ -1,17 +1,19 @@
 #include "app/key_dispatch.h"
 
 #include "console/key_codes.h"
-#include "editors/choice_lists.h"
 #include "editors/edit_panel.h"
 #include "screen/list_panels.h"
 
 namespace tabulith {
 
 bool dispatchKey(RunState& state, uint8_t key) {
-  if (state.currentPanel == EditPanel) {
-    handleChoiceListKey(state, key);
-  } else if (key == keyEscape) {
-    return false;
+  if (key == keyEscape) {
+    // Whatever the edit panel's editor was doing, Esc closes it and writes
+    // nothing; on the lists it ends the program.
+    if (state.currentPanel != EditPanel) return false;
+    closeEditPanel(state);
+  } else if (state.currentPanel == EditPanel) {
+    handleEditKey(state, key);
   } else if (state.currentPanel == FieldsPanel && (key == keyEnter || key == keySpace)) {
     redrawLists(state, FieldsPanel);
     state.currentPanel = EditPanel;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/key_dispatch.h"
+#include "editors/edit_panel.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
@@ -40,16 +41,17 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
     buildInitialScreen(state);
     refreshScreen(state);
   }
-  bool goOn = true;
-  while (goOn) {
+  for (;;) {
     const uint8_t key = console.readKey();
     parkCursor(console);
     // What one key shows is read in one window: the tables and the texts
     // they point to, in at most three reads. A 0 only says that a scan code
-    // follows, and shows nothing.
+    // follows, and shows nothing. A key of the number entry reads nothing
+    // before it acts, and what it ends reads in windows of its own.
     std::optional<TargetFile::JoinedReads> joined;
-    if (key != 0) joined.emplace(joinDisplayReads(state.target));
-    goOn = dispatchKey(state, key);
+    if (key != 0 && !state.entryOpen()) joined.emplace(joinDisplayReads(state.target));
+    if (!dispatchKey(state, key)) break;
+    if (state.currentPanel == EditPanel) drawEditPanel(state);
   }
   state.target.closeTarget();
   return exitQuit;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/key_codes.h"
+#include "editors/edit_panel.h"
 #include "schema/field_values.h"
 #include "schema/value_names.h"
 #include "screen/list_panels.h"
@@ -23,11 +24,18 @@ Text flagName(TargetFile& target, const FieldTypeInfo& type, int32_t flag) {
   return index < type.names.size() ? type.names[index] : structureName(target, flag);
 }
 
-void fillChoiceItems(RunState& state, FieldAddress address) {
+const FieldTypeInfo& selectedType(const RunState& state) {
+  return fieldTypeInfo(state.activeFields()[state.selectedField()].type);
+}
+
+}  // namespace
+
+void buildChoiceList(RunState& state) {
+  const FieldAddress address = state.selectedAddress();
   ChoiceItems& items = state.choiceItems;
   ListState& list = state.list(EditPanel);
   TargetFile& target = state.target;
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[address.field].type);
+  const FieldTypeInfo& type = selectedType(state);
   if (!isListEditor(type.editor)) return;
   auto joined = joinDisplayReads(target);
   int32_t count = 0;
@@ -60,23 +68,10 @@ void fillChoiceItems(RunState& state, FieldAddress address) {
   list.itemCount = count;
 }
 
-}  // namespace
-
-void drawChoiceList(RunState& state) {
-  fillChoiceItems(state, state.selectedAddress());
-  Console& console = state.console;
-  const ListState& list = state.list(EditPanel);
-  const PanelLayout& layout = panelLayouts[EditPanel];
-  const int32_t shown = std::min(list.itemCount, list.windowRows);
-  for (int32_t i = 0; i < shown; ++i) {
-    writeOverBlanks(console, layout.textColumn(), layout.firstRow + i, state.choiceItems[list.topIndex + i]);
-  }
-  drawCursorMarkers(console, EditPanel, list);
-}
-
-void startChoiceList(RunState& state, FieldAddress address) {
+void startChoiceList(RunState& state) {
+  const FieldAddress address = state.selectedAddress();
   ListState& list = state.list(EditPanel);
-  switch (fieldTypeInfo(state.activeFields()[address.field].type).editor) {
+  switch (selectedType(state).editor) {
     case FieldEditor::nameList: {
       const int32_t stored = readFieldByte(state.target, address);
       if (!(formatFieldValue(state.target, state.activeFields(), address) == invalidTypeText)) {
@@ -90,10 +85,10 @@ void startChoiceList(RunState& state, FieldAddress address) {
       if (line != 255) moveDown(list, line);
       break;
     }
-    default:  // a flag list starts on its first line, as drawn
+    default:  // a flag list starts on its first line, as built
       return;
   }
-  drawChoiceList(state);
+  buildChoiceList(state);
 }
 
 namespace {
@@ -103,10 +98,9 @@ void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddre
     BitFlags flags = readBitfield(state.target, byteCount, address);
     flags.flip(static_cast<size_t>(state.list(EditPanel).selected()));
     writeBitfield(state.target, byteCount, flags, address);
-    drawChoiceList(state);
+    buildChoiceList(state);
   } else if (key == keyEnter) {
-    state.currentPanel = FieldsPanel;
-    redrawAll(state);
+    closeEditPanel(state);
   }
 }
 
@@ -114,15 +108,14 @@ void applySingleChoice(RunState& state, FieldAddress address, bool isUnitList) {
   int32_t value = state.list(EditPanel).selected();
   if (isUnitList) value -= 1;
   state.target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF));
-  state.currentPanel = FieldsPanel;
-  redrawAll(state);
+  closeEditPanel(state);
 }
 
 // Space or Enter in an open list: toggles a flag (written at once) or writes
 // the chosen value and closes the list.
 void applyChoice(RunState& state, uint8_t key) {
   const FieldAddress address = state.selectedAddress();
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[address.field].type);
+  const FieldTypeInfo& type = selectedType(state);
   switch (type.editor) {
     case FieldEditor::flagList:
       applyFlagChoice(state, key, type.size, address);
@@ -141,17 +134,22 @@ void applyChoice(RunState& state, uint8_t key) {
 }  // namespace
 
 void handleChoiceListKey(RunState& state, uint8_t key) {
-  ListState& list = state.list(EditPanel);
-  if (moveForKey(list, key)) {
-    drawChoiceList(state);
-  } else if (key == keyEscape) {
-    list.cursorRow = 0;
-    list.topIndex = 0;
-    state.currentPanel = FieldsPanel;
-    redrawAll(state);
+  if (moveForKey(state.list(EditPanel), key)) {
+    buildChoiceList(state);
   } else if (key == keySpace || key == keyEnter) {
     applyChoice(state, key);
   }
+}
+
+void drawChoiceList(const RunState& state) {
+  Console& console = state.console;
+  const ListState& list = state.list(EditPanel);
+  const PanelLayout& layout = panelLayouts[EditPanel];
+  const int32_t shown = std::min(list.itemCount, list.windowRows);
+  for (int32_t i = 0; i < shown; ++i) {
+    writeOverBlanks(console, layout.textColumn(), layout.firstRow + i, state.choiceItems[list.topIndex + i]);
+  }
+  drawCursorMarkers(console, EditPanel, list);
 }
 
 }  // namespace tabulith

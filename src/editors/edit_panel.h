@@ -29,14 +29,18 @@ inline constexpr int32_t promptRow = entryRow + 5;
 int32_t oldValueRow(FieldType type);
 
 // Opens the edit panel, which has been given the keyboard, on the field
-// under the field list's cursor: shows
-// the record, the field and the help of its type, then runs the number or
-// reference editor (which hand the keyboard back to the field list before
-// the screen is redrawn), or sets up a choice list that keeps the keyboard.
+// under the field list's cursor: its editor reads what it starts from (the
+// lines of a choice list, the old value of a number entry).
 void openEditPanel(RunState& state);
-
-// The modal number entry for a field of a number type: writes the number
-// when it is confirmed and in `range`, else shows why not.
-void editNumberField(RunState& state, FieldAddress address, NumberRange range);
+// Gives the keyboard back to the field list, the edit panel's list back at
+// its top, and redraws the lists.
+void closeEditPanel(RunState& state);
+// A key code for the open edit panel, Esc excepted (which closes it): to its
+// choice list or its number entry.
+void handleEditKey(RunState& state, uint8_t key);
+// The edit panel over the lists, with the field list's frame single: the
+// panel's frame, the record, the field and the help of its type, then what
+// its editor shows, and the console cursor where the editor waits.
+void drawEditPanel(const RunState& state);
 
 }  // namespace tabulith

@@ -45,8 +45,7 @@ enum class FieldEditor : uint8_t {
   unitList,        // "None" and the Units records, the stored one under the cursor; one is picked
 };
 
-// The editors that are lists, which keep the keyboard until they are
-// closed; the others are modal and hand it back when they end.
+// The editors that are lists of lines built from the file.
 constexpr bool isListEditor(FieldEditor editor) {
   return editor == FieldEditor::flagList || editor == FieldEditor::nameList || editor == FieldEditor::unitList;
 }

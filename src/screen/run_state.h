@@ -5,9 +5,9 @@
 
 #include "base/text.h"
 #include "console/console.h"
+#include "schema/field_types.h"
 #include "schema/section_catalog.h"
 #include "schema/section_loader.h"
-#include "screen/key_wait_console.h"
 #include "screen/list_state.h"
 #include "screen/screen_layout.h"
 #include "target/target_file.h"
@@ -17,24 +17,43 @@ namespace tabulith {
 inline constexpr int choiceItemSlots = 31;
 using ChoiceItems = std::array<Text, choiceItemSlots>;
 
+// The number entry of the edit panel, open on a number or a reference
+// field: the line typed so far and what has become of it.
+struct NumberEntry {
+  enum class Stage : uint8_t {
+    typing,      // the entry line takes the keys; Enter ends it
+    refused,     // the number was out of range: its message waits for any key
+    confirming,  // a reference's preview waits for Enter or Space to save it
+  };
+  Stage stage = Stage::typing;
+  NumberRange range;
+  Text oldValue;  // what follows "Old value : "
+  Text typed;     // on the entry line
+  RangeCheck refusal = RangeCheck::inside;  // why a refused number was refused
+  // A reference's preview: the reference of the offset typed, the offset it
+  // reaches (-1 past the end of the file) and the text there.
+  Reference newReference;
+  int32_t newOffset = 0;
+  int32_t reachedOffset = 0;
+  Text newText;
+};
+
 // The state of one run of the editor, for the routines that change it: the
 // console and the open target file, the panel with the keyboard, the
-// position of each panel's list, the loaded section's record names and the
-// lines of the last choice list built. The console the
-// routines draw on is the given one behind a KeyWaitConsole, so no joined
-// read outlasts a wait for a key.
+// position of each panel's list, the loaded section's record names, the
+// lines of the last choice list built and the edit panel's number entry.
 struct RunState {
-  RunState(Console& console_, TargetFile& target_) : keyWaits(console_, target_), console(keyWaits), target(target_) {}
+  RunState(Console& console_, TargetFile& target_) : console(console_), target(target_) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
-  KeyWaitConsole keyWaits;
   Console& console;
   TargetFile& target;
   Panel currentPanel = SectionsPanel;
   std::array<ListState, panelCount> lists{};  // indexed by Panel
   RecordNames recordNames;
   ChoiceItems choiceItems;
+  NumberEntry entry;
   // The edit panel was drawn over the lists since they were last drawn whole.
   bool editPanelDrawn = true;
 
@@ -48,6 +67,13 @@ struct RunState {
   FieldAddress selectedAddress() const { return {selectedSection(), selectedRecord(), selectedField()}; }
   // The catalog of the loaded section, the selected one.
   const FieldCatalog& activeFields() const { return sectionTable[selectedSection()].fields; }
+  // The editor of the selected field, which the edit panel runs when open.
+  FieldEditor selectedEditor() const { return fieldTypeInfo(activeFields()[selectedField()].type).editor; }
+  // The edit panel is open with its number entry.
+  bool entryOpen() const {
+    const FieldEditor editor = selectedEditor();
+    return currentPanel == EditPanel && (editor == FieldEditor::numberEntry || editor == FieldEditor::referenceEntry);
+  }
 };
 
 }  // namespace tabulith
