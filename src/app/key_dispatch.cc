@@ -15,7 +15,8 @@ bool dispatchKey(RunState& state, uint8_t key) {
   } else if (state.currentPanel == EditPanel) {
     handleEditKey(state, key);
   } else if (state.currentPanel == FieldsPanel && (key == keyEnter || key == keySpace)) {
-    redrawLists(state, FieldsPanel);
+    // The lists the panel opens over show the values as they are now.
+    readFieldValues(state);
     state.currentPanel = EditPanel;
     openEditPanel(state);
   } else if (key == keyRight) {

@@ -39,19 +39,19 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   {
     auto joined = joinDisplayReads(state.target);
     buildInitialScreen(state);
-    refreshScreen(state);
   }
   for (;;) {
     const uint8_t key = console.readKey();
-    parkCursor(console);
-    // What one key shows is read in one window: the tables and the texts
-    // they point to, in at most three reads. A 0 only says that a scan code
-    // follows, and shows nothing. A key of the number entry reads nothing
-    // before it acts, and what it ends reads in windows of its own.
-    std::optional<TargetFile::JoinedReads> joined;
-    if (key != 0 && !state.entryOpen()) joined.emplace(joinDisplayReads(state.target));
-    if (!dispatchKey(state, key)) break;
-    if (state.currentPanel == EditPanel) drawEditPanel(state);
+    {
+      // What one key shows is read in one window: the tables and the texts
+      // they point to, in at most three reads. A 0 only says that a scan
+      // code follows, and shows nothing. A key of the number entry reads
+      // nothing before it acts, and what it ends reads in windows of its own.
+      std::optional<TargetFile::JoinedReads> joined;
+      if (key != 0 && !state.entryOpen()) joined.emplace(joinDisplayReads(state.target));
+      if (!dispatchKey(state, key)) break;
+    }
+    drawScreen(state);
   }
   state.target.closeTarget();
   return exitQuit;
@@ -68,6 +68,11 @@ void drawHeaderBar(Console& console) {
   console.writeText(Text(" ") + creditText + " ");
 }
 
+void drawScreen(const RunState& state) {
+  drawLists(state);
+  if (state.currentPanel == EditPanel) drawEditPanel(state);
+}
+
 void buildInitialScreen(RunState& state) {
   Console& console = state.console;
   for (int row = 1; row <= Console::rows; ++row) {
@@ -80,10 +85,10 @@ void buildInitialScreen(RunState& state) {
   const std::array<int32_t, panelCount> itemCounts = {sectionCount, units.recordCount, units.fieldCount, 1};
   for (int32_t panel = 0; panel < panelCount; ++panel) {
     state.lists[panel] = ListState{0, 0, panelLayouts[panel].rows, itemCounts[panel]};
-    drawCursorMarkers(console, static_cast<Panel>(panel), state.lists[panel]);
   }
   loadSection(state);
-  drawAllListContents(state);
+  readFieldValues(state);
+  drawScreen(state);
 }
 
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name) {

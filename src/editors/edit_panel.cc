@@ -100,7 +100,7 @@ void closeEditPanel(RunState& state) {
   list.cursorRow = 0;
   list.topIndex = 0;
   state.currentPanel = FieldsPanel;
-  redrawAll(state);
+  readFieldValues(state);
 }
 
 void handleEditKey(RunState& state, uint8_t key) {
@@ -118,7 +118,6 @@ void drawEditPanel(const RunState& state) {
   const FieldTypeInfo& type = fieldTypeInfo(def.type);
 
   // The edit panel has the keyboard: its frame is the double one.
-  drawPanelFrame(console, FieldsPanel, false);
   drawPanelFrame(console, EditPanel, true);
   writeAt(console, headingColumn, recordRow, Text("Section   : ") + state.recordNames[address.record]);
   writeAt(console, headingColumn, fieldRow, Text("Option    : ") + def.name);

@@ -33,14 +33,14 @@ int32_t oldValueRow(FieldType type);
 // lines of a choice list, the old value of a number entry).
 void openEditPanel(RunState& state);
 // Gives the keyboard back to the field list, the edit panel's list back at
-// its top, and redraws the lists.
+// its top, and reads the field values again.
 void closeEditPanel(RunState& state);
 // A key code for the open edit panel, Esc excepted (which closes it): to its
 // choice list or its number entry.
 void handleEditKey(RunState& state, uint8_t key);
-// The edit panel over the lists, with the field list's frame single: the
-// panel's frame, the record, the field and the help of its type, then what
-// its editor shows, and the console cursor where the editor waits.
+// The edit panel over the lists: its frame, the record, the field and the
+// help of its type, then what its editor shows, and the console cursor
+// where the editor waits.
 void drawEditPanel(const RunState& state);
 
 }  // namespace tabulith

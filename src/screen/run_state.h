@@ -16,6 +16,8 @@ namespace tabulith {
 
 inline constexpr int choiceItemSlots = 31;
 using ChoiceItems = std::array<Text, choiceItemSlots>;
+// The texts of the field list's value column, by visible row.
+using FieldValues = std::array<Text, panelLayouts[FieldsPanel].rows>;
 
 // The number entry of the edit panel, open on a number or a reference
 // field: the line typed so far and what has become of it.
@@ -38,10 +40,13 @@ struct NumberEntry {
   Text newText;
 };
 
-// The state of one run of the editor, for the routines that change it: the
-// console and the open target file, the panel with the keyboard, the
-// position of each panel's list, the loaded section's record names, the
-// lines of the last choice list built and the edit panel's number entry.
+// The state of one run of the editor: the console and the open target
+// file, the panel with the keyboard, the position of each panel's list, the
+// loaded section's record names, the field values as last read, the lines
+// of the last choice list built and the edit panel's number entry. The
+// routines that take a key change it; the screen is drawn from it alone,
+// whole, after each key, so everything it shows is here, down to what an
+// earlier list left where an editor draws over part of it.
 struct RunState {
   RunState(Console& console_, TargetFile& target_) : console(console_), target(target_) {}
   RunState(const RunState&) = delete;
@@ -52,10 +57,9 @@ struct RunState {
   Panel currentPanel = SectionsPanel;
   std::array<ListState, panelCount> lists{};  // indexed by Panel
   RecordNames recordNames;
+  FieldValues fieldValues;
   ChoiceItems choiceItems;
   NumberEntry entry;
-  // The edit panel was drawn over the lists since they were last drawn whole.
-  bool editPanelDrawn = true;
 
   ListState& list(Panel panel) { return lists[panel]; }
   const ListState& list(Panel panel) const { return lists[panel]; }

@@ -353,8 +353,8 @@ class FuzzSession {
     scratch.currentPanel = state_.currentPanel;
     scratch.lists = state_.lists;
     scratch.recordNames = state_.recordNames;
-    scratch.editPanelDrawn = true;
-    redrawAll(scratch);
+    readFieldValues(scratch);
+    drawLists(scratch);
     file_.clearCalls();  // its reads are not the program's
     for (int row = workAreaFirstRow; row <= VirtualScreen::rows; ++row) {
       if (screen.rowText(row) != scratchConsole.screen().rowText(row)) {
