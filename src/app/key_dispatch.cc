@@ -6,14 +6,14 @@
 
 namespace tabulith {
 
-bool dispatchKey(RunState& state, uint8_t key) {
+KeyOutcome dispatchKey(RunState& state, uint8_t key) {
   if (key == keyEscape) {
     // Whatever the edit panel's editor was doing, Esc closes it and writes
     // nothing; on the lists it ends the program.
-    if (state.currentPanel != EditPanel) return false;
+    if (state.currentPanel != EditPanel) return KeyOutcome::quit;
     closeEditPanel(state);
   } else if (state.currentPanel == EditPanel) {
-    handleEditKey(state, key);
+    if (!handleEditKey(state, key)) return KeyOutcome::ignored;
   } else if (state.currentPanel == FieldsPanel && (key == keyEnter || key == keySpace)) {
     // The lists the panel opens over show the values as they are now.
     readFieldValues(state);
@@ -23,10 +23,10 @@ bool dispatchKey(RunState& state, uint8_t key) {
     switchToNextPanel(state);
   } else if (key == keyLeft) {
     switchToPreviousPanel(state);
-  } else {
-    handleListKey(state, key);
+  } else if (!handleListKey(state, key)) {
+    return KeyOutcome::ignored;
   }
-  return true;
+  return KeyOutcome::handled;
 }
 
 }  // namespace tabulith

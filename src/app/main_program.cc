@@ -42,6 +42,7 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   }
   for (;;) {
     const uint8_t key = console.readKey();
+    KeyOutcome outcome;
     {
       // What one key shows is read in one window: the tables and the texts
       // they point to, in at most three reads. A 0 only says that a scan
@@ -49,9 +50,10 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
       // nothing before it acts, and what it ends reads in windows of its own.
       std::optional<TargetFile::JoinedReads> joined;
       if (key != 0 && !state.entryOpen()) joined.emplace(joinDisplayReads(state.target));
-      if (!dispatchKey(state, key)) break;
+      outcome = dispatchKey(state, key);
     }
-    drawScreen(state);
+    if (outcome == KeyOutcome::quit) break;
+    if (outcome == KeyOutcome::handled) drawScreen(state);
   }
   state.target.closeTarget();
   return exitQuit;

@@ -15,7 +15,7 @@ namespace {
 
 Text flagLine(bool set, const Text& name) { return set ? Text("* ") + upperCase(name) : Text("  ") + lowerCase(name); }
 
-Text choiceLine(bool current, const Text& name) { return current ? upperCase(name) : lowerCase(name); }
+Text pickLine(bool current, const Text& name) { return current ? upperCase(name) : lowerCase(name); }
 
 // The name of flag `flag` of a flag list: the type's own name for it, or,
 // for a type without names, the name of that Structures record.
@@ -51,14 +51,14 @@ void buildChoiceList(RunState& state) {
     case FieldEditor::nameList: {
       const int32_t stored = readFieldByte(target, address);
       count = static_cast<int32_t>(type.names.size());
-      for (int32_t i = 0; i < count; ++i) items[i] = choiceLine(i == stored, type.names[static_cast<size_t>(i)]);
+      for (int32_t i = 0; i < count; ++i) items[i] = pickLine(i == stored, type.names[static_cast<size_t>(i)]);
       break;
     }
     case FieldEditor::unitList: {
       const int32_t stored = readFieldByte(target, address);
       count = 1 + sectionTable[unitsSection].recordCount;
       items[0] = noneText;
-      for (int32_t i = 1; i < count; ++i) items[i] = choiceLine(i - 1 == stored, unitName(target, i - 1));
+      for (int32_t i = 1; i < count; ++i) items[i] = pickLine(i - 1 == stored, unitName(target, i - 1));
       break;
     }
     default:
@@ -133,12 +133,20 @@ void applyChoice(RunState& state, uint8_t key) {
 
 }  // namespace
 
-void handleChoiceListKey(RunState& state, uint8_t key) {
+bool handleChoiceListKey(RunState& state, uint8_t key) {
   if (moveForKey(state.list(EditPanel), key)) {
     buildChoiceList(state);
   } else if (key == keySpace || key == keyEnter) {
     applyChoice(state, key);
+  } else {
+    return false;
   }
+  return true;
+}
+
+Text choiceLine(const RunState& state, int32_t index) {
+  const PanelLayout& layout = panelLayouts[EditPanel];
+  return state.choiceItems[index].prefix(layout.markerRight - layout.textColumn());
 }
 
 void drawChoiceList(const RunState& state) {
@@ -147,7 +155,7 @@ void drawChoiceList(const RunState& state) {
   const PanelLayout& layout = panelLayouts[EditPanel];
   const int32_t shown = std::min(list.itemCount, list.windowRows);
   for (int32_t i = 0; i < shown; ++i) {
-    writeOverBlanks(console, layout.textColumn(), layout.firstRow + i, state.choiceItems[list.topIndex + i]);
+    writeAt(console, layout.textColumn(), layout.firstRow + i, choiceLine(state, list.topIndex + i));
   }
   drawCursorMarkers(console, EditPanel, list);
 }

@@ -19,8 +19,11 @@ void startChoiceList(RunState& state);
 // A key code in an open list, Esc excepted (which closes it): a movement key
 // moves its cursor, Space toggles a flag (written at once), Space or Enter on
 // a name or unit list writes the chosen value and closes it, Enter closes a
-// flag list. Any other code does nothing.
-void handleChoiceListKey(RunState& state, uint8_t key);
+// flag list. Any other code does nothing. False for a code without a rule.
+bool handleChoiceListKey(RunState& state, uint8_t key);
+// Line `index` of the last choice list built as the list window shows it:
+// cut to the columns between the cursor markers.
+Text choiceLine(const RunState& state, int32_t index);
 // The visible lines of the edit panel's list window, with its cursor
 // markers. A field without a list keeps the one-row window the panel opens
 // with, showing whatever the first line holds.

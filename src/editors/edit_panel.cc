@@ -36,15 +36,13 @@ void drawNumberField(const RunState& state) {
   drawEntryLine(state);
 }
 
-// A key for the open number entry of a number or reference field.
-void handleEntryKey(RunState& state, uint8_t key) {
+// A key for the open number entry of a number or reference field. False
+// for a key that changes nothing.
+bool handleEntryKey(RunState& state, uint8_t key) {
   NumberEntry& entry = state.entry;
   switch (entry.stage) {
     case NumberEntry::Stage::typing: {
-      if (key != keyEnter) {
-        typeIntoEntry(entry.typed, entry.range, key);
-        return;
-      }
+      if (key != keyEnter) return typeIntoEntry(entry.typed, entry.range, key);
       const EnteredNumber number = enteredNumber(entry.typed, entry.range);
       if (number.check != RangeCheck::inside) {
         entry.stage = NumberEntry::Stage::refused;
@@ -55,16 +53,17 @@ void handleEntryKey(RunState& state, uint8_t key) {
         writeNumberField(state, number.value);
         closeEditPanel(state);
       }
-      return;
+      return true;
     }
     case NumberEntry::Stage::refused:  // any key dismisses the message
       closeEditPanel(state);
-      return;
+      return true;
     case NumberEntry::Stage::confirming:
       if (key == keyEnter || key == keySpace) saveReference(state);
       closeEditPanel(state);
-      return;
+      return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -103,12 +102,8 @@ void closeEditPanel(RunState& state) {
   readFieldValues(state);
 }
 
-void handleEditKey(RunState& state, uint8_t key) {
-  if (state.entryOpen()) {
-    handleEntryKey(state, key);
-  } else {
-    handleChoiceListKey(state, key);
-  }
+bool handleEditKey(RunState& state, uint8_t key) {
+  return state.entryOpen() ? handleEntryKey(state, key) : handleChoiceListKey(state, key);
 }
 
 void drawEditPanel(const RunState& state) {

@@ -36,8 +36,8 @@ void openEditPanel(RunState& state);
 // its top, and reads the field values again.
 void closeEditPanel(RunState& state);
 // A key code for the open edit panel, Esc excepted (which closes it): to its
-// choice list or its number entry.
-void handleEditKey(RunState& state, uint8_t key);
+// choice list or its number entry. False for a code that changes nothing.
+bool handleEditKey(RunState& state, uint8_t key);
 // The edit panel over the lists: its frame, the record, the field and the
 // help of its type, then what its editor shows, and the console cursor
 // where the editor waits.

@@ -1,6 +1,7 @@
 #include "editors/number_entry.h"
 
 #include "console/key_codes.h"
+#include "editors/choice_lists.h"
 #include "editors/edit_panel.h"
 #include "screen/screen_layout.h"
 
@@ -25,16 +26,21 @@ int64_t parseNumber(const Text& text) {
 
 }  // namespace
 
-void typeIntoEntry(Text& typed, NumberRange range, uint8_t key) {
+bool typeIntoEntry(Text& typed, NumberRange range, uint8_t key) {
+  if (key == keyBackspace) {
+    if (typed.empty()) return false;
+    typed.dropLast();
+    return true;
+  }
+  bool taken = false;
   if (key == '-') {
-    if (typed.empty() && range.minimum < 0) typed.append(key);
+    taken = typed.empty() && range.minimum < 0;
   } else if (key >= '0' && key <= '9') {
     const bool signedEntry = typed.length() > 0 && typed[0] == '-';
-    const int bound = intToText(signedEntry ? range.minimum : range.maximum).length();
-    if (typed.length() < bound) typed.append(key);
-  } else if (key == keyBackspace && !typed.empty()) {
-    typed.dropLast();
+    taken = typed.length() < intToText(signedEntry ? range.minimum : range.maximum).length();
   }
+  if (taken) typed.append(key);
+  return taken;
 }
 
 EnteredNumber enteredNumber(const Text& typed, NumberRange range) {
@@ -46,7 +52,7 @@ EnteredNumber enteredNumber(const Text& typed, NumberRange range) {
 void drawEntryLine(const RunState& state) {
   Console& console = state.console;
   const NumberEntry& entry = state.entry;
-  writeOverBlanks(console, entryColumn, entryRow, state.choiceItems[0]);
+  writeAt(console, entryColumn, entryRow, choiceLine(state, 0));
   writeAt(console, entryColumn, entryRow, entryLine);
   drawCursorMarkers(console, EditPanel, state.list(EditPanel));
   writeAt(console, entryColumn, entryRow, entry.typed);

@@ -14,8 +14,8 @@ inline constexpr Text entryLine = "__________________";
 // are taken while the text is shorter than the bound's text (the minimum's
 // when it starts with "-", else the maximum's); "-" only on an empty line
 // and when negatives are allowed; Backspace drops the last character. Any
-// other key changes nothing.
-void typeIntoEntry(Text& typed, NumberRange range, uint8_t key);
+// other key changes nothing. True when the line changed.
+bool typeIntoEntry(Text& typed, NumberRange range, uint8_t key);
 
 // The number on the entry line once Enter ends it, and where it lies
 // against the range: `value` is the number when it is inside. The line

@@ -30,7 +30,7 @@ void drawSectionList(Console& console, const ListState& list) {
 void drawRecordList(Console& console, const ListState& list, const RecordNames& names) {
   const PanelLayout& layout = panelLayouts[RecordsPanel];
   for (int32_t i = 0; i < visibleCount(list); ++i) {
-    writeOverBlanks(console, layout.textColumn(), layout.firstRow + i, names[list.topIndex + i]);
+    writeAt(console, layout.textColumn(), layout.firstRow + i, names[list.topIndex + i]);
   }
   parkCursor(console);
 }
@@ -41,16 +41,13 @@ void drawFieldList(Console& console, const ListState& list, const FieldCatalog& 
   for (int32_t i = 0; i < count; ++i) {
     writeAt(console, layout.textColumn(), layout.firstRow + i, fields[list.topIndex + i].name);
   }
-  for (int32_t i = 0; i < count; ++i) writeOverBlanks(console, fieldValueColumn, layout.firstRow + i, values[i]);
+  for (int32_t i = 0; i < count; ++i) writeAt(console, fieldValueColumn, layout.firstRow + i, values[i]);
   parkCursor(console);
 }
 
 void drawLists(const RunState& state) {
   Console& console = state.console;
-  clearWorkArea(console);
-  for (int32_t panel = 0; panel < listPanelCount; ++panel) {
-    drawPanelFrame(console, static_cast<Panel>(panel), panel == state.currentPanel);
-  }
+  drawListBackground(console, state.currentPanel);
   drawSectionList(console, state.list(SectionsPanel));
   drawRecordList(console, state.list(RecordsPanel), state.recordNames);
   drawFieldList(console, state.list(FieldsPanel), state.activeFields(), state.fieldValues);

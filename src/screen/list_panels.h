@@ -11,9 +11,7 @@
 
 namespace tabulith {
 
-// The visible items of each list, each ending with the cursor parked. The
-// section titles and field names are padded to one width; record names and
-// field values are each written over blanks.
+// The visible items of each list, each ending with the cursor parked.
 void drawSectionList(Console& console, const ListState& list);
 void drawRecordList(Console& console, const ListState& list, const RecordNames& names);
 // The field names, then the values of the visible rows.
