@@ -165,10 +165,13 @@ TEST(HostileFile, TerminalStreamOfHostileNamesHoldsOnlyCursorMovesAndGlyphs) {
     TerminalStream terminal;
     terminal.feed(bytes);
     ASSERT_EQ(terminal.firstFault(), "");
-    // Every cell the screen wrote shows the glyph of its code.
+    // Every cell sent shows the glyph of its code; one never sent is blank.
     for (int row = 1; row <= VirtualScreen::rows; ++row) {
       for (int column = 1; column <= VirtualScreen::columns; ++column) {
-        if (!screen->isDirty((row - 1) * VirtualScreen::columns + column - 1)) continue;
+        if (terminal.glyph(column, row) == TerminalStream::neverSent) {
+          ASSERT_EQ(screen->cell(column, row), ' ') << "column " << column << ", row " << row;
+          continue;
+        }
         ASSERT_EQ(terminal.glyph(column, row), cp437ToUnicode(screen->cell(column, row)))
             << "column " << column << ", row " << row;
       }
