@@ -3,8 +3,8 @@
 // generator can keep Esc away from the list panels (where it would end the
 // run) until the planned end. Whenever the program waits for a key, the
 // list positions, the parked cursor, the frames, the file calls since the
-// last wait, the file size and the entry line of the number editors are
-// checked.
+// last wait, the file size and the entry line of the number entry are
+// checked, and the screen is what drawing the program's state afresh shows.
 //
 // TABULITH_FUZZ_SEED and TABULITH_FUZZ_KEYS override the seed and the total
 // number of keys (scripts/fuzz-long runs a million keys or more).
@@ -183,7 +183,7 @@ bool isWriteOfField(FieldType type, int32_t fieldStart, int64_t offset, size_t c
 
 // Draws the next key or keys: weighted toward what the program acts on,
 // with every code 0 to 255 possible; Esc only when `escapeAllowed`. On the
-// option list it sometimes goes straight to a field and opens its editor,
+// field list it sometimes goes straight to a field and opens its editor,
 // so every field type is reached, not only those near the list's ends.
 std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, bool escapeAllowed) {
   // Up and down more often than the rest, left and right less, so the focus
@@ -279,14 +279,15 @@ class FuzzSession {
     checkFileCalls();
     if (file_.bytes().size() != original_.size()) fail("file size changed");
     checkLists();
-    const bool modal = state_.currentPanel == EditPanel && !isListType(selectedType());
+    const bool entry = state_.currentPanel == EditPanel && !isListType(selectedType());
     coverage_.sectionsVisited.set(static_cast<size_t>(state_.selectedSection()));
     if (state_.currentPanel == EditPanel) coverage_.editorsOpened.set(static_cast<size_t>(selectedType()));
-    if (modal) {
-      checkModalWait(screen);
+    if (entry) {
+      checkEntryWait(screen);
     } else {
       checkMainLoopWait(screen);
     }
+    expectWholeRedraw(screen);
     queueNextKey();
   }
 
@@ -321,7 +322,7 @@ class FuzzSession {
     if (section < 0 || section >= sectionCount) fail("section " + std::to_string(section));
     if (state_.list(RecordsPanel).itemCount != sectionTable[section].recordCount ||
         state_.list(FieldsPanel).itemCount != sectionTable[section].fieldCount) {
-      fail("entry or option list does not match section " + std::to_string(section));
+      fail("record or field list does not match section " + std::to_string(section));
     }
   }
 
@@ -342,32 +343,44 @@ class FuzzSession {
       expectFrame(screen, panel, panel == state_.currentPanel ? doubleTopLeft : singleTopLeft);
       expectMarkers(screen, panel);
     }
-    expectWholeRedraw(screen);
   }
 
-  // Between keys on the lists, the work area is what clearing it and
-  // drawing the lists afresh shows, whatever the keys drew and left out.
+  // Between keys on the lists, the work area is what drawing the lists
+  // afresh shows, the field values read anew; with the edit panel open it is
+  // what drawing the whole state shows. So no key left out of the screen a
+  // change it made to the state, nor drew what the state does not hold.
   void expectWholeRedraw(const VirtualScreen& screen) {
     ScriptedConsole scratchConsole;
     RunState scratch(scratchConsole, target_);
     scratch.currentPanel = state_.currentPanel;
     scratch.lists = state_.lists;
     scratch.recordNames = state_.recordNames;
-    readFieldValues(scratch);
-    drawLists(scratch);
-    file_.clearCalls();  // its reads are not the program's
+    scratch.fieldValues = state_.fieldValues;
+    scratch.choiceItems = state_.choiceItems;
+    scratch.entry = state_.entry;
+    if (state_.currentPanel == EditPanel) {
+      drawScreen(scratch);
+    } else {
+      readFieldValues(scratch);
+      drawLists(scratch);
+      file_.clearCalls();  // its reads are not the program's
+    }
     for (int row = workAreaFirstRow; row <= VirtualScreen::rows; ++row) {
       if (screen.rowText(row) != scratchConsole.screen().rowText(row)) {
         fail("row " + std::to_string(row) + " differs from a whole redraw:\n  shown  [" + screen.rowText(row) +
              "]\n  redraw [" + scratchConsole.screen().rowText(row) + "]");
       }
     }
+    if (screen.cursorColumn() != scratchConsole.screen().cursorColumn() ||
+        screen.cursorRow() != scratchConsole.screen().cursorRow()) {
+      fail("the cursor is not where a whole redraw leaves it");
+    }
   }
 
   // The number entry waits at the end of its entry line (the number typed,
   // then underscores), a refused number with the cursor after its message,
   // the reference editor's confirmation with the cursor parked.
-  void checkModalWait(const VirtualScreen& screen) {
+  void checkEntryWait(const VirtualScreen& screen) {
     expectFrame(screen, EditPanel, doubleTopLeft);
     const PanelLayout& rect = panelLayouts[EditPanel];
     const int column = screen.cursorColumn(), row = screen.cursorRow();
