@@ -61,12 +61,12 @@ EOF
 # Opens "Hit points" of the first unit and types 1234, not yet confirmed.
 type_hit_points() {
   press Right
-  wait_screen "focus on the entry list" focus_is entry
+  wait_screen "focus on the record list" focus_is record
   press Right
-  wait_screen "focus on the option list" focus_is option
+  wait_screen "focus on the field list" focus_is field
   local k
   for ((k = 0; k < 6; ++k)); do press_and_wait_change Down; done
-  wait_screen "the option cursor on Hit points" option_cursor_on 10 "Hit points"
+  wait_screen "the field cursor on Hit points" field_cursor_on 10 "Hit points"
   press Enter
   wait_screen "the number editor" text_at 17 12 "[ "
   press BSpace BSpace BSpace BSpace BSpace BSpace

@@ -55,7 +55,7 @@ std::string frameStyle(const ProgramSession& session, int left, int top, int rig
     expect(left, bottom, f.bottomLeft);
     expect(right, bottom, f.bottomRight);
     for (int c = left + 1; c < right; ++c) {
-      // The option list's divider tees sit on its top and bottom edges.
+      // The field list's divider tees sit on its top and bottom edges.
       bool divider = left == 30 && c == 56;
       expect(c, top, divider ? f.teeDown : f.horizontal);
       expect(c, bottom, divider ? f.teeUp : f.horizontal);
@@ -126,15 +126,15 @@ struct MoveCase {
 
 TEST(Browsing, ListsMoveInsideTheWindowFirstAndScrollByTheRest) {
   const std::vector<MoveCase> cases = {
-      {"entry Down", {Right, Down}, RecordsPanel, 1, 0, {{9, unitNames[0]}, {10, unitNames[1]}}},
-      {"entry PgDn", {Right, PgDn}, RecordsPanel, 14, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
-      {"entry PgDn twice", {Right, PgDn, PgDn}, RecordsPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
-      {"entry End", {Right, Down, Down, End}, RecordsPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
-      {"entry End Home", {Right, End, Home}, RecordsPanel, 0, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
-      {"entry Up at the top", {Right, Up}, RecordsPanel, 0, 0, {{9, unitNames[0]}}},
-      {"entry Up scrolls by one", {Right, End, repeated(14 + 7, {Up}), Up}, RecordsPanel, 0, 4,
+      {"record Down", {Right, Down}, RecordsPanel, 1, 0, {{9, unitNames[0]}, {10, unitNames[1]}}},
+      {"record PgDn", {Right, PgDn}, RecordsPanel, 14, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
+      {"record PgDn twice", {Right, PgDn, PgDn}, RecordsPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
+      {"record End", {Right, Down, Down, End}, RecordsPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
+      {"record End Home", {Right, End, Home}, RecordsPanel, 0, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
+      {"record Up at the top", {Right, Up}, RecordsPanel, 0, 0, {{9, unitNames[0]}}},
+      {"record Up scrolls by one", {Right, End, repeated(14 + 7, {Up}), Up}, RecordsPanel, 0, 4,
        {{9, unitNames[4]}, {23, unitNames[18]}}},
-      {"entry PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, RecordsPanel, 0, 2,
+      {"record PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, RecordsPanel, 0, 2,
        {{9, unitNames[2]}}},
       {"structures End", {Down, Right, End}, RecordsPanel, 14, 4,
        {{9, structureNames[4]}, {23, structureNames[18]}}},
@@ -307,11 +307,11 @@ TEST(Browsing, KeysWithoutARuleDoNothing) {
   const Case cases[] = {
       {"Enter on the section list", {Down}, {Enter}},
       {"Space on the section list", {}, {Space}},
-      {"Enter on the entry list", {Right, Down}, {Enter}},
-      {"Space on the entry list", {Right, Down}, {Space}},
+      {"Enter on the record list", {Right, Down}, {Enter}},
+      {"Space on the record list", {Right, Down}, {Space}},
       {"255 on the section list", {}, {255}},
-      {"255 on the entry list", {Right, PgDn}, {255}},
-      {"255 on the option list", {Right, Right, Down}, {255}},
+      {"255 on the record list", {Right, PgDn}, {255}},
+      {"255 on the field list", {Right, Right, Down}, {255}},
       {"Backspace", {Right, Right}, {Backspace}},
       {"F1", {Right}, {F1}},
       {"a digit", {Right, Right}, {"7"}},

@@ -62,11 +62,11 @@ std::vector<std::string> shownRows(const ProgramSession& session) {
 
 struct Field {
   int32_t section;
-  int32_t entry;
+  int32_t record;
   int32_t slot;
 
-  int32_t offset() const { return fieldFileOffset({section, entry, slot}); }
-  KeyScript open() const { return {selectField(section, entry, slot), Enter}; }
+  int32_t offset() const { return fieldFileOffset({section, record, slot}); }
+  KeyScript open() const { return {selectField({section, record, slot}), Enter}; }
 };
 
 constexpr Field skiffMovement{unitsSection, 1, unitMovementType};       // 3, wheeled
@@ -136,7 +136,7 @@ TEST(ChoiceLists, EverySidebarCommandByNameInTheFieldAndTheList) {
                                           "Stop",    "Ambush", "Sabotage", "Die", "Hunt",       "Deploy",  "Destruct"};
   // "Sidebar command #1" of the first unit: record offset 34 in the table at 195760.
   constexpr int32_t commandOffset = 195760 + 34;
-  const KeyScript toField = selectField(unitsSection, 0, unitSidebarCommand1);
+  const KeyScript toField = selectField({unitsSection, 0, unitSidebarCommand1});
   constexpr int fieldRow = 4 + unitSidebarCommand1;
   for (int stored = 0; stored < 16; ++stored) {
     SCOPED_TRACE("stored " + std::to_string(stored));
@@ -187,7 +187,7 @@ TEST(ChoiceLists, PanelNamesTheFieldAndItsHelp) {
 
 // Space or Enter on a line writes its index (for the unit lists the unit's
 // number, 255 for "None") into the field's first byte only, and closes the
-// list; the option list shows the new value.
+// list; the field list shows the new value.
 TEST(ChoiceLists, PickingALineWritesItIntoTheFirstByteAndCloses) {
   struct Case {
     const char* name;
@@ -221,7 +221,7 @@ TEST(ChoiceLists, PickingALineWritesItIntoTheFirstByteAndCloses) {
     EXPECT_EQ(session.state().currentPanel, FieldsPanel);
     const int row = 4 + session.state().lists[FieldsPanel].cursorRow;
     EXPECT_EQ(session.readableCells(row, 59, 78), (c.shown + std::string(20 - c.shown.size(), ' ')));
-    // The whole work area was drawn again: the option list's frame is double.
+    // The whole work area was drawn again: the field list's frame is double.
     EXPECT_EQ(session.readableCells(3, 30, 30), "╔");
   }
 }

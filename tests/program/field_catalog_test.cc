@@ -354,7 +354,7 @@ TEST(FieldCatalog, EachEditorWritesItsFieldsBytesAtItsOffset) {
     MemoryFile file(image.bytes());
     MemoryFileOpener opener(file);
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField(section, c.record, c.slot), Enter, c.keys, Esc}, opener), exitQuit)
+    ASSERT_EQ(session.run({selectField({section, c.record, c.slot}), Enter, c.keys, Esc}, opener), exitQuit)
         << session.readableScreen();
     std::map<int64_t, uint8_t> written;
     for (const MemoryFile::Call& call : file.calls()) {
@@ -401,7 +401,7 @@ TEST(FieldCatalog, EditPanelShowsTheTwoHelpLinesOfEveryType) {
     if (c.slot == 13) image.setByte(fieldOffset(table, 0, c.slot), 77);
     if (c.slot == 6) image.setBytes(fieldOffset(table, 0, c.slot), {0xFE, 0xFF});
     ProgramSession session(image);
-    ASSERT_EQ(session.run({selectField(&table == &units ? 0 : 1, 0, c.slot), Enter}), ProgramSession::keysRanOut);
+    ASSERT_EQ(session.run({selectField({&table == &units ? 0 : 1, 0, c.slot}), Enter}), ProgramSession::keysRanOut);
     EXPECT_EQ(session.readableCells(7, 16, 65),
               panelRow("Option    : " + padded(table.fields[static_cast<size_t>(c.slot)].name, 20)));
     EXPECT_EQ(session.readableCells(8, 16, 65), panelRow("Data type : " + padded(c.first, 35)));

@@ -151,13 +151,13 @@ std::vector<uint8_t> randomImage(std::mt19937_64& rng) {
   }
   for (int32_t section = 0; section < sectionCount; ++section) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t entry = 0; entry < def.recordCount; ++entry) {
+    for (int32_t record = 0; record < def.recordCount; ++record) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldType type = def.fields[field].type;
-        const int32_t offset = fieldFileOffset({section, entry, field});
+        const int32_t offset = fieldFileOffset({section, record, field});
         for (int32_t i = 0; i < fieldSize(type); ++i) target.setByte(offset + i, static_cast<uint8_t>(rng()));
         if (type == StringReference) {
-          target.setFieldRef(section, entry, field, pickReference(rng, size, texts));
+          target.setFieldRef(section, record, field, pickReference(rng, size, texts));
         } else if (type >= SidebarCommand && type <= ConstructionOption) {
           target.setByte(offset, pickChoiceByte(rng, type));
         }

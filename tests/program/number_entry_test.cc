@@ -34,7 +34,7 @@ std::string padded(std::string text, size_t width) {
 
 TEST(NumberEntry, PanelShowsTheRecordFieldTypeAndOldValueAndWaitsOnTheEntryLine) {
   ProgramSession session;
-  ASSERT_EQ(session.run({selectField(unitsSection, 0, shortNameId), Enter}), ProgramSession::keysRanOut);
+  ASSERT_EQ(session.run({selectField({unitsSection, 0, shortNameId}), Enter}), ProgramSession::keysRanOut);
   const std::vector<std::string> panel = {
       "╔══════════════════════════════════════════════════╗",
       panelRow("Section   : Sandrunner"),
@@ -56,7 +56,7 @@ TEST(NumberEntry, PanelShowsTheRecordFieldTypeAndOldValueAndWaitsOnTheEntryLine)
     EXPECT_EQ(session.readableCells(row, 15, 66), panel[static_cast<size_t>(row - 5)])
         << "row " << row << "\n" << session.readableScreen();
   }
-  // The option list lost the keyboard: its frame is single again.
+  // The field list lost the keyboard: its frame is single again.
   EXPECT_EQ(session.readableCells(3, 30, 30), "┌");
   EXPECT_EQ(session.readableCells(24, 79, 79), "┘");
   EXPECT_EQ(session.cursorColumn(), 21);
@@ -67,7 +67,7 @@ TEST(NumberEntry, SingleByteHelpAndOldValueShowTheByteUnsigned) {
   DemoTarget image;
   image.setFieldByte(unitsSection, 0, unknown014, 200);
   ProgramSession session(image);
-  session.run({selectField(unitsSection, 0, unknown014), Enter});
+  session.run({selectField({unitsSection, 0, unknown014}), Enter});
   EXPECT_EQ(session.readableCells(7, 15, 66), panelRow("Option    : Unknown 014"));
   EXPECT_EQ(session.readableCells(8, 15, 66), panelRow("Data type : Single byte (0,255)"));
   EXPECT_EQ(session.readableCells(9, 15, 66), panelRow("Old value : 200"));
@@ -99,7 +99,7 @@ TEST(NumberEntry, EntryLineEchoesDigitsMinusAndBackspaceAndIgnoresOtherKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField(unitsSection, 0, shortNameId), Enter, c.keys}), ProgramSession::keysRanOut);
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, shortNameId}), Enter, c.keys}), ProgramSession::keysRanOut);
     EXPECT_EQ(session.readableCells(12, 17, 38), c.line);
     EXPECT_EQ(session.cursorColumn(), c.cursorColumn);
     EXPECT_EQ(session.cursorRow(), 12);
@@ -112,7 +112,7 @@ struct EntryCase {
   std::optional<uint8_t> storedByte;  // put into the field's first byte first
   KeyScript keys;                     // after the Enter that opens the field
   std::vector<uint8_t> written;       // the field's bytes afterwards; empty when refused
-  std::string shown;                  // the option list's value, or the refusal message
+  std::string shown;                  // the field list's value, or the refusal message
 };
 
 const std::vector<EntryCase>& entryCases() {
@@ -156,7 +156,7 @@ TEST(NumberEntry, NumbersAreWrittenInRangeAndRefusedOutOfIt) {
     DemoTarget image;
     if (c.storedByte) image.setFieldByte(unitsSection, 0, c.field, *c.storedByte);
     ProgramSession session(image);
-    ASSERT_EQ(session.run({selectField(unitsSection, 0, c.field), Enter, c.keys}), ProgramSession::keysRanOut);
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, c.field}), Enter, c.keys}), ProgramSession::keysRanOut);
 
     const int32_t offset = fieldFileOffset({unitsSection, 0, c.field});
     std::vector<uint8_t> expected = session.original();
@@ -191,7 +191,7 @@ TEST(NumberEntry, EscAndDismissedRefusalsWriteNothingAndRestoreTheScreen) {
       {"refusal dismissed by Esc", {Backspace, Backspace, "999", Enter, Esc}},
       {"refusal dismissed by Enter", {Backspace, Backspace, "-999", Enter, Enter}},
   };
-  const KeyScript toField = selectField(unitsSection, 0, unknown014);
+  const KeyScript toField = selectField({unitsSection, 0, unknown014});
   ProgramSession before;
   before.run(toField);
   for (const Case& c : cases) {
@@ -206,7 +206,7 @@ TEST(NumberEntry, EscAndDismissedRefusalsWriteNothingAndRestoreTheScreen) {
 }
 
 // The wait after a refusal takes one code: the 0 of an arrow key. Its scan
-// code is then the next key of the main loop, on the option list.
+// code is then the next key of the main loop, on the field list.
 TEST(NumberEntry, ArrowKeyDismissingARefusalAlsoMovesTheOptionCursor) {
   struct Case {
     ScanKey key;
@@ -220,7 +220,7 @@ TEST(NumberEntry, ArrowKeyDismissingARefusalAlsoMovesTheOptionCursor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key.code));
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField(unitsSection, 0, unknown014), Enter, Backspace, Backspace, "999", Enter, c.key}),
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, unknown014}), Enter, Backspace, Backspace, "999", Enter, c.key}),
               ProgramSession::keysRanOut);
     EXPECT_EQ(session.state().selectedField(), c.fieldAfter);
     EXPECT_EQ(session.state().currentPanel, c.panelAfter);
@@ -241,7 +241,7 @@ TEST(NumberEntry, EnterAtOnceWritesTheOldValueAgain) {
     MemoryFile file(DemoTarget().bytes());
     MemoryFileOpener opener(file);
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField(unitsSection, 0, c.field), Enter, Enter, Esc}, opener), exitQuit);
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, c.field}), Enter, Enter, Esc}, opener), exitQuit);
     std::vector<MemoryFile::Call> writes;
     for (const MemoryFile::Call& call : file.calls()) {
       if (call.op == MemoryFile::Op::write) writes.push_back(call);
@@ -258,7 +258,7 @@ TEST(NumberEntry, EditOnAnotherRecordWritesThatRecordOnly) {
   const int32_t field = 35;
   ASSERT_EQ(sectionTable[structuresSection].fields[field].type, SingleByte);
   ProgramSession session;
-  EXPECT_EQ(session.run({selectField(structuresSection, 18, field), Enter, Backspace, Backspace, Backspace, "-2", Enter,
+  EXPECT_EQ(session.run({selectField({structuresSection, 18, field}), Enter, Backspace, Backspace, Backspace, "-2", Enter,
                          Esc}),
             exitQuit);
   EXPECT_EQ(byteDifferences(patched(session.original(), fieldFileOffset({structuresSection, 18, field}), {0xFE}),

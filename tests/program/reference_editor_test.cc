@@ -40,10 +40,10 @@ std::string hexOf(uint32_t value) {
   return text;
 }
 
-int32_t demoNameOffset(int32_t entry) {
+int32_t demoNameOffset(int32_t record) {
   const DemoTarget image;
   const auto& bytes = image.bytes();
-  const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, entry, nameRef}));
+  const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, record, nameRef}));
   const uint32_t value = bytes[at] | (uint32_t{bytes[at + 1]} << 8) | (uint32_t{bytes[at + 2]} << 16) |
                          (uint32_t{bytes[at + 3]} << 24);
   return static_cast<int32_t>(value - 0x32EC8500u);
@@ -58,7 +58,7 @@ std::string panelRow(const std::string& text) {
   return "║" + inside + "║";
 }
 
-const KeyScript openName = {selectField(unitsSection, 0, nameRef), Enter};
+const KeyScript openName = {selectField({unitsSection, 0, nameRef}), Enter};
 
 void setRef(DemoTarget& image, uint32_t value) {
   const int32_t at = fieldFileOffset({unitsSection, 0, nameRef});
@@ -234,7 +234,7 @@ TEST(ReferenceEditor, OffsetsOutsideTheFileOrBeyondAReferenceAreRefused) {
 }
 
 // The key read at the confirmation: Enter and Space write the previewed
-// reference, every other code leaves the field alone; then the option list
+// reference, every other code leaves the field alone; then the field list
 // has the keyboard again.
 TEST(ReferenceEditor, EnterOrSpaceWritesThePreviewedBytesAndAnyOtherKeyCancels) {
   const int32_t sandrunner = demoNameOffset(0);
@@ -297,7 +297,7 @@ TEST(ReferenceEditor, ConfirmingTheOldOffsetWritesTheSameFourBytesAgain) {
   EXPECT_EQ(file.bytes(), DemoTarget().bytes());
 }
 
-// The option list shows the new text at once; the entry list keeps the
+// The field list shows the new text at once; the record list keeps the
 // record's old name until the section is loaded again.
 TEST(ReferenceEditor, EntryListKeepsTheOldNameUntilTheSectionIsReloaded) {
   const KeyScript rename = {openName, typedOffset(demoNameOffset(1)), Enter, Enter};

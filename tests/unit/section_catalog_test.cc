@@ -13,7 +13,7 @@ namespace {
 
 TEST(SectionCatalogTest, FieldFileOffsets) {
   struct Case {
-    int32_t section, entry, field;
+    int32_t section, record, field;
     int32_t offset;
   };
   const Case cases[] = {
@@ -32,8 +32,8 @@ TEST(SectionCatalogTest, FieldFileOffsets) {
       {structuresSection, 254, 1, 218316},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fieldFileOffset({c.section, c.entry, c.field}), c.offset)
-        << "section " << c.section << " entry " << c.entry << " field " << c.field;
+    EXPECT_EQ(fieldFileOffset({c.section, c.record, c.field}), c.offset)
+        << "section " << c.section << " record " << c.record << " field " << c.field;
   }
 }
 
