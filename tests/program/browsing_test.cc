@@ -11,6 +11,7 @@
 #include "schema/section_catalog.h"
 #include "screen/screen_layout.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 
 namespace tabulith {
 namespace {
@@ -25,11 +26,6 @@ const std::vector<std::string> structureNames = {
     "Bedrock Pad",  "Wide Bedrock Pad", "Grand Keep",  "Skiff Works", "Tread Works", "Glider Hangar", "Lore Chamber",
     "Troop Hall",   "Militia Camp",     "Builder Base", "Dew Tower",  "Spice Press", "Spice Vault",   "Watch Dome",
     "Trade Dock",   "Mend Bay",         "Picket Wall", "Gun Post",    "Missile Post"};
-
-std::string padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 // The code page 437 line characters of the two frame styles.
 struct Lines {

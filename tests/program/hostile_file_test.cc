@@ -17,6 +17,7 @@
 #include "demo_target.h"
 #include "schema/section_catalog.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 #include "support/table_bytes.h"
 #include "support/terminal_stream.h"
 #include "target/reference.h"
@@ -41,11 +42,6 @@ std::string range(int first, int last) {
   std::string bytes;
   for (int code = first; code <= last; ++code) bytes += static_cast<char>(code);
   return bytes;
-}
-
-std::string padded(std::string text, size_t width) {
-  text.resize(std::max(width, text.size()), ' ');
-  return text;
 }
 
 std::string asciiUpper(std::string text) {

@@ -12,6 +12,7 @@
 #include "schema/section_catalog.h"
 #include "support/memory_file.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 
 namespace tabulith {
 namespace {
@@ -21,17 +22,6 @@ constexpr int32_t shortNameId = 0;  // DoubleByte, 40 in the demo file
 constexpr int32_t unknown014 = 13;  // SingleByte, 12 in the demo file
 
 // One row inside the edit panel's frame, columns 15 to 66.
-std::string panelRow(const std::string& text) {
-  std::string inside = " " + text;
-  inside.resize(50, ' ');
-  return "║" + inside + "║";
-}
-
-std::string padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 TEST(NumberEntry, PanelShowsTheRecordFieldTypeAndOldValueAndWaitsOnTheEntryLine) {
   ProgramSession session;
   ASSERT_EQ(session.run({selectField({unitsSection, 0, shortNameId}), Enter}), ProgramSession::keysRanOut);

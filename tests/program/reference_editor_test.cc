@@ -13,6 +13,7 @@
 #include "schema/section_catalog.h"
 #include "support/memory_file.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 
 namespace tabulith {
 namespace {
@@ -51,12 +52,6 @@ int32_t demoNameOffset(int32_t record) {
 
 // Clears the entry line (it starts with the old offset) and types `offset`.
 KeyScript typedOffset(int32_t offset) { return {repeated(8, KeyScript{Backspace}), std::to_string(offset)}; }
-
-std::string panelRow(const std::string& text) {
-  std::string inside = " " + text;
-  inside.resize(50, ' ');
-  return "║" + inside + "║";
-}
 
 const KeyScript openName = {selectField({unitsSection, 0, nameRef}), Enter};
 
