@@ -10,14 +10,14 @@ KeyOutcome dispatchKey(RunState& state, uint8_t key) {
   if (key == keyEscape) {
     // Whatever the edit panel's editor was doing, Esc closes it and writes
     // nothing; on the lists it ends the program.
-    if (state.currentPanel != EditPanel) return KeyOutcome::quit;
+    if (state.currentPanel != Panel::edit) return KeyOutcome::quit;
     closeEditPanel(state);
-  } else if (state.currentPanel == EditPanel) {
+  } else if (state.currentPanel == Panel::edit) {
     if (!handleEditKey(state, key)) return KeyOutcome::ignored;
-  } else if (state.currentPanel == FieldsPanel && (key == keyEnter || key == keySpace)) {
+  } else if (state.currentPanel == Panel::fields && (key == keyEnter || key == keySpace)) {
     // The lists the panel opens over show the values as they are now.
     readFieldValues(state);
-    state.currentPanel = EditPanel;
+    state.currentPanel = Panel::edit;
     openEditPanel(state);
   } else if (key == keyRight) {
     switchToNextPanel(state);

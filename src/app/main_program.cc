@@ -72,7 +72,7 @@ void drawHeaderBar(Console& console) {
 
 void drawScreen(const RunState& state) {
   drawLists(state);
-  if (state.currentPanel == EditPanel) drawEditPanel(state);
+  if (state.currentPanel == Panel::edit) drawEditPanel(state);
 }
 
 void buildInitialScreen(RunState& state) {
@@ -82,7 +82,7 @@ void buildInitialScreen(RunState& state) {
     console.clearToLineEnd();
   }
   drawHeaderBar(console);
-  state.currentPanel = SectionsPanel;
+  state.currentPanel = Panel::sections;
   const SectionDef& units = sectionTable[unitsSection];
   const std::array<int32_t, panelCount> itemCounts = {sectionCount, units.recordCount, units.fieldCount, 1};
   for (int32_t panel = 0; panel < panelCount; ++panel) {

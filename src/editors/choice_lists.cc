@@ -33,7 +33,7 @@ const FieldTypeInfo& selectedType(const RunState& state) {
 void buildChoiceList(RunState& state) {
   const FieldAddress address = state.selectedAddress();
   ChoiceItems& items = state.choiceItems;
-  ListState& list = state.list(EditPanel);
+  ListState& list = state.list(Panel::edit);
   TargetFile& target = state.target;
   const FieldTypeInfo& type = selectedType(state);
   if (!isListEditor(type.editor)) return;
@@ -70,7 +70,7 @@ void buildChoiceList(RunState& state) {
 
 void startChoiceList(RunState& state) {
   const FieldAddress address = state.selectedAddress();
-  ListState& list = state.list(EditPanel);
+  ListState& list = state.list(Panel::edit);
   switch (selectedType(state).editor) {
     case FieldEditor::nameList: {
       const int32_t stored = readFieldByte(state.target, address);
@@ -96,7 +96,7 @@ namespace {
 void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddress address) {
   if (key == keySpace) {
     BitFlags flags = readBitfield(state.target, byteCount, address);
-    flags.flip(static_cast<size_t>(state.list(EditPanel).selected()));
+    flags.flip(static_cast<size_t>(state.list(Panel::edit).selected()));
     writeBitfield(state.target, byteCount, flags, address);
     buildChoiceList(state);
   } else if (key == keyEnter) {
@@ -105,7 +105,7 @@ void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddre
 }
 
 void applySingleChoice(RunState& state, FieldAddress address, bool isUnitList) {
-  int32_t value = state.list(EditPanel).selected();
+  int32_t value = state.list(Panel::edit).selected();
   if (isUnitList) value -= 1;
   state.target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF));
   closeEditPanel(state);
@@ -134,7 +134,7 @@ void applyChoice(RunState& state, uint8_t key) {
 }  // namespace
 
 bool handleChoiceListKey(RunState& state, uint8_t key) {
-  if (moveForKey(state.list(EditPanel), key)) {
+  if (moveForKey(state.list(Panel::edit), key)) {
     buildChoiceList(state);
   } else if (key == keySpace || key == keyEnter) {
     applyChoice(state, key);
@@ -145,19 +145,19 @@ bool handleChoiceListKey(RunState& state, uint8_t key) {
 }
 
 Text choiceLine(const RunState& state, int32_t index) {
-  const PanelLayout& layout = panelLayouts[EditPanel];
+  const PanelLayout& layout = layoutOf(Panel::edit);
   return state.choiceItems[index].prefix(layout.markerRight - layout.textColumn());
 }
 
 void drawChoiceList(const RunState& state) {
   Console& console = state.console;
-  const ListState& list = state.list(EditPanel);
-  const PanelLayout& layout = panelLayouts[EditPanel];
+  const ListState& list = state.list(Panel::edit);
+  const PanelLayout& layout = layoutOf(Panel::edit);
   const int32_t shown = std::min(list.itemCount, list.windowRows);
   for (int32_t i = 0; i < shown; ++i) {
     writeAt(console, layout.textColumn(), layout.firstRow + i, choiceLine(state, list.topIndex + i));
   }
-  drawCursorMarkers(console, EditPanel, list);
+  drawCursorMarkers(console, Panel::edit, list);
 }
 
 }  // namespace tabulith

@@ -72,16 +72,16 @@ int32_t oldValueRow(FieldType type) { return typeRow + (fieldTypeInfo(type).help
 
 void openEditPanel(RunState& state) {
   // One row until the editor gives the panel its own size.
-  state.list(EditPanel) = ListState{0, 0, 1, 1};
+  state.list(Panel::edit) = ListState{0, 0, 1, 1};
   buildChoiceList(state);
   state.entry = NumberEntry{};
   switch (state.selectedEditor()) {
     case FieldEditor::numberEntry:
-      state.list(EditPanel) = ListState{0, 0, 2, 2};
+      state.list(Panel::edit) = ListState{0, 0, 2, 2};
       openNumberField(state);
       break;
     case FieldEditor::referenceEntry:
-      state.list(EditPanel) = ListState{0, 0, 2, 2};
+      state.list(Panel::edit) = ListState{0, 0, 2, 2};
       openReferenceField(state);
       break;
     case FieldEditor::flagList:
@@ -95,10 +95,10 @@ void openEditPanel(RunState& state) {
 }
 
 void closeEditPanel(RunState& state) {
-  ListState& list = state.list(EditPanel);
+  ListState& list = state.list(Panel::edit);
   list.cursorRow = 0;
   list.topIndex = 0;
-  state.currentPanel = FieldsPanel;
+  state.currentPanel = Panel::fields;
   readFieldValues(state);
 }
 
@@ -113,7 +113,7 @@ void drawEditPanel(const RunState& state) {
   const FieldTypeInfo& type = fieldTypeInfo(def.type);
 
   // The edit panel has the keyboard: its frame is the double one.
-  drawPanelFrame(console, EditPanel, true);
+  drawPanelFrame(console, Panel::edit, true);
   writeAt(console, headingColumn, recordRow, Text("Section   : ") + state.recordNames[address.record]);
   writeAt(console, headingColumn, fieldRow, Text("Option    : ") + def.name);
   writeAt(console, headingColumn, typeRow, "Data type : ");

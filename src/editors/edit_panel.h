@@ -8,11 +8,11 @@
 
 namespace tabulith {
 
-// Where the edit panel writes, from its list window (panelLayouts[EditPanel]):
+// Where the edit panel writes, from its list window (layoutOf(Panel::edit)):
 // the heading lines above the window, from its marker column; the typed
 // number on the window's first row, with the message of a refused number
 // after it; the reference editor's warning, preview and prompt below.
-inline constexpr PanelLayout editWindow = panelLayouts[EditPanel];
+inline constexpr PanelLayout editWindow = layoutOf(Panel::edit);
 inline constexpr int32_t headingColumn = editWindow.markerLeft;
 inline constexpr int32_t recordRow = editWindow.firstRow - 6;  // "Section   : " and the record's name
 inline constexpr int32_t fieldRow = recordRow + 1;             // "Option    : " and the field's name

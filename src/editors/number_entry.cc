@@ -54,7 +54,7 @@ void drawEntryLine(const RunState& state) {
   const NumberEntry& entry = state.entry;
   writeAt(console, entryColumn, entryRow, choiceLine(state, 0));
   writeAt(console, entryColumn, entryRow, entryLine);
-  drawCursorMarkers(console, EditPanel, state.list(EditPanel));
+  drawCursorMarkers(console, Panel::edit, state.list(Panel::edit));
   writeAt(console, entryColumn, entryRow, entry.typed);
   if (entry.stage == NumberEntry::Stage::refused) {
     writeAt(console, refusalColumn, entryRow, entry.refusal == RangeCheck::above ? tooLargeMessage : tooSmallMessage);

@@ -13,14 +13,14 @@ namespace {
 constexpr int fieldValueWidth = 20;
 // The field list shows names from its text column and values from here on,
 // three columns after the divider.
-constexpr int32_t fieldValueColumn = panelLayouts[FieldsPanel].markerLeft + 27;
+constexpr int32_t fieldValueColumn = layoutOf(Panel::fields).markerLeft + 27;
 
 int32_t visibleCount(const ListState& list) { return std::min(list.itemCount, list.windowRows); }
 
 }  // namespace
 
 void drawSectionList(Console& console, const ListState& list) {
-  const PanelLayout& layout = panelLayouts[SectionsPanel];
+  const PanelLayout& layout = layoutOf(Panel::sections);
   for (int32_t i = 0; i < visibleCount(list); ++i) {
     writeAt(console, layout.textColumn(), layout.firstRow + i, sectionTable[list.topIndex + i].title);
   }
@@ -28,7 +28,7 @@ void drawSectionList(Console& console, const ListState& list) {
 }
 
 void drawRecordList(Console& console, const ListState& list, const RecordNames& names) {
-  const PanelLayout& layout = panelLayouts[RecordsPanel];
+  const PanelLayout& layout = layoutOf(Panel::records);
   for (int32_t i = 0; i < visibleCount(list); ++i) {
     writeAt(console, layout.textColumn(), layout.firstRow + i, names[list.topIndex + i]);
   }
@@ -36,7 +36,7 @@ void drawRecordList(Console& console, const ListState& list, const RecordNames& 
 }
 
 void drawFieldList(Console& console, const ListState& list, const FieldCatalog& fields, const FieldValues& values) {
-  const PanelLayout& layout = panelLayouts[FieldsPanel];
+  const PanelLayout& layout = layoutOf(Panel::fields);
   const int32_t count = visibleCount(list);
   for (int32_t i = 0; i < count; ++i) {
     writeAt(console, layout.textColumn(), layout.firstRow + i, fields[list.topIndex + i].name);
@@ -48,16 +48,14 @@ void drawFieldList(Console& console, const ListState& list, const FieldCatalog& 
 void drawLists(const RunState& state) {
   Console& console = state.console;
   drawListBackground(console, state.currentPanel);
-  drawSectionList(console, state.list(SectionsPanel));
-  drawRecordList(console, state.list(RecordsPanel), state.recordNames);
-  drawFieldList(console, state.list(FieldsPanel), state.activeFields(), state.fieldValues);
-  for (int32_t panel = 0; panel < listPanelCount; ++panel) {
-    drawCursorMarkers(console, static_cast<Panel>(panel), state.lists[panel]);
-  }
+  drawSectionList(console, state.list(Panel::sections));
+  drawRecordList(console, state.list(Panel::records), state.recordNames);
+  drawFieldList(console, state.list(Panel::fields), state.activeFields(), state.fieldValues);
+  for (Panel panel : listPanels) drawCursorMarkers(console, panel, state.list(panel));
 }
 
 void readFieldValues(RunState& state) {
-  const ListState& list = state.list(FieldsPanel);
+  const ListState& list = state.list(Panel::fields);
   const FieldAddress first = state.selectedAddress();
   FieldValues values;
   auto joined = joinDisplayReads(state.target);
@@ -71,16 +69,16 @@ void readFieldValues(RunState& state) {
 void loadSection(RunState& state) {
   int32_t section = state.selectedSection();
   const SectionDef& def = sectionTable[section];
-  state.list(FieldsPanel).itemCount = def.fieldCount;
-  state.list(RecordsPanel).itemCount = def.recordCount;
+  state.list(Panel::fields).itemCount = def.fieldCount;
+  state.list(Panel::records).itemCount = def.recordCount;
   loadRecordNames(state.target, section, state.recordNames);
 }
 
 bool handleListKey(RunState& state, uint8_t key) {
   if (!moveForKey(state.currentList(), key)) return false;
-  if (state.currentPanel == SectionsPanel) {
+  if (state.currentPanel == Panel::sections) {
     loadSection(state);
-    for (Panel panel : {RecordsPanel, FieldsPanel}) {
+    for (Panel panel : {Panel::records, Panel::fields}) {
       state.list(panel).topIndex = 0;
       state.list(panel).cursorRow = 0;
     }
@@ -90,12 +88,12 @@ bool handleListKey(RunState& state, uint8_t key) {
 }
 
 void switchToNextPanel(RunState& state) {
-  state.currentPanel = static_cast<Panel>((state.currentPanel + 1) % listPanelCount);
+  state.currentPanel = listPanels[(indexOf(state.currentPanel) + 1) % listPanelCount];
   readFieldValues(state);
 }
 
 void switchToPreviousPanel(RunState& state) {
-  state.currentPanel = static_cast<Panel>((state.currentPanel + listPanelCount - 1) % listPanelCount);
+  state.currentPanel = listPanels[(indexOf(state.currentPanel) + listPanelCount - 1) % listPanelCount];
   readFieldValues(state);
 }
 

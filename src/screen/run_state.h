@@ -17,7 +17,7 @@ namespace tabulith {
 inline constexpr int choiceItemSlots = 31;
 using ChoiceItems = std::array<Text, choiceItemSlots>;
 // The texts of the field list's value column, by visible row.
-using FieldValues = std::array<Text, panelLayouts[FieldsPanel].rows>;
+using FieldValues = std::array<Text, layoutOf(Panel::fields).rows>;
 
 // The number entry of the edit panel, open on a number or a reference
 // field: the line typed so far and what has become of it.
@@ -54,20 +54,20 @@ struct RunState {
 
   Console& console;
   TargetFile& target;
-  Panel currentPanel = SectionsPanel;
-  std::array<ListState, panelCount> lists{};  // indexed by Panel
+  Panel currentPanel = Panel::sections;
+  std::array<ListState, panelCount> lists{};  // by indexOf(Panel)
   RecordNames recordNames;
   FieldValues fieldValues;
   ChoiceItems choiceItems;
   NumberEntry entry;
 
-  ListState& list(Panel panel) { return lists[panel]; }
-  const ListState& list(Panel panel) const { return lists[panel]; }
-  ListState& currentList() { return lists[currentPanel]; }
+  ListState& list(Panel panel) { return lists[indexOf(panel)]; }
+  const ListState& list(Panel panel) const { return lists[indexOf(panel)]; }
+  ListState& currentList() { return list(currentPanel); }
   // The section, record and field that the three list cursors select.
-  int32_t selectedSection() const { return lists[SectionsPanel].selected(); }
-  int32_t selectedRecord() const { return lists[RecordsPanel].selected(); }
-  int32_t selectedField() const { return lists[FieldsPanel].selected(); }
+  int32_t selectedSection() const { return list(Panel::sections).selected(); }
+  int32_t selectedRecord() const { return list(Panel::records).selected(); }
+  int32_t selectedField() const { return list(Panel::fields).selected(); }
   FieldAddress selectedAddress() const { return {selectedSection(), selectedRecord(), selectedField()}; }
   // The catalog of the loaded section, the selected one.
   const FieldCatalog& activeFields() const { return sectionTable[selectedSection()].fields; }
@@ -76,7 +76,7 @@ struct RunState {
   // The edit panel is open with its number entry.
   bool entryOpen() const {
     const FieldEditor editor = selectedEditor();
-    return currentPanel == EditPanel && (editor == FieldEditor::numberEntry || editor == FieldEditor::referenceEntry);
+    return currentPanel == Panel::edit && (editor == FieldEditor::numberEntry || editor == FieldEditor::referenceEntry);
   }
 };
 

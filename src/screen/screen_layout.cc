@@ -36,7 +36,7 @@ constexpr auto allFrameRows = [] {
 
 // The rows of the work area but its last (which is blank), as the lists
 // start them: blank but for the three list frames, the focused one double.
-// By the focused panel; for EditPanel all three are single.
+// By the focused panel; for Panel::edit all three are single.
 using WorkAreaRows = std::array<Text, Console::rows - workAreaFirstRow>;
 constexpr auto listBackgrounds = [] {
   std::array<WorkAreaRows, panelCount> backgrounds{};
@@ -67,8 +67,8 @@ void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
 }
 
 void drawPanelFrame(Console& console, Panel panel, bool focused) {
-  const PanelLayout& layout = panelLayouts[panel];
-  const FrameRows& rows = allFrameRows[panel][focused ? 1 : 0];
+  const PanelLayout& layout = layoutOf(panel);
+  const FrameRows& rows = allFrameRows[indexOf(panel)][focused ? 1 : 0];
   const int32_t bottom = layout.top + layout.height - 1;
   writeAt(console, layout.left, layout.top, rows.top);
   for (int32_t row = layout.top + 1; row < bottom; ++row) writeAt(console, layout.left, row, rows.middle);
@@ -76,7 +76,7 @@ void drawPanelFrame(Console& console, Panel panel, bool focused) {
 }
 
 void drawCursorMarkers(Console& console, Panel panel, const ListState& list) {
-  const PanelLayout& layout = panelLayouts[panel];
+  const PanelLayout& layout = layoutOf(panel);
   const int32_t row = layout.firstRow + list.cursorRow;
   console.moveCursor(layout.markerLeft, row);
   console.writeChar('[');
@@ -86,7 +86,7 @@ void drawCursorMarkers(Console& console, Panel panel, const ListState& list) {
 }
 
 void drawListBackground(Console& console, Panel focused) {
-  const WorkAreaRows& rows = listBackgrounds[focused];
+  const WorkAreaRows& rows = listBackgrounds[indexOf(focused)];
   for (int row = workAreaFirstRow; row < Console::rows; ++row) {
     writeAt(console, 1, row, rows[static_cast<size_t>(row - workAreaFirstRow)]);
   }

@@ -9,16 +9,14 @@
 namespace tabulith {
 
 // The four panels that can have the keyboard: the three lists that Left and
-// Right move among, in that order, and the edit panel. They index
-// panelLayouts and the list positions of a run.
-enum Panel : int32_t {
-  SectionsPanel = 0,
-  RecordsPanel = 1,
-  FieldsPanel = 2,
-  EditPanel = 3,
-};
+// Right move among, in that order, and the edit panel. Their order indexes
+// panelLayouts and the list positions of a run (indexOf).
+enum class Panel : int32_t { sections, records, fields, edit };
 inline constexpr int32_t listPanelCount = 3;
 inline constexpr int32_t panelCount = 4;
+inline constexpr std::array<Panel, listPanelCount> listPanels = {Panel::sections, Panel::records, Panel::fields};
+
+constexpr size_t indexOf(Panel panel) { return static_cast<size_t>(panel); }
 
 // Where a panel lies on the screen: its frame, and the window of its list
 // inside it, with the cursor markers "[" and "]" in columns markerLeft and
@@ -34,11 +32,13 @@ struct PanelLayout {
 };
 
 inline constexpr std::array<PanelLayout, panelCount> panelLayouts = {{
-    {1, 3, 27, 4, 0, 3, 25, 4, 2},       // SectionsPanel
-    {1, 8, 27, 17, 0, 3, 25, 9, 15},     // RecordsPanel
-    {30, 3, 50, 22, 27, 32, 54, 4, 20},  // FieldsPanel: names, divider, values
-    {15, 5, 52, 15, 0, 17, 38, 12, 7},   // EditPanel
+    {1, 3, 27, 4, 0, 3, 25, 4, 2},       // Panel::sections
+    {1, 8, 27, 17, 0, 3, 25, 9, 15},     // Panel::records
+    {30, 3, 50, 22, 27, 32, 54, 4, 20},  // Panel::fields: names, divider, values
+    {15, 5, 52, 15, 0, 17, 38, 12, 7},   // Panel::edit
 }};
+
+constexpr const PanelLayout& layoutOf(Panel panel) { return panelLayouts[indexOf(panel)]; }
 
 // The eight frame characters of one line style, in code page 437.
 struct FrameSet {
@@ -69,7 +69,7 @@ void drawPanelFrame(Console& console, Panel panel, bool focused);
 // parks the cursor.
 void drawCursorMarkers(Console& console, Panel panel, const ListState& list);
 // The work area, rows 3 to 25, blank but for the frames of the three lists,
-// double for the `focused` one (none for EditPanel).
+// double for the `focused` one (none for Panel::edit).
 void drawListBackground(Console& console, Panel focused);
 
 }  // namespace tabulith

@@ -192,9 +192,9 @@ std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, boo
                                           keyDown,   keyPageUp, keyPageDown,      keyPageDown,
                                           keyHome,   keyEnd,    keyLeft, keyRight};
   const auto scanCode = [&rng] { return scanCodes[rng() % std::size(scanCodes)]; };
-  if (state.currentPanel == FieldsPanel && rng() % 100 < 12) {
+  if (state.currentPanel == Panel::fields && rng() % 100 < 12) {
     std::vector<uint8_t> keys = {0, keyHome};
-    for (uint64_t n = rng() % static_cast<uint64_t>(state.lists[FieldsPanel].itemCount); n > 0; --n) {
+    for (uint64_t n = rng() % static_cast<uint64_t>(state.list(Panel::fields).itemCount); n > 0; --n) {
       keys.insert(keys.end(), {0, keyDown});
     }
     keys.push_back(rng() % 2 == 0 ? keyEnter : keySpace);
@@ -279,9 +279,9 @@ class FuzzSession {
     checkFileCalls();
     if (file_.bytes().size() != original_.size()) fail("file size changed");
     checkLists();
-    const bool entry = state_.currentPanel == EditPanel && !isListType(selectedType());
+    const bool entry = state_.currentPanel == Panel::edit && !isListType(selectedType());
     coverage_.sectionsVisited.set(static_cast<size_t>(state_.selectedSection()));
-    if (state_.currentPanel == EditPanel) coverage_.editorsOpened.set(static_cast<size_t>(selectedType()));
+    if (state_.currentPanel == Panel::edit) coverage_.editorsOpened.set(static_cast<size_t>(selectedType()));
     if (entry) {
       checkEntryWait(screen);
     } else {
@@ -315,13 +315,13 @@ class FuzzSession {
 
   void checkLists() {
     const int32_t section = state_.selectedSection();
-    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
-      const ListState& list = state_.lists[panel];
-      if (!listIsValid(list)) fail("list of panel " + std::to_string(panel) + ": " + listText(list));
+    for (Panel panel : listPanels) {
+      const ListState& list = state_.list(panel);
+      if (!listIsValid(list)) fail("list of panel " + std::to_string(indexOf(panel)) + ": " + listText(list));
     }
     if (section < 0 || section >= sectionCount) fail("section " + std::to_string(section));
-    if (state_.list(RecordsPanel).itemCount != sectionTable[section].recordCount ||
-        state_.list(FieldsPanel).itemCount != sectionTable[section].fieldCount) {
+    if (state_.list(Panel::records).itemCount != sectionTable[section].recordCount ||
+        state_.list(Panel::fields).itemCount != sectionTable[section].fieldCount) {
       fail("record or field list does not match section " + std::to_string(section));
     }
   }
@@ -331,15 +331,15 @@ class FuzzSession {
       fail("main loop waits with the cursor at column " + std::to_string(screen.cursorColumn()) + ", row " +
            std::to_string(screen.cursorRow()));
     }
-    if (state_.currentPanel == EditPanel) {
-      const ListState& list = state_.list(EditPanel);
+    if (state_.currentPanel == Panel::edit) {
+      const ListState& list = state_.list(Panel::edit);
       if (!listIsValid(list)) fail("choice list: " + listText(list));
-      expectFrame(screen, EditPanel, doubleTopLeft);
-      expectFrame(screen, FieldsPanel, singleTopLeft);
-      expectMarkers(screen, EditPanel);
+      expectFrame(screen, Panel::edit, doubleTopLeft);
+      expectFrame(screen, Panel::fields, singleTopLeft);
+      expectMarkers(screen, Panel::edit);
       return;
     }
-    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
+    for (Panel panel : listPanels) {
       expectFrame(screen, panel, panel == state_.currentPanel ? doubleTopLeft : singleTopLeft);
       expectMarkers(screen, panel);
     }
@@ -358,7 +358,7 @@ class FuzzSession {
     scratch.fieldValues = state_.fieldValues;
     scratch.choiceItems = state_.choiceItems;
     scratch.entry = state_.entry;
-    if (state_.currentPanel == EditPanel) {
+    if (state_.currentPanel == Panel::edit) {
       drawScreen(scratch);
     } else {
       readFieldValues(scratch);
@@ -381,8 +381,8 @@ class FuzzSession {
   // then underscores), a refused number with the cursor after its message,
   // the reference editor's confirmation with the cursor parked.
   void checkEntryWait(const VirtualScreen& screen) {
-    expectFrame(screen, EditPanel, doubleTopLeft);
-    const PanelLayout& rect = panelLayouts[EditPanel];
+    expectFrame(screen, Panel::edit, doubleTopLeft);
+    const PanelLayout& rect = layoutOf(Panel::edit);
     const int column = screen.cursorColumn(), row = screen.cursorRow();
     const std::string where = " with the cursor at column " + std::to_string(column) + ", row " + std::to_string(row);
     if (row == parkRow && column == parkColumn) {
@@ -404,28 +404,28 @@ class FuzzSession {
   }
 
   // "[" and "]" on the cursor row of a list, in its marker columns.
-  void expectMarkers(const VirtualScreen& screen, int32_t panel) {
-    const PanelLayout& rect = panelLayouts[panel];
-    const int row = rect.firstRow + state_.lists[panel].cursorRow;
+  void expectMarkers(const VirtualScreen& screen, Panel panel) {
+    const PanelLayout& rect = layoutOf(panel);
+    const int row = rect.firstRow + state_.list(panel).cursorRow;
     if (screen.cell(rect.markerLeft, row) != '[' || screen.cell(rect.markerRight, row) != ']') {
-      fail("no cursor markers of panel " + std::to_string(panel) + " on row " + std::to_string(row));
+      fail("no cursor markers of panel " + std::to_string(indexOf(panel)) + " on row " + std::to_string(row));
     }
   }
 
-  void expectFrame(const VirtualScreen& screen, int32_t panel, uint8_t corner) {
+  void expectFrame(const VirtualScreen& screen, Panel panel, uint8_t corner) {
     static constexpr int frameLeft[] = {1, 1, 30, 15};  // by Panel
     static constexpr int frameTop[] = {3, 8, 3, 5};
-    if (screen.cell(frameLeft[panel], frameTop[panel]) != corner) {
-      fail("frame of panel " + std::to_string(panel) + " has corner " +
-           std::to_string(screen.cell(frameLeft[panel], frameTop[panel])) + " with panel " +
-           std::to_string(state_.currentPanel) + " focused");
+    const size_t i = indexOf(panel);
+    if (screen.cell(frameLeft[i], frameTop[i]) != corner) {
+      fail("frame of panel " + std::to_string(i) + " has corner " + std::to_string(screen.cell(frameLeft[i], frameTop[i])) +
+           " with panel " + std::to_string(indexOf(state_.currentPanel)) + " focused");
     }
   }
 
   void queueNextKey() {
     if (console_.keysLeft() > 0) return;
     if (given_ < keyBudget_) {
-      for (uint8_t key : randomKeys(rng_, state_, state_.currentPanel == EditPanel)) queue(key);
+      for (uint8_t key : randomKeys(rng_, state_, state_.currentPanel == Panel::edit)) queue(key);
     } else if (closingEscapes_ < maxClosingEscapes) {
       closing_ = true;
       ++closingEscapes_;

@@ -399,7 +399,7 @@ TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
     std::string firstFault;
     session.console().onKeyWait([&](const VirtualScreen& screen) {
       const RunState& state = session.state();
-      if (state.currentPanel != EditPanel || !firstFault.empty()) return;
+      if (state.currentPanel != Panel::edit || !firstFault.empty()) return;
       ++editorsSeen;
       const std::string optionLine = "Option    : " + def.fields[state.selectedField()].name.str();
       if (cellsOf(screen, sectionLineRow, labelColumn, labelColumn + 11 + static_cast<int>(name.size())) !=

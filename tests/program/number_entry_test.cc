@@ -156,9 +156,9 @@ TEST(NumberEntry, NumbersAreWrittenInRangeAndRefusedOutOfIt) {
     const int row = 4 + c.field;
     if (c.written.empty()) {
       EXPECT_EQ(session.cells(12, 49, 64), c.shown);
-      EXPECT_EQ(session.state().currentPanel, EditPanel);
+      EXPECT_EQ(session.state().currentPanel, Panel::edit);
     } else {
-      EXPECT_EQ(session.state().currentPanel, FieldsPanel);
+      EXPECT_EQ(session.state().currentPanel, Panel::fields);
       EXPECT_EQ(session.readableCells(row, 59, 78), padded(c.shown, 20));
       EXPECT_EQ(session.readableCells(row, 32, 54), "[ " + padded(sectionTable[0].fields[c.field].name.str(), 20) + "]");
       EXPECT_EQ(session.cursorColumn(), 1);
@@ -191,7 +191,7 @@ TEST(NumberEntry, EscAndDismissedRefusalsWriteNothingAndRestoreTheScreen) {
     ASSERT_EQ(session.run({toField, Enter, c.keys}), ProgramSession::keysRanOut);
     EXPECT_EQ(session.readableScreen(), before.readableScreen());
     EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
+    EXPECT_EQ(session.state().currentPanel, Panel::fields);
   }
 }
 
@@ -203,10 +203,10 @@ TEST(NumberEntry, ArrowKeyDismissingARefusalAlsoMovesTheOptionCursor) {
     int32_t fieldAfter;
     Panel panelAfter;
   };
-  const Case cases[] = {{Down, unknown014 + 1, FieldsPanel},
-                        {Up, unknown014 - 1, FieldsPanel},
-                        {End, 45, FieldsPanel},
-                        {Left, unknown014, RecordsPanel}};
+  const Case cases[] = {{Down, unknown014 + 1, Panel::fields},
+                        {Up, unknown014 - 1, Panel::fields},
+                        {End, 45, Panel::fields},
+                        {Left, unknown014, Panel::records}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key.code));
     ProgramSession session;

@@ -270,7 +270,7 @@ TEST(ReferenceEditor, EnterOrSpaceWritesThePreviewedBytesAndAnyOtherKeyCancels) 
     const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, 0, nameRef}));
     for (size_t i = 0; i < c.written.size(); ++i) expected[at + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
+    EXPECT_EQ(session.state().currentPanel, Panel::fields);
     EXPECT_EQ(session.state().selectedField(), c.fieldAfter);
     EXPECT_EQ(session.cursorColumn(), 1);
     EXPECT_EQ(session.cursorRow(), 25);
@@ -294,7 +294,7 @@ TEST(ReferenceEditor, ConfirmingTheOldOffsetWritesTheSameFourBytesAgain) {
 
 // The field list shows the new text at once; the record list keeps the
 // record's old name until the section is loaded again.
-TEST(ReferenceEditor, EntryListKeepsTheOldNameUntilTheSectionIsReloaded) {
+TEST(ReferenceEditor, RecordListKeepsTheOldNameUntilTheSectionIsReloaded) {
   const KeyScript rename = {openName, typedOffset(demoNameOffset(1)), Enter, Enter};
   ProgramSession renamed;
   ASSERT_EQ(renamed.run(rename), ProgramSession::keysRanOut);
