@@ -207,8 +207,8 @@ class SessionBuilder {
   void playTask(int task, int round) {
     const KeyKind numbers = KeyKind::numberEntry;
     const KeyKind references = KeyKind::referenceEditor;
-    std::vector<int32_t> singles = fieldsOf({SingleByte});
-    std::vector<int32_t> doubles = fieldsOf({DoubleByte});
+    std::vector<int32_t> singles = fieldsOf({FieldType::singleByte});
+    std::vector<int32_t> doubles = fieldsOf({FieldType::doubleByte});
     auto pick = [round](const std::vector<int32_t>& fields) { return fields[(round / 2) % fields.size()]; };
 
     switch (task) {
@@ -285,7 +285,7 @@ class SessionBuilder {
         break;
       }
       case 8: {  // owners toggled in pairs, closed with Enter
-        openField(fieldsOf({Ownership}).front(), round);
+        openField(fieldsOf({FieldType::ownership}).front(), round);
         for (Key key : {Key::down, Key::down, Key::space, Key::space, Key::end, Key::space, Key::space,
                         Key::pageUp, Key::up, Key::home, Key::right, Key::space, Key::space, Key::enter}) {
           press(KeyKind::flagList, key);
@@ -293,7 +293,7 @@ class SessionBuilder {
         break;
       }
       case 9: {  // prerequisites toggled in pairs, closed with Esc
-        openField(fieldsOf({Prerequisites}).front(), round);
+        openField(fieldsOf({FieldType::prerequisites}).front(), round);
         for (Key key : {Key::pageDown, Key::space, Key::space, Key::down, Key::down, Key::end, Key::space,
                         Key::space, Key::pageUp, Key::up, Key::home, Key::left, Key::escape}) {
           press(KeyKind::flagList, key);
@@ -301,7 +301,7 @@ class SessionBuilder {
         break;
       }
       case 10: {  // sidebar command, movement type or build grid: picked, or abandoned
-        openField(pick(fieldsOf({SidebarCommand, MovementType, BuildGrid})), round);
+        openField(pick(fieldsOf({FieldType::sidebarCommand, FieldType::movementType, FieldType::buildGrid})), round);
         for (Key key : {Key::down, Key::pageDown, Key::up, Key::end, Key::home, Key::pageUp}) {
           press(KeyKind::singleChoice, key);
         }
@@ -310,7 +310,7 @@ class SessionBuilder {
         break;
       }
       case 11: {  // a unit picked from the unit list
-        openField(pick(fieldsOf({WeaponType, ConstructionOption})), round);
+        openField(pick(fieldsOf({FieldType::weaponType, FieldType::constructionOption})), round);
         for (Key key : {Key::end, Key::pageUp, Key::up, Key::down, Key::pageDown, Key::home}) {
           press(KeyKind::singleChoice, key);
         }

@@ -294,8 +294,8 @@ class RecordWriter {
     const SectionDef& def = sectionTable[section_];
     for (int32_t slot = 0; slot < def.fieldCount; ++slot) {
       const FieldType type = def.fields[slot].type;
-      if (type != SingleByte && type != DoubleByte) continue;
-      setSlot(slot, static_cast<uint32_t>(unknownValue(section_, entry_, slot, type == SingleByte ? 16 : 200)));
+      if (type != FieldType::singleByte && type != FieldType::doubleByte) continue;
+      setSlot(slot, static_cast<uint32_t>(unknownValue(section_, entry_, slot, type == FieldType::singleByte ? 16 : 200)));
     }
   }
 

@@ -35,7 +35,7 @@ void saveReference(const RunState& state) {
 void drawReferenceField(const RunState& state) {
   Console& console = state.console;
   const NumberEntry& entry = state.entry;
-  writeAt(console, headingColumn, oldValueRow(StringReference), Text("Old value : ") + entry.oldValue);
+  writeAt(console, headingColumn, oldValueRow(FieldType::stringReference), Text("Old value : ") + entry.oldValue);
   if (entry.stage == NumberEntry::Stage::confirming) {
     Text value = Text("New value : ") + refHex(entry.newReference);
     value += entry.newOffset != 0 ? Text(" (offset ") + intToText(entry.reachedOffset) + ")" : Text(" (blank)");

@@ -16,7 +16,7 @@ inline constexpr int catalogSlots = 57;
 // One slot of a record layout. A field's name is exactly 20 characters,
 // blank-padded: the field list writes names over each other unblanked.
 struct FieldDef {
-  FieldType type = EmptySlot;
+  FieldType type = FieldType::emptySlot;
   Text name;
 };
 

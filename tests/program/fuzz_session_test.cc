@@ -116,13 +116,13 @@ Reference pickReference(std::mt19937_64& rng, int32_t size, const std::vector<in
 uint8_t pickChoiceByte(std::mt19937_64& rng, FieldType type) {
   int32_t names = 0;
   switch (type) {
-    case SidebarCommand:
+    case FieldType::sidebarCommand:
       names = 14;
       break;
-    case MovementType:
+    case FieldType::movementType:
       names = 6;
       break;
-    case BuildGrid:
+    case FieldType::buildGrid:
       names = 7;
       break;
     default:  // WeaponType, ConstructionOption
@@ -156,9 +156,9 @@ std::vector<uint8_t> randomImage(std::mt19937_64& rng) {
         const FieldType type = def.fields[field].type;
         const int32_t offset = fieldFileOffset({section, record, field});
         for (int32_t i = 0; i < fieldSize(type); ++i) target.setByte(offset + i, static_cast<uint8_t>(rng()));
-        if (type == StringReference) {
+        if (type == FieldType::stringReference) {
           target.setFieldRef(section, record, field, pickReference(rng, size, texts));
-        } else if (type >= SidebarCommand && type <= ConstructionOption) {
+        } else if (type >= FieldType::sidebarCommand && type <= FieldType::constructionOption) {
           target.setByte(offset, pickChoiceByte(rng, type));
         }
       }
@@ -171,13 +171,13 @@ std::string cellsOf(const VirtualScreen& screen, int row, int first, int last) {
   return screen.rowText(row).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
 }
 
-bool isListType(FieldType type) { return type >= Ownership && type <= Prerequisites; }
+bool isListType(FieldType type) { return type >= FieldType::ownership && type <= FieldType::prerequisites; }
 
 // Whether a write has the shape the field's editor gives it: a bit set of
 // four bytes is written a byte at a time, a single choice only in its first
 // byte, every other field whole, in one write from its first byte.
 bool isWriteOfField(FieldType type, int32_t fieldStart, int64_t offset, size_t count) {
-  const bool firstByteOnly = type >= SidebarCommand && type <= ConstructionOption;
+  const bool firstByteOnly = type >= FieldType::sidebarCommand && type <= FieldType::constructionOption;
   return offset == fieldStart && count == static_cast<size_t>(firstByteOnly ? 1 : fieldSize(type));
 }
 
@@ -307,7 +307,7 @@ class FuzzSession {
       const int32_t start = fieldFileOffset({state_.selectedSection(), state_.selectedRecord(), state_.selectedField()});
       if (!isWriteOfField(selectedType(), start, call.offset, call.count)) {
         fail("write of " + std::to_string(call.count) + " bytes at " + std::to_string(call.offset) +
-             " to the selected field of type " + std::to_string(selectedType()) + " at " + std::to_string(start));
+             " to the selected field of type " + std::string(fieldTypeInfo(selectedType()).name) + " at " + std::to_string(start));
       }
     }
     file_.clearCalls();
@@ -386,7 +386,7 @@ class FuzzSession {
     const int column = screen.cursorColumn(), row = screen.cursorRow();
     const std::string where = " with the cursor at column " + std::to_string(column) + ", row " + std::to_string(row);
     if (row == parkRow && column == parkColumn) {
-      if (selectedType() != StringReference) fail("number entry waits parked");
+      if (selectedType() != FieldType::stringReference) fail("number entry waits parked");
       return;
     }
     const std::string message = cellsOf(screen, rect.firstRow, rect.markerLeft + 32, rect.markerLeft + 47);
@@ -480,7 +480,8 @@ TEST(FuzzSession, RandomKeysKeepListsCursorFramesAndFileConsistent) {
   // The checks above only mean something if the keys reached every editor
   // and every way of writing a field.
   if (total >= defaultKeys) {
-    for (int32_t type = SingleByte; type <= Prerequisites; ++type) {
+    for (int32_t type = static_cast<int32_t>(FieldType::singleByte); type <= static_cast<int32_t>(FieldType::prerequisites);
+         ++type) {
       EXPECT_TRUE(coverage.editorsOpened.test(static_cast<size_t>(type))) << "no editor opened on field type " << type;
     }
     for (size_t size : {1, 2, 4}) EXPECT_TRUE(coverage.writeSizes.test(size)) << "no write of " << size << " bytes";

@@ -366,13 +366,13 @@ void makeEveryFieldHostile(HostileImage& image, int32_t section, int32_t record,
     const int32_t at = fieldFileOffset({section, record, field});
     for (int32_t i = 0; i < fieldSize(def.fields[field].type); ++i) image.demo.setByte(at + i, 0xFF);
     switch (def.fields[field].type) {
-      case SidebarCommand:
-      case MovementType:
-      case BuildGrid:
+      case FieldType::sidebarCommand:
+      case FieldType::movementType:
+      case FieldType::buildGrid:
         image.demo.setByte(at, 200);  // no name
         break;
-      case WeaponType:
-      case ConstructionOption:
+      case FieldType::weaponType:
+      case FieldType::constructionOption:
         image.demo.setByte(at, static_cast<uint8_t>(27 + field));  // past the table
         break;
       default:

@@ -246,7 +246,7 @@ TEST(NumberEntry, EnterAtOnceWritesTheOldValueAgain) {
 TEST(NumberEntry, EditOnAnotherRecordWritesThatRecordOnly) {
   // Structures record 18, "(building graphics)" slot 35, a SingleByte.
   const int32_t field = 35;
-  ASSERT_EQ(sectionTable[structuresSection].fields[field].type, SingleByte);
+  ASSERT_EQ(sectionTable[structuresSection].fields[field].type, FieldType::singleByte);
   ProgramSession session;
   EXPECT_EQ(session.run({selectField({structuresSection, 18, field}), Enter, Backspace, Backspace, Backspace, "-2", Enter,
                          Esc}),

@@ -164,13 +164,13 @@ TEST_F(DemoFileTest, EveryValueHasAMeaning) {
         EXPECT_NE(shown, invalidTypeText) << where;
         EXPECT_FALSE(shown.empty()) << where;
         const int32_t first = readFieldByte(target_, {section, record, field});
-        if (type == WeaponType || type == ConstructionOption) {
+        if (type == FieldType::weaponType || type == FieldType::constructionOption) {
           EXPECT_TRUE(first < sectionTable[unitsSection].recordCount || first == 255) << where << ": " << first;
         }
-        if (type == Ownership) {
+        if (type == FieldType::ownership) {
           EXPECT_EQ(first & 0xC0, 0) << where << ": bits that name no house";
         }
-        if (type == Prerequisites) {
+        if (type == FieldType::prerequisites) {
           EXPECT_EQ(readBitfield(target_, 4, {section, record, field}).to_ulong() >> 19, 0u)
               << where << ": bits that name no structure";
         }
@@ -208,7 +208,7 @@ TEST_F(DemoFileTest, PrerequisitesShowEmptyAndShortenedSets) {
   for (int32_t section : {unitsSection, structuresSection}) {
     const SectionDef& def = sectionTable[section];
     const auto slot = std::find_if(def.fields.begin(), def.fields.end(),
-                                   [](const FieldDef& f) { return f.type == Prerequisites; });
+                                   [](const FieldDef& f) { return f.type == FieldType::prerequisites; });
     ASSERT_NE(slot, def.fields.end());
     const int32_t field = static_cast<int32_t>(slot - def.fields.begin());
     for (int32_t record = 0; record < def.recordCount; ++record) {

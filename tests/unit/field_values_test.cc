@@ -97,9 +97,9 @@ TEST_F(FieldValuesTest, TypeComesFromTheActiveCatalog) {
   image_.setField(unitsSection, 3, unitHitPoints, {0xFF, 0xFF});
   image_.open();
   FieldCatalog active = sectionTable[unitsSection].fields;
-  active[unitHitPoints].type = SingleByte;
+  active[unitHitPoints].type = FieldType::singleByte;
   EXPECT_EQ(formatFieldValue(target_, active, {unitsSection, 3, unitHitPoints}).str(), "255");
-  active[unitHitPoints].type = Ownership;
+  active[unitHitPoints].type = FieldType::ownership;
   EXPECT_EQ(formatFieldValue(target_, active, {unitsSection, 3, unitHitPoints}).str(), "Ha,At,Or,Fr,Sa,Me");
 }
 
