@@ -19,7 +19,7 @@ constexpr FieldCatalog catalog(std::initializer_list<Slot> slots) {
   int i = 0;
   for (const Slot& slot : slots) {
     fields[i].type = slot.type;
-    fields[i].name = Text(slot.name).paddedTo(fieldNameWidth);
+    fields[i].name = Text(slot.name);
     ++i;
   }
   return fields;
@@ -144,8 +144,8 @@ constexpr int32_t filledSlots(const FieldCatalog& fields) {
 }  // namespace
 
 const std::array<SectionDef, sectionCount> sectionTable = {{
-    {Text("Units").paddedTo(sectionTitleWidth), 27, 195760, filledSlots(unitFields), unitFields},
-    {Text("Structures").paddedTo(sectionTitleWidth), 19, 193930, filledSlots(structureFields), structureFields},
+    {Text("Units"), 27, 195760, filledSlots(unitFields), unitFields},
+    {Text("Structures"), 19, 193930, filledSlots(structureFields), structureFields},
 }};
 
 namespace {

@@ -191,7 +191,7 @@ TEST_F(DemoFileTest, NumbersAreInPlausibleRanges) {
     const SectionDef& def = sectionTable[section];
     for (const Range& range : ranges) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        if (def.fields[field].name != Text(range.field).paddedTo(fieldNameWidth)) continue;
+        if (def.fields[field].name != Text(range.field)) continue;
         for (int32_t record = 0; record < def.recordCount; ++record) {
           const int32_t value = readFieldWord(target_, {section, record, field});
           EXPECT_GE(value, range.low) << range.field << " of " << fieldRefText(target_, {section, record, 1}).str();

@@ -59,8 +59,10 @@ TEST(SectionCatalogTest, SlotsUpToLastFieldAreFieldsWithTwentyCharacterNames) {
       if (slot < def.fieldCount) {
         EXPECT_GE(field.type, FieldType::singleByte);
         EXPECT_LE(field.type, FieldType::prerequisites);
-        EXPECT_EQ(field.name.length(), fieldNameWidth);
+        ASSERT_GT(field.name.length(), 0);
+        EXPECT_LE(field.name.length(), fieldNameWidth);
         EXPECT_NE(field.name[0], ' ');
+        EXPECT_NE(field.name[field.name.length() - 1], ' ');
       } else {
         EXPECT_EQ(field.type, FieldType::emptySlot);
         EXPECT_TRUE(field.name.empty());
@@ -106,14 +108,14 @@ TEST(SectionCatalogTest, SlotsHoldTheirNamesTypesAndRecordOffsets) {
   for (const Case& c : cases) {
     const FieldDef& field = sectionTable[c.section].fields[c.slot];
     SCOPED_TRACE("section " + std::to_string(c.section) + " slot " + std::to_string(c.slot));
-    EXPECT_EQ(field.name.str(), Text(c.name).paddedTo(fieldNameWidth).str());
+    EXPECT_EQ(field.name.str(), c.name);
     EXPECT_EQ(field.type, c.type);
     EXPECT_EQ(leadingFieldsSize(c.section, c.slot), c.recordOffset);
   }
 }
 
 TEST(SectionCatalogTest, SixBuildingGraphicsSlots) {
-  const std::string name = Text("(building graphics)").paddedTo(fieldNameWidth).str();
+  const std::string name = "(building graphics)";
   std::vector<int32_t> slots;
   for (int32_t slot = 0; slot < catalogSlots; ++slot) {
     const FieldDef& field = sectionTable[structuresSection].fields[slot];
