@@ -17,14 +17,12 @@ constexpr int32_t fieldValueColumn = layoutOf(Panel::fields).markerLeft + 27;
 
 int32_t visibleCount(const ListState& list) { return std::min(list.itemCount, list.windowRows); }
 
-}  // namespace
-
+// The visible items of each list.
 void drawSectionList(Console& console, const ListState& list) {
   const PanelLayout& layout = layoutOf(Panel::sections);
   for (int32_t i = 0; i < visibleCount(list); ++i) {
     writeAt(console, layout.textColumn(), layout.firstRow + i, sectionTable[list.topIndex + i].title);
   }
-  parkCursor(console);
 }
 
 void drawRecordList(Console& console, const ListState& list, const RecordNames& names) {
@@ -32,9 +30,9 @@ void drawRecordList(Console& console, const ListState& list, const RecordNames& 
   for (int32_t i = 0; i < visibleCount(list); ++i) {
     writeAt(console, layout.textColumn(), layout.firstRow + i, names[list.topIndex + i]);
   }
-  parkCursor(console);
 }
 
+// The field names, then the values of the visible rows.
 void drawFieldList(Console& console, const ListState& list, const FieldCatalog& fields, const FieldValues& values) {
   const PanelLayout& layout = layoutOf(Panel::fields);
   const int32_t count = visibleCount(list);
@@ -42,8 +40,9 @@ void drawFieldList(Console& console, const ListState& list, const FieldCatalog& 
     writeAt(console, layout.textColumn(), layout.firstRow + i, fields[list.topIndex + i].name);
   }
   for (int32_t i = 0; i < count; ++i) writeAt(console, fieldValueColumn, layout.firstRow + i, values[i]);
-  parkCursor(console);
 }
+
+}  // namespace
 
 void drawLists(const RunState& state) {
   Console& console = state.console;

@@ -11,15 +11,10 @@
 
 namespace tabulith {
 
-// The visible items of each list, each ending with the cursor parked.
-void drawSectionList(Console& console, const ListState& list);
-void drawRecordList(Console& console, const ListState& list, const RecordNames& names);
-// The field names, then the values of the visible rows.
-void drawFieldList(Console& console, const ListState& list, const FieldCatalog& fields, const FieldValues& values);
-
-// The run's three lists as its state has them, drawn whole over a blank
-// work area: the frames, double for the focused list (none while the edit
-// panel has the keyboard), the items and the cursor markers of each.
+// The run's three lists as its state has them, drawn whole over the work
+// area: the frames, double for the focused list (none while the edit panel
+// has the keyboard), the items and the cursor markers of each; then the
+// cursor parked.
 void drawLists(const RunState& state);
 
 // Reads the values of the field list's visible rows from the file, in reads
