@@ -26,7 +26,7 @@ ImageComparison compareWithImage(const std::string& path, const DemoTarget& imag
         for (int32_t i = 0; i < fieldSize(type); ++i) {
           changed += bytes[static_cast<size_t>(offset + i)] != image.byteAt(offset + i);
         }
-        if (type == StringReference || type == Ownership || type == Prerequisites) {
+        if (type == FieldType::stringReference || type == FieldType::ownership || type == FieldType::prerequisites) {
           result.keptFieldsChanged += changed > 0;
         } else {
           result.otherBytesChanged += changed;

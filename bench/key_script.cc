@@ -67,16 +67,16 @@ void apply(ListState& list, Key key) { moveForKey(list, movementCode(key)); }
 
 // The position the program gives a list of `items` items in `panel` when
 // it starts or loads a section.
-ListState freshList(Panel panel, int32_t items) { return {0, 0, panelLayouts[panel].rows, items}; }
+ListState freshList(Panel panel, int32_t items) { return {0, 0, layoutOf(panel).rows, items}; }
 
 constexpr int taskCount = 12;
 
 class SessionBuilder {
  public:
   explicit SessionBuilder(const DemoTarget& image) : image_(image) {
-    lists_[SectionsPanel] = freshList(SectionsPanel, sectionCount);
-    lists_[RecordsPanel] = freshList(RecordsPanel, sectionTable[unitsSection].recordCount);
-    lists_[FieldsPanel] = freshList(FieldsPanel, sectionTable[unitsSection].fieldCount);
+    lists_[indexOf(Panel::sections)] = freshList(Panel::sections, sectionCount);
+    lists_[indexOf(Panel::records)] = freshList(Panel::records, sectionTable[unitsSection].recordCount);
+    lists_[indexOf(Panel::fields)] = freshList(Panel::fields, sectionTable[unitsSection].fieldCount);
   }
 
   std::vector<ScriptedKey> build(size_t minimumKeys) {
@@ -94,20 +94,20 @@ class SessionBuilder {
     for (int i = 0; i < times; ++i) press(kind, key);
   }
 
-  int32_t section() const { return lists_[SectionsPanel].selected(); }
-  int32_t entry() const { return lists_[RecordsPanel].selected(); }
-  ListState& options() { return lists_[FieldsPanel]; }
+  int32_t section() const { return lists_[indexOf(Panel::sections)].selected(); }
+  int32_t entry() const { return lists_[indexOf(Panel::records)].selected(); }
+  ListState& options() { return lists_[indexOf(Panel::fields)]; }
 
   // A key on one of the three lists, with what it does to the model.
   void listKey(Key key) {
     static constexpr std::array<KeyKind, listPanelCount> kinds = {KeyKind::sectionList, KeyKind::recordList,
                                                                   KeyKind::fieldList};
-    press(kinds[panel_], key);
-    apply(lists_[panel_], key);
-    if (panel_ == SectionsPanel) {  // the section is loaded again: both lists start over
+    press(kinds[indexOf(panel_)], key);
+    apply(lists_[indexOf(panel_)], key);
+    if (panel_ == Panel::sections) {  // the section is loaded again: both lists start over
       const SectionDef& def = sectionTable[section()];
-      lists_[RecordsPanel] = freshList(RecordsPanel, def.recordCount);
-      lists_[FieldsPanel] = freshList(FieldsPanel, def.fieldCount);
+      lists_[indexOf(Panel::records)] = freshList(Panel::records, def.recordCount);
+      lists_[indexOf(Panel::fields)] = freshList(Panel::fields, def.fieldCount);
     }
   }
   void listKeys(std::initializer_list<Key> keys) {
@@ -115,13 +115,13 @@ class SessionBuilder {
   }
   void switchPanel(Key key) {
     press(KeyKind::panelSwitch, key);
-    panel_ = static_cast<Panel>((panel_ + (key == Key::right ? 1 : listPanelCount - 1)) % listPanelCount);
+    panel_ = listPanels[(indexOf(panel_) + (key == Key::right ? 1 : listPanelCount - 1)) % listPanelCount];
   }
 
   // Puts the cursor of the current list on `item`, from the top or from
   // the bottom, by pages and then by single rows.
   void goToItem(int32_t item, bool fromBottom) {
-    ListState& list = lists_[panel_];
+    ListState& list = lists_[indexOf(panel_)];
     const int32_t page = list.windowRows - 1;  // the move of PgUp and PgDn
     if (fromBottom) {
       listKey(Key::end);
@@ -184,7 +184,7 @@ class SessionBuilder {
     switchPanel(Key::right);
     listKeys({Key::down, Key::down, Key::down, Key::pageDown, Key::pageDown, Key::up, Key::end,
               Key::pageUp, Key::home, Key::up});
-    const int32_t wantedEntry = (round * 7 + 3) % lists_[RecordsPanel].itemCount;
+    const int32_t wantedEntry = (round * 7 + 3) % lists_[indexOf(Panel::records)].itemCount;
     goToItem(wantedEntry, round % 2 == 1);
     if (round % 2 == 1) {
       switchPanel(Key::left);
@@ -207,8 +207,8 @@ class SessionBuilder {
   void playTask(int task, int round) {
     const KeyKind numbers = KeyKind::numberEntry;
     const KeyKind references = KeyKind::referenceEditor;
-    std::vector<int32_t> singles = fieldsOf({SingleByte});
-    std::vector<int32_t> doubles = fieldsOf({DoubleByte});
+    std::vector<int32_t> singles = fieldsOf({FieldType::singleByte});
+    std::vector<int32_t> doubles = fieldsOf({FieldType::doubleByte});
     auto pick = [round](const std::vector<int32_t>& fields) { return fields[(round / 2) % fields.size()]; };
 
     switch (task) {
@@ -235,7 +235,7 @@ class SessionBuilder {
         type(numbers, "x");
         break;
       }
-      case 3: {  // too small for a word; dismissed with Down, whose scan code then moves the option list
+      case 3: {  // too small for a word; dismissed with Down, whose scan code then moves the field list
         openField(pick(doubles), round);
         repeat(numbers, Key::backspace, 6);
         type(numbers, "-99999");
@@ -271,7 +271,7 @@ class SessionBuilder {
         if (round % 2 == 0) {
           press(references, Key::escape);
         } else {
-          press(references, Key::up);  // its 0 cancels; its scan code moves the option list
+          press(references, Key::up);  // its 0 cancels; its scan code moves the field list
           apply(options(), Key::up);
         }
         break;
@@ -285,7 +285,7 @@ class SessionBuilder {
         break;
       }
       case 8: {  // owners toggled in pairs, closed with Enter
-        openField(fieldsOf({Ownership}).front(), round);
+        openField(fieldsOf({FieldType::ownership}).front(), round);
         for (Key key : {Key::down, Key::down, Key::space, Key::space, Key::end, Key::space, Key::space,
                         Key::pageUp, Key::up, Key::home, Key::right, Key::space, Key::space, Key::enter}) {
           press(KeyKind::flagList, key);
@@ -293,7 +293,7 @@ class SessionBuilder {
         break;
       }
       case 9: {  // prerequisites toggled in pairs, closed with Esc
-        openField(fieldsOf({Prerequisites}).front(), round);
+        openField(fieldsOf({FieldType::prerequisites}).front(), round);
         for (Key key : {Key::pageDown, Key::space, Key::space, Key::down, Key::down, Key::end, Key::space,
                         Key::space, Key::pageUp, Key::up, Key::home, Key::left, Key::escape}) {
           press(KeyKind::flagList, key);
@@ -301,7 +301,7 @@ class SessionBuilder {
         break;
       }
       case 10: {  // sidebar command, movement type or build grid: picked, or abandoned
-        openField(pick(fieldsOf({SidebarCommand, MovementType, BuildGrid})), round);
+        openField(pick(fieldsOf({FieldType::sidebarCommand, FieldType::movementType, FieldType::buildGrid})), round);
         for (Key key : {Key::down, Key::pageDown, Key::up, Key::end, Key::home, Key::pageUp}) {
           press(KeyKind::singleChoice, key);
         }
@@ -310,7 +310,7 @@ class SessionBuilder {
         break;
       }
       case 11: {  // a unit picked from the unit list
-        openField(pick(fieldsOf({WeaponType, ConstructionOption})), round);
+        openField(pick(fieldsOf({FieldType::weaponType, FieldType::constructionOption})), round);
         for (Key key : {Key::end, Key::pageUp, Key::up, Key::down, Key::pageDown, Key::home}) {
           press(KeyKind::singleChoice, key);
         }
@@ -325,7 +325,7 @@ class SessionBuilder {
 
   const DemoTarget& image_;
   std::vector<ScriptedKey> keys_;
-  Panel panel_ = SectionsPanel;
+  Panel panel_ = Panel::sections;
   std::array<ListState, listPanelCount> lists_{};
 };
 

@@ -245,10 +245,10 @@ constexpr int32_t textAreaEnd = 226000;
 // The size of one DOS page in the "MZ" header's page count.
 constexpr int32_t dosPage = 512;
 
-// The catalog slot with this name (without its padding); a missing name is
-// a fault in this file, not in the data.
+// The catalog slot with this name; a missing name is a fault in this file,
+// not in the data.
 int32_t slotNamed(int32_t section, const char* name) {
-  const Text wanted = Text(name).paddedTo(fieldNameWidth);
+  const Text wanted = Text(name);
   const SectionDef& def = sectionTable[section];
   for (int32_t slot = 0; slot < def.fieldCount; ++slot) {
     if (def.fields[slot].name == wanted) return slot;
@@ -294,8 +294,8 @@ class RecordWriter {
     const SectionDef& def = sectionTable[section_];
     for (int32_t slot = 0; slot < def.fieldCount; ++slot) {
       const FieldType type = def.fields[slot].type;
-      if (type != SingleByte && type != DoubleByte) continue;
-      setSlot(slot, static_cast<uint32_t>(unknownValue(section_, entry_, slot, type == SingleByte ? 16 : 200)));
+      if (type != FieldType::singleByte && type != FieldType::doubleByte) continue;
+      setSlot(slot, static_cast<uint32_t>(unknownValue(section_, entry_, slot, type == FieldType::singleByte ? 16 : 200)));
     }
   }
 
@@ -390,7 +390,7 @@ void writeStructures(DemoTarget& image, int32_t& nextText) {
     // The six graphics bytes share one name: tile numbers counting up per record.
     uint32_t tile = static_cast<uint32_t>(4 * entry);
     for (int32_t slot = 0; slot < def.fieldCount; ++slot) {
-      if (def.fields[slot].name == Text("(building graphics)").paddedTo(fieldNameWidth)) record.setSlot(slot, tile++);
+      if (def.fields[slot].name == Text("(building graphics)")) record.setSlot(slot, tile++);
     }
     for (int n = 0; n < 8; ++n) {
       const std::string field = "Constr. option #" + std::to_string(n + 1);

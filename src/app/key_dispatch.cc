@@ -1,29 +1,32 @@
 #include "app/key_dispatch.h"
 
 #include "console/key_codes.h"
-#include "editors/choice_lists.h"
 #include "editors/edit_panel.h"
 #include "screen/list_panels.h"
 
 namespace tabulith {
 
-bool dispatchKey(RunState& state, uint8_t key) {
-  if (state.currentPanel == EditPanel) {
-    handleChoiceListKey(state, key);
-  } else if (key == keyEscape) {
-    return false;
-  } else if (state.currentPanel == FieldsPanel && (key == keyEnter || key == keySpace)) {
-    redrawLists(state, FieldsPanel);
-    state.currentPanel = EditPanel;
+KeyOutcome dispatchKey(RunState& state, uint8_t key) {
+  if (key == keyEscape) {
+    // Whatever the edit panel's editor was doing, Esc closes it and writes
+    // nothing; on the lists it ends the program.
+    if (state.currentPanel != Panel::edit) return KeyOutcome::quit;
+    closeEditPanel(state);
+  } else if (state.currentPanel == Panel::edit) {
+    if (!handleEditKey(state, key)) return KeyOutcome::ignored;
+  } else if (state.currentPanel == Panel::fields && (key == keyEnter || key == keySpace)) {
+    // The lists the panel opens over show the values as they are now.
+    readFieldValues(state);
+    state.currentPanel = Panel::edit;
     openEditPanel(state);
   } else if (key == keyRight) {
     switchToNextPanel(state);
   } else if (key == keyLeft) {
     switchToPreviousPanel(state);
-  } else {
-    handleListKey(state, key);
+  } else if (!handleListKey(state, key)) {
+    return KeyOutcome::ignored;
   }
-  return true;
+  return KeyOutcome::handled;
 }
 
 }  // namespace tabulith

@@ -6,6 +6,7 @@
 
 #include "app/key_dispatch.h"
 #include "base/escaped.h"
+#include "editors/edit_panel.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
@@ -43,18 +44,23 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   {
     auto joined = joinDisplayReads(state.target);
     buildInitialScreen(state);
-    refreshScreen(state);
   }
-  // Where a failure of the file ends the program: no key is read after it.
-  for (bool goOn = true; goOn && !state.target.failed();) {
+  // Where a failure of the file ends the program: no key is read, and
+  // nothing drawn, after it.
+  while (!state.target.failed()) {
     const uint8_t key = console.readKey();
-    parkCursor(console);
-    // What one key shows is read in one window: the tables and the texts
-    // they point to, in at most three reads. A 0 only says that a scan code
-    // follows, and shows nothing.
-    std::optional<TargetFile::JoinedReads> joined;
-    if (key != 0) joined.emplace(joinDisplayReads(state.target));
-    goOn = dispatchKey(state, key);
+    KeyOutcome outcome;
+    {
+      // What one key shows is read in one window: the tables and the texts
+      // they point to, in at most three reads. A 0 only says that a scan
+      // code follows, and shows nothing. A key of the number entry reads
+      // nothing before it acts, and what it ends reads in windows of its own.
+      std::optional<TargetFile::JoinedReads> joined;
+      if (key != 0 && !state.entryOpen()) joined.emplace(joinDisplayReads(state.target));
+      outcome = dispatchKey(state, key);
+    }
+    if (outcome == KeyOutcome::quit || state.target.failed()) break;
+    if (outcome == KeyOutcome::handled) drawScreen(state);
   }
   if (state.target.failed()) return exitFileFailure;
   return state.target.closeTarget() ? exitQuit : exitFileFailure;
@@ -71,6 +77,11 @@ void drawHeaderBar(Console& console) {
   console.writeText(Text(" ") + creditText + " ");
 }
 
+void drawScreen(const RunState& state) {
+  drawLists(state);
+  if (state.currentPanel == Panel::edit) drawEditPanel(state);
+}
+
 void buildInitialScreen(RunState& state) {
   Console& console = state.console;
   for (int row = 1; row <= Console::rows; ++row) {
@@ -78,15 +89,15 @@ void buildInitialScreen(RunState& state) {
     console.clearToLineEnd();
   }
   drawHeaderBar(console);
-  state.currentPanel = SectionsPanel;
+  state.currentPanel = Panel::sections;
   const SectionDef& units = sectionTable[unitsSection];
   const std::array<int32_t, panelCount> itemCounts = {sectionCount, units.recordCount, units.fieldCount, 1};
   for (int32_t panel = 0; panel < panelCount; ++panel) {
     state.lists[panel] = ListState{0, 0, panelLayouts[panel].rows, itemCounts[panel]};
-    drawCursorMarkers(console, static_cast<Panel>(panel), state.lists[panel]);
   }
   loadSection(state);
-  drawAllListContents(state);
+  readFieldValues(state);
+  drawScreen(state);
 }
 
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name) {

@@ -20,6 +20,9 @@ inline constexpr int exitFileFailure = 2;   // a file operation failed while edi
 
 // Row 1: a double line with the program's name and version and the credit.
 void drawHeaderBar(Console& console);
+// The screen of the run's state, drawn whole below the header bar: the
+// lists and, when it is open, the edit panel over them.
+void drawScreen(const RunState& state);
 // Clears the screen, sets up the four list positions, loads the Units
 // section and draws the three lists.
 void buildInitialScreen(RunState& state);

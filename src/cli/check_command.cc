@@ -41,7 +41,7 @@ std::string problemText(const TableFinding& finding) {
       return "unit " + number + " is past the Units table (0 to " + std::to_string(finding.limit - 1) +
              ", or 255 for None)";
     case FindingKind::unnamedBits: {
-      const bool houses = sectionTable[finding.address.section].fields[finding.address.field].type == Ownership;
+      const bool houses = sectionTable[finding.address.section].fields[finding.address.field].type == FieldType::ownership;
       return bitList(finding.bits) + (std::popcount(finding.bits) == 1 ? " stands" : " stand") +
              (houses ? " for no house" : " for no structure (the Structures table has " + limit + " records)");
     }

@@ -46,7 +46,7 @@ std::vector<FieldAddress> referenceFields() {
     const SectionDef& def = sectionTable[section];
     for (int32_t record = 0; record < def.recordCount; ++record) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        if (def.fields[field].type == StringReference) fields.push_back({section, record, field});
+        if (def.fields[field].type == FieldType::stringReference) fields.push_back({section, record, field});
       }
     }
   }

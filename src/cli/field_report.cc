@@ -5,16 +5,6 @@
 
 namespace tabulith {
 
-namespace {
-
-std::string withoutPadding(const Text& text) {
-  std::string_view view = text.view();
-  while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
-  return std::string(view);
-}
-
-}  // namespace
-
 std::string glyphText(const Text& text) {
   std::string out;
   out.reserve(static_cast<size_t>(text.length()));
@@ -22,9 +12,9 @@ std::string glyphText(const Text& text) {
   return out;
 }
 
-std::string sectionName(int32_t section) { return withoutPadding(sectionTable[section].title); }
+std::string sectionName(int32_t section) { return sectionTable[section].title.str(); }
 
-std::string fieldName(int32_t section, int32_t field) { return withoutPadding(sectionTable[section].fields[field].name); }
+std::string fieldName(int32_t section, int32_t field) { return sectionTable[section].fields[field].name.str(); }
 
 std::string recordName(TargetFile& target, int32_t section, int32_t record) {
   return glyphText(fieldRefText(target, {section, record, 1}));

@@ -34,7 +34,7 @@ ValueChoices commandChoices(TargetFile& target);
 
 // One field of one record as it stands in the file.
 struct FieldReport {
-  FieldType type = EmptySlot;
+  FieldType type = FieldType::emptySlot;
   int32_t offset = 0;  // absolute, in the file
   int32_t size = 0;
   std::array<uint8_t, 4> raw{};

@@ -12,7 +12,7 @@ namespace {
 bool holdsRecordName(const FieldReport& report) {
   const FieldEditor editor = fieldTypeInfo(report.type).editor;
   if (editor == FieldEditor::unitList) return report.value.byName;
-  if (report.type != Prerequisites) return false;
+  if (report.type != FieldType::prerequisites) return false;
   for (const FlagMember& member : report.value.members) {
     if (member.byName) return true;
   }

@@ -6,12 +6,9 @@
 
 namespace tabulith {
 
-static_assert(VirtualScreen::dirtyWordCount <= 32, "one bit a word in touchedWords_");
+static_assert(cellWordCount <= 32, "one bit a word in touchedWords_");
 
-VirtualScreen::VirtualScreen() {
-  cells_.fill(blank);
-  clean_ = cells_;
-}
+VirtualScreen::VirtualScreen() { cells_.fill(blank); }
 
 void VirtualScreen::writeText(const Text& text) {
   // A row's worth at a time: the same as put() for each character, without
@@ -40,19 +37,6 @@ void VirtualScreen::clearToLineEnd() {
   store(index(cursorColumn_, cursorRow_), blank, columns - cursorColumn_ + 1);
 }
 
-uint64_t VirtualScreen::dirtyWord(int word) const {
-  const auto w = static_cast<size_t>(word);
-  const uint64_t bits = (drawn_[w] & ~drawnWhenClean_[w]) | forced_[w];
-  if (((touchedWords_ >> word) & 1u) == 0) return bits;
-  return bits | differingCells(cells_, clean_, word);
-}
-
-CellBits VirtualScreen::dirtyWords() const {
-  CellBits words;
-  for (int w = 0; w < dirtyWordCount; ++w) words[static_cast<size_t>(w)] = dirtyWord(w);
-  return words;
-}
-
 CellBits VirtualScreen::touchedCells() const {
   CellBits cells = forced_;
   for (uint32_t words = touchedWords_; words != 0; words &= words - 1) {
@@ -62,21 +46,8 @@ CellBits VirtualScreen::touchedCells() const {
   return cells;
 }
 
-std::bitset<VirtualScreen::cellCount> VirtualScreen::dirty() const {
-  const CellBits words = dirtyWords();
-  std::bitset<cellCount> bits;
-  for (int i = 0; i < cellCount; ++i) bits[static_cast<size_t>(i)] = testBit(words, i);
-  return bits;
-}
-
 void VirtualScreen::clearDirty() {
-  for (uint32_t words = touchedWords_; words != 0; words &= words - 1) {
-    const int first = std::countr_zero(words) * 64;
-    const int count = std::min(64, cellCount - first);
-    std::memcpy(clean_.data() + first, cells_.data() + first, static_cast<size_t>(count));
-  }
   touchedWords_ = 0;
-  drawnWhenClean_ = drawn_;
   forced_.fill(0);
 }
 
@@ -111,7 +82,7 @@ void VirtualScreen::nextRow() {
   // Scroll up one row: row 1 is lost and row 25 comes in blank.
   std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - columns, cells_.end(), blank);
-  touchedWords_ = ~uint32_t{0} >> (32 - dirtyWordCount);
+  touchedWords_ = ~uint32_t{0} >> (32 - cellWordCount);
   markAllDirty();
   cursorRow_ = rows;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -12,14 +11,10 @@ namespace tabulith {
 
 // The model of the 80 x 25 console: its cells, its cursor and the six output
 // operations with their exact wrap, scroll and backspace rules. It also
-// tells which cells changed since the last call to clearDirty(), so a
-// terminal backend can send only those: a cell is dirty when it holds
-// another code than it held then, or when it was written for the first time
-// since. A cell written over and then given its old code back is not dirty.
-//
-// Writing is a plain copy into the cells; what changed is worked out only
-// when asked, by comparing the cells against their copy from the last
-// clearDirty(), and only in the 64-cell words that were written since.
+// tells which cells may have changed since the last call to clearDirty(),
+// cheaply enough to ask after every frame: those written since, in whole
+// 64-cell words, so a terminal backend need compare only those with what
+// it sent.
 class VirtualScreen {
  public:
   static constexpr int columns = Console::columns;
@@ -49,27 +44,17 @@ class VirtualScreen {
   int cursorColumn() const { return cursorColumn_; }
   int cursorRow() const { return cursorRow_; }
   uint8_t cell(int column, int row) const { return cells_[index(column, row)]; }
-  // The same by index, (row - 1) * 80 + column - 1.
-  uint8_t cellAt(int index) const { return cells_[static_cast<size_t>(index)]; }
   const CellCodes& cells() const { return cells_; }
   // Row `row` as its 80 code page 437 bytes.
   std::string rowText(int row) const;
 
-  // Cells changed since the last clearDirty(), by index (row - 1) * 80 +
-  // column - 1, as bits of 64-bit words (cell_bits.h).
-  static constexpr int dirtyWordCount = cellWordCount;
-  uint64_t dirtyWord(int word) const;
-  // All of them at once.
-  CellBits dirtyWords() const;
-  // The cells that may have changed since the last clearDirty(), a superset
-  // of the dirty ones that costs no comparing: every written cell of each
-  // 64-cell word written since, and every cell after markAllDirty().
+  // The cells that may have changed since the last clearDirty(), by index
+  // (row - 1) * 80 + column - 1, as bits of 64-bit words (cell_bits.h):
+  // every cell ever written of each word written since (so not the cells
+  // never written), and every cell after markAllDirty() or a scroll.
   CellBits touchedCells() const;
-  bool isDirty(int index) const { return (dirtyWord(index / 64) >> (index % 64)) & 1u; }
-  // The same as a bitset.
-  std::bitset<cellCount> dirty() const;
   void clearDirty();
-  // Every cell is dirty until the next clearDirty().
+  // Every cell counts as touched until the next clearDirty().
   void markAllDirty();
 
  private:
@@ -92,12 +77,9 @@ class VirtualScreen {
   void store(int first, uint8_t code, int count);
 
   CellCodes cells_;
-  // The cells as they were at the last clearDirty().
-  CellCodes clean_;
-  // Cells written at least once, now and at the last clearDirty().
+  // Cells written at least once.
   CellBits drawn_{};
-  CellBits drawnWhenClean_{};
-  // Cells dirty whatever they hold (markAllDirty, a scroll).
+  // Cells touched whatever was written (markAllDirty, a scroll).
   CellBits forced_{};
   // Bit w: word w of the cells was written since the last clearDirty().
   uint32_t touchedWords_ = 0;

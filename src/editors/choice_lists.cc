@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/key_codes.h"
+#include "editors/edit_panel.h"
 #include "schema/field_values.h"
 #include "schema/value_names.h"
 #include "screen/list_panels.h"
@@ -14,7 +15,7 @@ namespace {
 
 Text flagLine(bool set, const Text& name) { return set ? Text("* ") + upperCase(name) : Text("  ") + lowerCase(name); }
 
-Text choiceLine(bool current, const Text& name) { return current ? upperCase(name) : lowerCase(name); }
+Text pickLine(bool current, const Text& name) { return current ? upperCase(name) : lowerCase(name); }
 
 // The name of flag `flag` of a flag list: the type's own name for it, or,
 // for a type without names, the name of that Structures record.
@@ -23,11 +24,18 @@ Text flagName(TargetFile& target, const FieldTypeInfo& type, int32_t flag) {
   return index < type.names.size() ? type.names[index] : structureName(target, flag);
 }
 
-void fillChoiceItems(RunState& state, FieldAddress address) {
+const FieldTypeInfo& selectedType(const RunState& state) {
+  return fieldTypeInfo(state.activeFields()[state.selectedField()].type);
+}
+
+}  // namespace
+
+void buildChoiceList(RunState& state) {
+  const FieldAddress address = state.selectedAddress();
   ChoiceItems& items = state.choiceItems;
-  ListState& list = state.list(EditPanel);
+  ListState& list = state.list(Panel::edit);
   TargetFile& target = state.target;
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[address.field].type);
+  const FieldTypeInfo& type = selectedType(state);
   if (!isListEditor(type.editor)) return;
   auto joined = joinDisplayReads(target);
   int32_t count = 0;
@@ -43,14 +51,14 @@ void fillChoiceItems(RunState& state, FieldAddress address) {
     case FieldEditor::nameList: {
       const int32_t stored = readFieldByte(target, address);
       count = static_cast<int32_t>(type.names.size());
-      for (int32_t i = 0; i < count; ++i) items[i] = choiceLine(i == stored, type.names[static_cast<size_t>(i)]);
+      for (int32_t i = 0; i < count; ++i) items[i] = pickLine(i == stored, type.names[static_cast<size_t>(i)]);
       break;
     }
     case FieldEditor::unitList: {
       const int32_t stored = readFieldByte(target, address);
       count = 1 + sectionTable[unitsSection].recordCount;
       items[0] = noneText;
-      for (int32_t i = 1; i < count; ++i) items[i] = choiceLine(i - 1 == stored, unitName(target, i - 1));
+      for (int32_t i = 1; i < count; ++i) items[i] = pickLine(i - 1 == stored, unitName(target, i - 1));
       break;
     }
     default:
@@ -60,23 +68,10 @@ void fillChoiceItems(RunState& state, FieldAddress address) {
   list.itemCount = count;
 }
 
-}  // namespace
-
-void drawChoiceList(RunState& state) {
-  fillChoiceItems(state, state.selectedAddress());
-  Console& console = state.console;
-  const ListState& list = state.list(EditPanel);
-  const PanelLayout& layout = panelLayouts[EditPanel];
-  const int32_t shown = std::min(list.itemCount, list.windowRows);
-  for (int32_t i = 0; i < shown; ++i) {
-    writeOverBlanks(console, layout.textColumn(), layout.firstRow + i, state.choiceItems[list.topIndex + i]);
-  }
-  drawCursorMarkers(console, EditPanel, list);
-}
-
-void startChoiceList(RunState& state, FieldAddress address) {
-  ListState& list = state.list(EditPanel);
-  switch (fieldTypeInfo(state.activeFields()[address.field].type).editor) {
+void startChoiceList(RunState& state) {
+  const FieldAddress address = state.selectedAddress();
+  ListState& list = state.list(Panel::edit);
+  switch (selectedType(state).editor) {
     case FieldEditor::nameList: {
       const int32_t stored = readFieldByte(state.target, address);
       if (!(formatFieldValue(state.target, state.activeFields(), address) == invalidTypeText)) {
@@ -90,10 +85,10 @@ void startChoiceList(RunState& state, FieldAddress address) {
       if (line != 255) moveDown(list, line);
       break;
     }
-    default:  // a flag list starts on its first line, as drawn
+    default:  // a flag list starts on its first line, as built
       return;
   }
-  drawChoiceList(state);
+  buildChoiceList(state);
 }
 
 namespace {
@@ -101,28 +96,26 @@ namespace {
 void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddress address) {
   if (key == keySpace) {
     BitFlags flags = readBitfield(state.target, byteCount, address);
-    flags.flip(static_cast<size_t>(state.list(EditPanel).selected()));
+    flags.flip(static_cast<size_t>(state.list(Panel::edit).selected()));
     writeBitfield(state.target, byteCount, flags, address);
-    drawChoiceList(state);
+    buildChoiceList(state);
   } else if (key == keyEnter) {
-    state.currentPanel = FieldsPanel;
-    redrawAll(state);
+    closeEditPanel(state);
   }
 }
 
 void applySingleChoice(RunState& state, FieldAddress address, bool isUnitList) {
-  int32_t value = state.list(EditPanel).selected();
+  int32_t value = state.list(Panel::edit).selected();
   if (isUnitList) value -= 1;
   state.target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF));
-  state.currentPanel = FieldsPanel;
-  redrawAll(state);
+  closeEditPanel(state);
 }
 
 // Space or Enter in an open list: toggles a flag (written at once) or writes
 // the chosen value and closes the list.
 void applyChoice(RunState& state, uint8_t key) {
   const FieldAddress address = state.selectedAddress();
-  const FieldTypeInfo& type = fieldTypeInfo(state.activeFields()[address.field].type);
+  const FieldTypeInfo& type = selectedType(state);
   switch (type.editor) {
     case FieldEditor::flagList:
       applyFlagChoice(state, key, type.size, address);
@@ -140,18 +133,31 @@ void applyChoice(RunState& state, uint8_t key) {
 
 }  // namespace
 
-void handleChoiceListKey(RunState& state, uint8_t key) {
-  ListState& list = state.list(EditPanel);
-  if (moveForKey(list, key)) {
-    drawChoiceList(state);
-  } else if (key == keyEscape) {
-    list.cursorRow = 0;
-    list.topIndex = 0;
-    state.currentPanel = FieldsPanel;
-    redrawAll(state);
+bool handleChoiceListKey(RunState& state, uint8_t key) {
+  if (moveForKey(state.list(Panel::edit), key)) {
+    buildChoiceList(state);
   } else if (key == keySpace || key == keyEnter) {
     applyChoice(state, key);
+  } else {
+    return false;
   }
+  return true;
+}
+
+Text choiceLine(const RunState& state, int32_t index) {
+  const PanelLayout& layout = layoutOf(Panel::edit);
+  return state.choiceItems[index].prefix(layout.markerRight - layout.textColumn());
+}
+
+void drawChoiceList(const RunState& state) {
+  Console& console = state.console;
+  const ListState& list = state.list(Panel::edit);
+  const PanelLayout& layout = layoutOf(Panel::edit);
+  const int32_t shown = std::min(list.itemCount, list.windowRows);
+  for (int32_t i = 0; i < shown; ++i) {
+    writeAt(console, layout.textColumn(), layout.firstRow + i, choiceLine(state, list.topIndex + i));
+  }
+  drawCursorMarkers(console, Panel::edit, list);
 }
 
 }  // namespace tabulith

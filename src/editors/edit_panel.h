@@ -8,11 +8,11 @@
 
 namespace tabulith {
 
-// Where the edit panel writes, from its list window (panelLayouts[EditPanel]):
+// Where the edit panel writes, from its list window (layoutOf(Panel::edit)):
 // the heading lines above the window, from its marker column; the typed
 // number on the window's first row, with the message of a refused number
 // after it; the reference editor's warning, preview and prompt below.
-inline constexpr PanelLayout editWindow = panelLayouts[EditPanel];
+inline constexpr PanelLayout editWindow = layoutOf(Panel::edit);
 inline constexpr int32_t headingColumn = editWindow.markerLeft;
 inline constexpr int32_t recordRow = editWindow.firstRow - 6;  // "Section   : " and the record's name
 inline constexpr int32_t fieldRow = recordRow + 1;             // "Option    : " and the field's name
@@ -29,14 +29,18 @@ inline constexpr int32_t promptRow = entryRow + 5;
 int32_t oldValueRow(FieldType type);
 
 // Opens the edit panel, which has been given the keyboard, on the field
-// under the field list's cursor: shows
-// the record, the field and the help of its type, then runs the number or
-// reference editor (which hand the keyboard back to the field list before
-// the screen is redrawn), or sets up a choice list that keeps the keyboard.
+// under the field list's cursor: its editor reads what it starts from (the
+// lines of a choice list, the old value of a number entry).
 void openEditPanel(RunState& state);
-
-// The modal number entry for a field of a number type: writes the number
-// when it is confirmed and in `range`, else shows why not.
-void editNumberField(RunState& state, FieldAddress address, NumberRange range);
+// Gives the keyboard back to the field list, the edit panel's list back at
+// its top, and reads the field values again.
+void closeEditPanel(RunState& state);
+// A key code for the open edit panel, Esc excepted (which closes it): to its
+// choice list or its number entry. False for a code that changes nothing.
+bool handleEditKey(RunState& state, uint8_t key);
+// The edit panel over the lists: its frame, the record, the field and the
+// help of its type, then what its editor shows, and the console cursor
+// where the editor waits.
+void drawEditPanel(const RunState& state);
 
 }  // namespace tabulith

@@ -1,6 +1,9 @@
 #include "editors/number_entry.h"
 
 #include "console/key_codes.h"
+#include "editors/choice_lists.h"
+#include "editors/edit_panel.h"
+#include "screen/screen_layout.h"
 
 namespace tabulith {
 
@@ -23,51 +26,39 @@ int64_t parseNumber(const Text& text) {
 
 }  // namespace
 
-NumberOutcome readNumber(Console& console, const Text& initial, NumberRange range) {
-  Text entry = initial;
-  const int minimumLength = intToText(range.minimum).length();
-  const int maximumLength = intToText(range.maximum).length();
-  console.writeText(entry);
-  uint8_t key = 0;
-  while (key != keyEnter && key != keyEscape) {
-    key = console.readKey();
-    if (key == '-') {
-      if (entry.empty() && range.minimum < 0) {
-        entry.append(key);
-        console.writeChar(key);
-      }
-    } else if (key >= '0' && key <= '9') {
-      bool signedEntry = entry.length() > 0 && entry[0] == '-';
-      if (entry.length() < (signedEntry ? minimumLength : maximumLength)) {
-        entry.append(key);
-        console.writeChar(key);
-      }
-    } else if (key == keyBackspace && !entry.empty()) {
-      entry.dropLast();
-      console.writeChar(keyBackspace);
-      console.writeChar('_');
-      console.writeChar(keyBackspace);
-    }
+bool typeIntoEntry(Text& typed, NumberRange range, uint8_t key) {
+  if (key == keyBackspace) {
+    if (typed.empty()) return false;
+    typed.dropLast();
+    return true;
   }
-  // The initial text may be anything the caller passed; whatever it holds
-  // beyond the digits reads as the number so far.
-  const int64_t number = parseNumber(entry);
-  if (key == keyEscape) return {NumberOutcome::cancelled, 0};
-  switch (checkRange(number, range)) {
-    case RangeCheck::above:
-      return {NumberOutcome::tooLarge, 0};
-    case RangeCheck::below:
-      return {NumberOutcome::tooSmall, 0};
-    case RangeCheck::inside:
-      break;
+  bool taken = false;
+  if (key == '-') {
+    taken = typed.empty() && range.minimum < 0;
+  } else if (key >= '0' && key <= '9') {
+    const bool signedEntry = typed.length() > 0 && typed[0] == '-';
+    taken = typed.length() < intToText(signedEntry ? range.minimum : range.maximum).length();
   }
-  return {NumberOutcome::confirmed, static_cast<int32_t>(number)};
+  if (taken) typed.append(key);
+  return taken;
 }
 
-void showRefusal(Console& console, NumberOutcome::Kind outcome) {
-  if (outcome != NumberOutcome::tooLarge && outcome != NumberOutcome::tooSmall) return;
-  console.writeText(outcome == NumberOutcome::tooLarge ? tooLargeMessage : tooSmallMessage);
-  console.readKey();
+EnteredNumber enteredNumber(const Text& typed, NumberRange range) {
+  const int64_t number = parseNumber(typed);
+  const RangeCheck check = checkRange(number, range);
+  return {check, check == RangeCheck::inside ? static_cast<int32_t>(number) : 0};
+}
+
+void drawEntryLine(const RunState& state) {
+  Console& console = state.console;
+  const NumberEntry& entry = state.entry;
+  writeAt(console, entryColumn, entryRow, choiceLine(state, 0));
+  writeAt(console, entryColumn, entryRow, entryLine);
+  drawCursorMarkers(console, Panel::edit, state.list(Panel::edit));
+  writeAt(console, entryColumn, entryRow, entry.typed);
+  if (entry.stage == NumberEntry::Stage::refused) {
+    writeAt(console, refusalColumn, entryRow, entry.refusal == RangeCheck::above ? tooLargeMessage : tooSmallMessage);
+  }
 }
 
 }  // namespace tabulith

@@ -1,6 +1,5 @@
 #include "editors/reference_editor.h"
 
-#include "console/key_codes.h"
 #include "editors/edit_panel.h"
 #include "editors/number_entry.h"
 #include "schema/field_types.h"
@@ -11,77 +10,48 @@
 
 namespace tabulith {
 
-namespace {
-
-// A preview line is blanked from the heading column to the edit frame.
-constexpr int lineBlank = editWindow.left + editWindow.width - 1 - headingColumn;
-
-// Blanks a preview line, then writes its label.
-void startLine(Console& console, int32_t row, const Text& label) {
-  static constexpr Text blanks = Text().paddedTo(lineBlank);
-  console.moveCursor(headingColumn, row);
-  console.writeText(blanks);
-  console.moveCursor(headingColumn, row);
-  console.writeText(label);
+void openReferenceField(RunState& state) {
+  const FieldAddress address = state.selectedAddress();
+  NumberEntry& entry = state.entry;
+  const int32_t oldOffset = fieldRefOffset(state.target, address);
+  entry.oldValue = fieldRefHex(state.target, address) + Text(" (offset ") + intToText(oldOffset) + ")";
+  entry.range = referenceEntryRange(state.target.targetSize());
+  entry.typed = intToText(oldOffset);
 }
 
-}  // namespace
+void previewReference(RunState& state, int32_t offset) {
+  NumberEntry& entry = state.entry;
+  entry.newOffset = offset;
+  entry.newReference = offsetToRef(offset);
+  if (offset != 0) entry.reachedOffset = checkedRefOffset(state.target, entry.newReference);
+  entry.newText = refText(state.target, entry.newReference);
+  entry.stage = NumberEntry::Stage::confirming;
+}
 
-void editReferenceField(RunState& state, FieldAddress address) {
+void saveReference(const RunState& state) {
+  state.target.writeRefAt(state.entry.newReference, fieldFileOffset(state.selectedAddress()));
+}
+
+void drawReferenceField(const RunState& state) {
   Console& console = state.console;
-  ListState& editList = state.list(EditPanel);
-  editList.windowRows = 2;
-  editList.itemCount = 2;
-
-  console.moveCursor(headingColumn, oldValueRow(StringReference));
-  console.writeText("Old value : ");
-  const int32_t oldOffset = fieldRefOffset(state.target, address);
-  console.writeText(fieldRefHex(state.target, address));
-  console.writeText(Text(" (offset ") + intToText(oldOffset) + ")");
-
-  console.moveCursor(headingColumn, previewRow);
-  console.writeText("WARNING - Don't edit these unless you know");
-  console.moveCursor(headingColumn, previewRow + 1);
-  console.writeText("          exactly what you're doing!");
-  console.moveCursor(entryColumn, entryRow);
-  console.writeText(entryLine);
-  drawCursorMarkers(console, EditPanel, editList);
-  console.moveCursor(entryColumn, entryRow);
-
-  const NumberOutcome outcome =
-      readNumber(console, intToText(oldOffset), referenceEntryRange(state.target.targetSize()));
-  console.moveCursor(refusalColumn, entryRow);
-
-  if (outcome.kind != NumberOutcome::confirmed) {
-    showRefusal(console, outcome.kind);
+  const NumberEntry& entry = state.entry;
+  writeAt(console, headingColumn, oldValueRow(FieldType::stringReference), Text("Old value : ") + entry.oldValue);
+  if (entry.stage == NumberEntry::Stage::confirming) {
+    Text value = Text("New value : ") + refHex(entry.newReference);
+    value += entry.newOffset != 0 ? Text(" (offset ") + intToText(entry.reachedOffset) + ")" : Text(" (blank)");
+    writeAt(console, headingColumn, previewRow, value);
+    Text text = "New string: ";
+    if (entry.newOffset != 0) text.append('"');
+    text += entry.newText;
+    if (entry.newOffset != 0) text.append('"');
+    writeAt(console, headingColumn, previewRow + 1, text);
+    writeAt(console, headingColumn, promptRow, "[ENTER]/[SPACE]: save     [ESC]: cancel");
   } else {
-    const int32_t newOffset = outcome.value;
-    const Reference newRef = offsetToRef(newOffset);
-
-    startLine(console, previewRow, Text("New value : ") + refHex(newRef));
-    if (newOffset != 0) {
-      console.writeText(" (offset ");
-      console.writeNumber(checkedRefOffset(state.target, newRef));
-      console.writeChar(')');
-    } else {
-      console.writeText(" (blank)");
-    }
-
-    startLine(console, previewRow + 1, "New string: ");
-    if (newOffset != 0) console.writeChar('"');
-    console.writeText(refText(state.target, newRef));
-    if (newOffset != 0) console.writeChar('"');
-
-    console.moveCursor(headingColumn, promptRow);
-    console.writeText("[ENTER]/[SPACE]: save     [ESC]: cancel");
-    parkCursor(console);
-    const uint8_t key = console.readKey();
-    if (key == keyEnter || key == keySpace) {
-      state.target.writeRefAt(newRef, fieldFileOffset(address));
-    }
+    writeAt(console, headingColumn, previewRow, "WARNING - Don't edit these unless you know");
+    writeAt(console, headingColumn, previewRow + 1, "          exactly what you're doing!");
   }
-  parkCursor(console);
-  state.currentPanel = FieldsPanel;
+  drawEntryLine(state);
+  if (entry.stage == NumberEntry::Stage::confirming) parkCursor(console);
 }
 
 }  // namespace tabulith

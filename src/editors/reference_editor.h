@@ -6,11 +6,22 @@
 
 namespace tabulith {
 
-// The modal editor of a StringReference field: shows the stored reference,
-// takes a decimal file offset, previews the new reference's bytes, offset
-// and text, and writes it when Enter or Space confirms; any other key at
-// that prompt cancels. Offsets past the end of the file or past what a
-// reference can encode are refused as too large.
-void editReferenceField(RunState& state, FieldAddress address);
+// The editor of a StringReference field, a number entry: it shows the
+// stored reference and takes a decimal file offset, up to the last byte of
+// the file and no further than a reference can encode; a confirmed offset
+// is previewed as the new reference's bytes, offset and text, and written
+// only when Enter or Space confirms that.
+
+// Reads the stored reference and the file's size into the entry, which
+// starts with the stored offset.
+void openReferenceField(RunState& state);
+// The preview of the reference to `offset`, read from the file; the entry
+// then waits for the confirmation.
+void previewReference(RunState& state, int32_t offset);
+// Writes the previewed reference into the field.
+void saveReference(const RunState& state);
+// The old value, the warning or the preview, the entry line and, at the
+// preview, the prompt.
+void drawReferenceField(const RunState& state);
 
 }  // namespace tabulith

@@ -52,8 +52,8 @@ constexpr std::array<FieldTypeInfo, 10> fieldTypes = {{
 }  // namespace
 
 const FieldTypeInfo& fieldTypeInfo(FieldType type) {
-  if (type < SingleByte || type > Prerequisites) return emptySlot;
-  return fieldTypes[static_cast<size_t>(type - SingleByte)];
+  if (type < FieldType::singleByte || type > FieldType::prerequisites) return emptySlot;
+  return fieldTypes[static_cast<size_t>(static_cast<int32_t>(type) - static_cast<int32_t>(FieldType::singleByte))];
 }
 
 int32_t fieldSize(FieldType type) { return fieldTypeInfo(type).size; }

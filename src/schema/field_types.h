@@ -9,18 +9,18 @@
 namespace tabulith {
 
 // The type of a field, by the code the catalogs give it.
-enum FieldType : int32_t {
-  EmptySlot = -1,
-  SingleByte = 1,
-  DoubleByte = 2,
-  StringReference = 3,
-  Ownership = 4,
-  SidebarCommand = 5,
-  MovementType = 6,
-  WeaponType = 7,
-  BuildGrid = 8,
-  ConstructionOption = 9,
-  Prerequisites = 10,
+enum class FieldType : int32_t {
+  emptySlot = -1,
+  singleByte = 1,
+  doubleByte = 2,
+  stringReference = 3,
+  ownership = 4,
+  sidebarCommand = 5,
+  movementType = 6,
+  weaponType = 7,
+  buildGrid = 8,
+  constructionOption = 9,
+  prerequisites = 10,
 };
 
 // How a field's value reads in the field list.
@@ -45,8 +45,7 @@ enum class FieldEditor : uint8_t {
   unitList,        // "None" and the Units records, the stored one under the cursor; one is picked
 };
 
-// The editors that are lists, which keep the keyboard until they are
-// closed; the others are modal and hand it back when they end.
+// The editors that are lists of lines built from the file.
 constexpr bool isListEditor(FieldEditor editor) {
   return editor == FieldEditor::flagList || editor == FieldEditor::nameList || editor == FieldEditor::unitList;
 }

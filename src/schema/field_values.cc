@@ -41,7 +41,7 @@ ReferenceFields referenceFields() {
     const SectionDef& def = sectionTable[section];
     for (int32_t record = 0; record < def.recordCount; ++record) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        if (def.fields[field].type != StringReference || fields.count == fields.offsets.size()) continue;
+        if (def.fields[field].type != FieldType::stringReference || fields.count == fields.offsets.size()) continue;
         fields.offsets[fields.count++] = fieldFileOffset({section, record, field});
       }
     }
@@ -149,7 +149,7 @@ void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldA
 }
 
 Text ownershipText(TargetFile& target, FieldAddress address) {
-  const FieldTypeInfo& type = fieldTypeInfo(Ownership);
+  const FieldTypeInfo& type = fieldTypeInfo(FieldType::ownership);
   BitFlags flags = readBitfield(target, type.size, address);
   Text text;
   for (int h = 0; h < type.flagCount; ++h) {
@@ -165,7 +165,7 @@ Text ownershipText(TargetFile& target, FieldAddress address) {
 Text prerequisitesFullText(TargetFile& target, int32_t byteCount, FieldAddress address) {
   BitFlags flags = readBitfield(target, byteCount, address);
   Text text;
-  for (int s = 0; s < fieldTypeInfo(Prerequisites).flagCount; ++s) {
+  for (int s = 0; s < fieldTypeInfo(FieldType::prerequisites).flagCount; ++s) {
     if (!flags.test(static_cast<size_t>(s))) continue;
     text += structureName(target, s).prefix(3);
     text.append(',');

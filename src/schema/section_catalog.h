@@ -9,14 +9,14 @@
 
 namespace tabulith {
 
+// No field's name is longer: the width of the field list's name column.
 inline constexpr int fieldNameWidth = 20;
-inline constexpr int sectionTitleWidth = 12;
 inline constexpr int catalogSlots = 57;
 
-// One slot of a record layout. A field's name is exactly 20 characters,
-// blank-padded: the field list writes names over each other unblanked.
+// One slot of a record layout. Names and titles are stored as they read,
+// without padding; the screen draws them on blank cells.
 struct FieldDef {
-  FieldType type = EmptySlot;
+  FieldType type = FieldType::emptySlot;
   Text name;
 };
 

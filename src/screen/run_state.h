@@ -5,9 +5,9 @@
 
 #include "base/text.h"
 #include "console/console.h"
+#include "schema/field_types.h"
 #include "schema/section_catalog.h"
 #include "schema/section_loader.h"
-#include "screen/key_wait_console.h"
 #include "screen/list_state.h"
 #include "screen/screen_layout.h"
 #include "target/target_file.h"
@@ -16,38 +16,68 @@ namespace tabulith {
 
 inline constexpr int choiceItemSlots = 31;
 using ChoiceItems = std::array<Text, choiceItemSlots>;
+// The texts of the field list's value column, by visible row.
+using FieldValues = std::array<Text, layoutOf(Panel::fields).rows>;
 
-// The state of one run of the editor, for the routines that change it: the
-// console and the open target file, the panel with the keyboard, the
-// position of each panel's list, the loaded section's record names and the
-// lines of the last choice list built. The console the
-// routines draw on is the given one behind a KeyWaitConsole, so no joined
-// read outlasts a wait for a key.
+// The number entry of the edit panel, open on a number or a reference
+// field: the line typed so far and what has become of it.
+struct NumberEntry {
+  enum class Stage : uint8_t {
+    typing,      // the entry line takes the keys; Enter ends it
+    refused,     // the number was out of range: its message waits for any key
+    confirming,  // a reference's preview waits for Enter or Space to save it
+  };
+  Stage stage = Stage::typing;
+  NumberRange range;
+  Text oldValue;  // what follows "Old value : "
+  Text typed;     // on the entry line
+  RangeCheck refusal = RangeCheck::inside;  // why a refused number was refused
+  // A reference's preview: the reference of the offset typed, the offset it
+  // reaches (-1 past the end of the file) and the text there.
+  Reference newReference;
+  int32_t newOffset = 0;
+  int32_t reachedOffset = 0;
+  Text newText;
+};
+
+// The state of one run of the editor: the console and the open target
+// file, the panel with the keyboard, the position of each panel's list, the
+// loaded section's record names, the field values as last read, the lines
+// of the last choice list built and the edit panel's number entry. The
+// routines that take a key change it; the screen is drawn from it alone,
+// whole, after each key, so everything it shows is here, down to what an
+// earlier list left where an editor draws over part of it.
 struct RunState {
-  RunState(Console& console_, TargetFile& target_) : keyWaits(console_, target_), console(keyWaits), target(target_) {}
+  RunState(Console& console_, TargetFile& target_) : console(console_), target(target_) {}
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 
-  KeyWaitConsole keyWaits;
   Console& console;
   TargetFile& target;
-  Panel currentPanel = SectionsPanel;
-  std::array<ListState, panelCount> lists{};  // indexed by Panel
+  Panel currentPanel = Panel::sections;
+  std::array<ListState, panelCount> lists{};  // by indexOf(Panel)
   RecordNames recordNames;
+  FieldValues fieldValues;
   ChoiceItems choiceItems;
-  // The edit panel was drawn over the lists since they were last drawn whole.
-  bool editPanelDrawn = true;
+  NumberEntry entry;
 
-  ListState& list(Panel panel) { return lists[panel]; }
-  const ListState& list(Panel panel) const { return lists[panel]; }
-  ListState& currentList() { return lists[currentPanel]; }
+  ListState& list(Panel panel) { return lists[indexOf(panel)]; }
+  const ListState& list(Panel panel) const { return lists[indexOf(panel)]; }
+  ListState& currentList() { return list(currentPanel); }
   // The section, record and field that the three list cursors select.
-  int32_t selectedSection() const { return lists[SectionsPanel].selected(); }
-  int32_t selectedRecord() const { return lists[RecordsPanel].selected(); }
-  int32_t selectedField() const { return lists[FieldsPanel].selected(); }
+  int32_t selectedSection() const { return list(Panel::sections).selected(); }
+  int32_t selectedRecord() const { return list(Panel::records).selected(); }
+  int32_t selectedField() const { return list(Panel::fields).selected(); }
   FieldAddress selectedAddress() const { return {selectedSection(), selectedRecord(), selectedField()}; }
   // The catalog of the loaded section, the selected one.
   const FieldCatalog& activeFields() const { return sectionTable[selectedSection()].fields; }
+  // The editor of the selected field, which the edit panel runs when open.
+  FieldEditor selectedEditor() const { return fieldTypeInfo(activeFields()[selectedField()].type).editor; }
+  // The edit panel is open with its number entry.
+  bool entryOpen() const {
+    const FieldEditor editor = selectedEditor();
+    return currentPanel == Panel::edit && (editor == FieldEditor::numberEntry || editor == FieldEditor::referenceEntry);
+  }
 };
 
 }  // namespace tabulith

@@ -4,21 +4,58 @@ namespace tabulith {
 
 namespace {
 
-// One row of a frame as one text: `left`, width - 2 times `inner`, `right`.
-Text frameRow(uint8_t left, uint8_t inner, uint8_t right, int32_t width) {
+// The rows of one frame: the top, every row between, the bottom.
+struct FrameRows {
+  Text top, middle, bottom;
+};
+
+// One row of a frame: `edge` at both ends, `divider` in the divider's
+// column, `inner` between.
+constexpr Text frameRow(const PanelLayout& layout, uint8_t left, uint8_t inner, uint8_t divider, uint8_t right) {
   Text row;
   row.append(left);
-  for (int32_t i = 0; i < width - 2; ++i) row.append(inner);
+  for (int32_t column = 2; column < layout.width; ++column) row.append(column == layout.divider ? divider : inner);
   row.append(right);
   return row;
 }
 
-void drawVerticalLine(Console& console, int32_t x, int32_t y, int32_t length, uint8_t ch) {
-  for (int32_t i = 0; i < length; ++i) {
-    console.moveCursor(x, y + i);
-    console.writeChar(ch);
-  }
+constexpr FrameRows frameRows(const PanelLayout& layout, const FrameSet& set) {
+  return {frameRow(layout, set.topLeft, set.horizontal, set.teeDown, set.topRight),
+          frameRow(layout, set.vertical, ' ', set.vertical, set.vertical),
+          frameRow(layout, set.bottomLeft, set.horizontal, set.teeUp, set.bottomRight)};
 }
+
+// By panel, then unfocused and focused.
+constexpr auto allFrameRows = [] {
+  std::array<std::array<FrameRows, 2>, panelCount> rows{};
+  for (size_t panel = 0; panel < rows.size(); ++panel) {
+    rows[panel] = {frameRows(panelLayouts[panel], singleFrame), frameRows(panelLayouts[panel], doubleFrame)};
+  }
+  return rows;
+}();
+
+// The rows of the work area but its last (which is blank), as the lists
+// start them: blank but for the three list frames, the focused one double.
+// By the focused panel; for Panel::edit all three are single.
+using WorkAreaRows = std::array<Text, Console::rows - workAreaFirstRow>;
+constexpr auto listBackgrounds = [] {
+  std::array<WorkAreaRows, panelCount> backgrounds{};
+  for (size_t focused = 0; focused < backgrounds.size(); ++focused) {
+    std::array<std::array<char, Console::columns>, Console::rows - workAreaFirstRow> cells{};
+    for (auto& row : cells) row.fill(' ');
+    for (size_t panel = 0; panel < listPanelCount; ++panel) {
+      const PanelLayout& layout = panelLayouts[panel];
+      const FrameRows& rows = allFrameRows[panel][panel == focused ? 1 : 0];
+      for (int32_t r = 0; r < layout.height; ++r) {
+        const Text& text = r == 0 ? rows.top : r == layout.height - 1 ? rows.bottom : rows.middle;
+        auto& row = cells[static_cast<size_t>(layout.top + r - workAreaFirstRow)];
+        for (int32_t c = 0; c < text.length(); ++c) row[static_cast<size_t>(layout.left - 1 + c)] = static_cast<char>(text[c]);
+      }
+    }
+    for (size_t r = 0; r < cells.size(); ++r) backgrounds[focused][r] = Text(std::string_view(cells[r].data(), cells[r].size()));
+  }
+  return backgrounds;
+}();
 
 }  // namespace
 
@@ -29,57 +66,34 @@ void writeAt(Console& console, int32_t column, int32_t row, const Text& text) {
   console.writeText(text);
 }
 
-void writeOverBlanks(Console& console, int32_t column, int32_t row, const Text& text) {
-  // The text and the blanks after it in one write: the same cells as the
-  // blanks and then the text over them.
-  writeAt(console, column, row, text.paddedTo(listRowWidth));
-}
-
 void drawPanelFrame(Console& console, Panel panel, bool focused) {
-  const PanelLayout& f = panelLayouts[panel];
-  const FrameSet& set = focused ? doubleFrame : singleFrame;
-  const int32_t x = f.left, y = f.top, width = f.width, height = f.height;
-  console.moveCursor(x, y);
-  console.writeText(frameRow(set.topLeft, set.horizontal, set.topRight, width));
-  const Text clearedRow = frameRow(set.vertical, ' ', set.vertical, width);
-  for (int32_t r = y + 1; r <= y + height - 2; ++r) {
-    console.moveCursor(x, r);
-    if (f.clearInside) {
-      console.writeText(clearedRow);
-    } else {
-      console.writeChar(set.vertical);
-      console.moveCursor(x + width - 1, r);
-      console.writeChar(set.vertical);
-    }
-  }
-  console.moveCursor(x, y + height - 1);
-  console.writeText(frameRow(set.bottomLeft, set.horizontal, set.bottomRight, width));
-  if (f.divider > 1) {
-    int32_t c = x + f.divider - 1;
-    console.moveCursor(c, y);
-    console.writeChar(set.teeDown);
-    console.moveCursor(c, y + height - 1);
-    console.writeChar(set.teeUp);
-    drawVerticalLine(console, c, y + 1, height - 2, set.vertical);
-  }
+  const PanelLayout& layout = layoutOf(panel);
+  const FrameRows& rows = allFrameRows[indexOf(panel)][focused ? 1 : 0];
+  const int32_t bottom = layout.top + layout.height - 1;
+  writeAt(console, layout.left, layout.top, rows.top);
+  for (int32_t row = layout.top + 1; row < bottom; ++row) writeAt(console, layout.left, row, rows.middle);
+  writeAt(console, layout.left, bottom, rows.bottom);
 }
 
 void drawCursorMarkers(Console& console, Panel panel, const ListState& list) {
-  const PanelLayout& layout = panelLayouts[panel];
-  drawVerticalLine(console, layout.markerLeft, layout.firstRow, list.windowRows, ' ');
-  console.moveCursor(layout.markerLeft, layout.firstRow + list.cursorRow);
+  const PanelLayout& layout = layoutOf(panel);
+  const int32_t row = layout.firstRow + list.cursorRow;
+  console.moveCursor(layout.markerLeft, row);
   console.writeChar('[');
-  drawVerticalLine(console, layout.markerRight, layout.firstRow, list.windowRows, ' ');
-  console.moveCursor(layout.markerRight, layout.firstRow + list.cursorRow);
+  console.moveCursor(layout.markerRight, row);
   console.writeChar(']');
   parkCursor(console);
 }
 
-void clearWorkArea(Console& console) {
-  for (int row = workAreaFirstRow; row <= Console::rows; ++row) {
-    console.moveCursor(1, row);
-    console.clearToLineEnd();
+void drawListBackground(Console& console, Panel focused) {
+  const WorkAreaRows& rows = listBackgrounds[indexOf(focused)];
+  for (int row = workAreaFirstRow; row < Console::rows; ++row) {
+    writeAt(console, 1, row, rows[static_cast<size_t>(row - workAreaFirstRow)]);
   }
+  // The last row is blank; a text reaching its last column would scroll
+  // the screen.
+  console.moveCursor(1, Console::rows);
+  console.clearToLineEnd();
 }
 
 }  // namespace tabulith

@@ -9,16 +9,14 @@
 namespace tabulith {
 
 // The four panels that can have the keyboard: the three lists that Left and
-// Right move among, in that order, and the edit panel. They index
-// panelLayouts and the list positions of a run.
-enum Panel : int32_t {
-  SectionsPanel = 0,
-  RecordsPanel = 1,
-  FieldsPanel = 2,
-  EditPanel = 3,
-};
+// Right move among, in that order, and the edit panel. Their order indexes
+// panelLayouts and the list positions of a run (indexOf).
+enum class Panel : int32_t { sections, records, fields, edit };
 inline constexpr int32_t listPanelCount = 3;
 inline constexpr int32_t panelCount = 4;
+inline constexpr std::array<Panel, listPanelCount> listPanels = {Panel::sections, Panel::records, Panel::fields};
+
+constexpr size_t indexOf(Panel panel) { return static_cast<size_t>(panel); }
 
 // Where a panel lies on the screen: its frame, and the window of its list
 // inside it, with the cursor markers "[" and "]" in columns markerLeft and
@@ -28,19 +26,19 @@ struct PanelLayout {
   // The column of a vertical divider counted from the frame's left edge,
   // 0 for none.
   int32_t divider;
-  // The frame blanks what it encloses.
-  bool clearInside;
   int32_t markerLeft, markerRight, firstRow, rows;
 
   constexpr int32_t textColumn() const { return markerLeft + 2; }
 };
 
 inline constexpr std::array<PanelLayout, panelCount> panelLayouts = {{
-    {1, 3, 27, 4, 0, false, 3, 25, 4, 2},       // SectionsPanel
-    {1, 8, 27, 17, 0, false, 3, 25, 9, 15},     // RecordsPanel
-    {30, 3, 50, 22, 27, false, 32, 54, 4, 20},  // FieldsPanel: names, divider, values
-    {15, 5, 52, 15, 0, true, 17, 38, 12, 7},    // EditPanel
+    {1, 3, 27, 4, 0, 3, 25, 4, 2},       // Panel::sections
+    {1, 8, 27, 17, 0, 3, 25, 9, 15},     // Panel::records
+    {30, 3, 50, 22, 27, 32, 54, 4, 20},  // Panel::fields: names, divider, values
+    {15, 5, 52, 15, 0, 17, 38, 12, 7},   // Panel::edit
 }};
+
+constexpr const PanelLayout& layoutOf(Panel panel) { return panelLayouts[indexOf(panel)]; }
 
 // The eight frame characters of one line style, in code page 437.
 struct FrameSet {
@@ -56,19 +54,22 @@ inline constexpr int parkRow = 25;
 // The first row below the header bar and the blank row under it.
 inline constexpr int workAreaFirstRow = 3;
 
+// The screen is drawn whole after each key (the work area with the list
+// frames, then what each list shows, then the edit panel's frame, which
+// blanks all it encloses, and what it shows), so these draw on blank cells
+// and write nothing but their own text.
+
 void parkCursor(Console& console);
 // `text` from (column, row) on.
 void writeAt(Console& console, int32_t column, int32_t row, const Text& text);
-// The same over a row of list text blanked first: the 19 columns a list
-// row may hold, so a shorter text leaves nothing of the one before.
-inline constexpr int listRowWidth = 19;
-void writeOverBlanks(Console& console, int32_t column, int32_t row, const Text& text);
-// The panel's frame, double when it has the keyboard.
+// The panel's frame, double when it has the keyboard, with what it encloses
+// blanked (the divider of the field list drawn through).
 void drawPanelFrame(Console& console, Panel panel, bool focused);
-// "[" and "]" on the list's cursor row in the panel's marker columns, the
-// rest of the window's rows there blanked; then parks the cursor.
+// "[" and "]" on the list's cursor row in the panel's marker columns; then
+// parks the cursor.
 void drawCursorMarkers(Console& console, Panel panel, const ListState& list);
-// Blanks the work area, rows 3 to 25.
-void clearWorkArea(Console& console);
+// The work area, rows 3 to 25, blank but for the frames of the three lists,
+// double for the `focused` one (none for Panel::edit).
+void drawListBackground(Console& console, Panel focused);
 
 }  // namespace tabulith

@@ -20,47 +20,47 @@ row_has 1 "Tabulith v1.1" || fail "row 1 lacks the title"
 cell_is 1 1 "═" || fail "row 1 does not start with the double line"
 row_has 4 "Units" || fail "the section list lacks Units"
 row_has 5 "Structures" || fail "the section list lacks Structures"
-[[ "$(cells 9 5 23)" == "$unit0"* ]] || fail "the entry list does not start with \"$unit0\""
-option_cursor_on 4 "Short name ID" || fail "the option list does not start on Short name ID"
-row_has 10 "Hit points" || fail "the option list lacks Hit points on row 10"
+[[ "$(cells 9 5 23)" == "$unit0"* ]] || fail "the record list does not start with \"$unit0\""
+field_cursor_on 4 "Short name ID" || fail "the field list does not start on Short name ID"
+row_has 10 "Hit points" || fail "the field list lacks Hit points on row 10"
 focus_is section || fail "the section list frame is not double"
-cell_is 1 8 "┌" || fail "the entry list frame is not single"
-cell_is 30 3 "┌" || fail "the option list frame is not single"
+cell_is 1 8 "┌" || fail "the record list frame is not single"
+cell_is 30 3 "┌" || fail "the field list frame is not single"
 cell_is 56 3 "┬" || fail "no divider tee at column 56 of row 3"
 cell_is 56 24 "┴" || fail "no divider tee at column 56 of row 24"
 cell_is 3 4 "[" && cell_is 25 4 "]" || fail "no section cursor markers on Units"
-cell_is 3 9 "[" && cell_is 25 9 "]" || fail "no entry cursor markers on the first unit"
+cell_is 3 9 "[" && cell_is 25 9 "]" || fail "no record cursor markers on the first unit"
 [[ "$(cells 5 59 78)" == "$unit0"* ]] || fail "Name code ref. of the first unit does not show \"$unit0\""
 expect_running_terminal
 
-# ---- the entry list: Down shows the next record's values
+# ---- the record list: Down shows the next record's values
 press Right
-wait_screen "focus on the entry list" focus_is entry
+wait_screen "focus on the record list" focus_is record
 cell_is 1 3 "┌" || fail "the section list frame stayed double"
-values0=$(option_values)
+values0=$(field_values)
 press Down
-wait_screen "the entry cursor on the second unit" cell_is 3 10 "["
-cell_is 3 9 " " || fail "the old entry marker was not cleared"
-[ "$(option_values)" != "$values0" ] || fail "the values column did not change with the record"
+wait_screen "the record cursor on the second unit" cell_is 3 10 "["
+cell_is 3 9 " " || fail "the old record marker was not cleared"
+[ "$(field_values)" != "$values0" ] || fail "the values column did not change with the record"
 [[ "$(cells 5 59 78)" == "$unit1"* ]] || fail "Name code ref. does not show the second unit \"$unit1\""
 
-# ---- the option list: End reaches the last field
+# ---- the field list: End reaches the last field
 press Right
-wait_screen "focus on the option list" focus_is option
-cell_is 56 3 "╦" || fail "the divider tee is not double on the focused option list"
+wait_screen "focus on the field list" focus_is field
+cell_is 56 3 "╦" || fail "the divider tee is not double on the focused field list"
 press End
-wait_screen "the option cursor on the last field" option_cursor_on 23 "Unknown 046"
-cell_is 3 10 "[" || fail "the entry markers went away"
+wait_screen "the field cursor on the last field" field_cursor_on 23 "Unknown 046"
+cell_is 3 10 "[" || fail "the record markers went away"
 
 # ---- Right wraps to the section list; Down there loads Structures
 press Right
 wait_screen "focus on the section list" focus_is section
 press Down
 wait_screen "the Structures section" cell_is 3 5 "["
-[[ "$(cells 9 5 23)" == "$structure0"* ]] || fail "the entry list does not start with \"$structure0\""
-cell_is 3 9 "[" || fail "the entry cursor did not go back to the first record"
-option_cursor_on 4 "Short name ID" || fail "the option cursor did not go back to the first field"
-row_has 17 "Build order" || fail "the option list does not show the Structures fields"
+[[ "$(cells 9 5 23)" == "$structure0"* ]] || fail "the record list does not start with \"$structure0\""
+cell_is 3 9 "[" || fail "the record cursor did not go back to the first record"
+field_cursor_on 4 "Short name ID" || fail "the field cursor did not go back to the first field"
+row_has 17 "Build order" || fail "the field list does not show the Structures fields"
 last_screen=$(printf '%s\n' "${SCREEN[@]}")
 
 # ---- Esc quits and leaves everything as it was

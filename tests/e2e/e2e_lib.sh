@@ -269,23 +269,23 @@ expect_running_terminal() {
 
 # ------------------------------------------------------------ screen layout
 
-# Frame corners: the top-left corner of the section, entry, option and edit
+# Frame corners: the top-left corner of the section, record, field and edit
 # panels, double (╔) on the panel that has the keyboard, else single (┌).
-sectionCorner=(1 3) entryCorner=(1 8) optionCorner=(30 3) editCorner=(15 5)
+sectionCorner=(1 3) recordCorner=(1 8) fieldCorner=(30 3) editCorner=(15 5)
 
-focus_is() {  # section|entry|option|edit
+focus_is() {  # section|record|field|edit
   local -n corner=${1}Corner
   cell_is "${corner[0]}" "${corner[1]}" "╔"
 }
 
-# The option list cursor ("[" in column 32) stands on row ROW and that row
+# The field list cursor ("[" in column 32) stands on row ROW and that row
 # names FIELD.
-option_cursor_on() {  # ROW FIELD
+field_cursor_on() {  # ROW FIELD
   cell_is 32 "$1" "[" && [[ "$(cells "$1" 34 53)" == "$2"* ]]
 }
 
-# The text of the value column of the option list, rows 4 to 23.
-option_values() {
+# The text of the value column of the field list, rows 4 to 23.
+field_values() {
   local r
   for r in $(seq 4 23); do cells "$r" 59 78; done
 }

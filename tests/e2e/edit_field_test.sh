@@ -26,11 +26,11 @@ cp "$ORIGINAL" "$EXPECTED"
 start_program
 wait_screen "the first screen" screen_has "Hit points"
 press Right
-wait_screen "focus on the entry list" focus_is entry
+wait_screen "focus on the record list" focus_is record
 press Right
-wait_screen "focus on the option list" focus_is option
+wait_screen "focus on the field list" focus_is field
 
-# Moves the option cursor down from the first field to slot SLOT, which
+# Moves the field cursor down from the first field to slot SLOT, which
 # must then be named FIELD: one PageDown when that is 19 fields or more
 # away, then Down one field at a time.
 goto_field() {  # SLOT FIELD
@@ -41,12 +41,12 @@ goto_field() {  # SLOT FIELD
   fi
   for ((k = 0; k < left; ++k)); do press_and_wait_change Down; done
   local row=$((4 + ($1 < 19 ? $1 : 19)))
-  wait_screen "the option cursor on $2" option_cursor_on "$row" "$2"
+  wait_screen "the field cursor on $2" field_cursor_on "$row" "$2"
   FIELD_ROW=$row
 }
 
-# The edit panel has closed and the option list has the keyboard again.
-edit_closed() { focus_is option && cell_is 15 5 " "; }
+# The edit panel has closed and the field list has the keyboard again.
+edit_closed() { focus_is field && cell_is 15 5 " "; }
 
 # The file must now hold the expected bytes while the program still runs.
 expect_written() {  # WHAT
@@ -72,7 +72,7 @@ number)
   wait_screen "1234 on the entry line" text_at 17 12 "[ 1234______________ ]"
   press Enter
   wait_screen "the edit panel closed" edit_closed
-  [[ "$(cells "$FIELD_ROW" 59 78)" == "1234 "* ]] || fail "the option list does not show 1234"
+  [[ "$(cells "$FIELD_ROW" 59 78)" == "1234 "* ]] || fail "the field list does not show 1234"
   patch_bytes "$EXPECTED" "$offset" D2 04
   expect_written "the number was not stored as D2 04 alone"
   ;;
@@ -97,7 +97,7 @@ reference)
   cmp -s "$ORIGINAL" "$TARGET" || fail "the reference was written before it was confirmed"
   press Enter
   wait_screen "the edit panel closed" edit_closed
-  [[ "$(cells "$FIELD_ROW" 59 78)" == "DUNE2.EXE "* ]] || fail "the option list does not show DUNE2.EXE"
+  [[ "$(cells "$FIELD_ROW" 59 78)" == "DUNE2.EXE "* ]] || fail "the field list does not show DUNE2.EXE"
   patch_bytes "$EXPECTED" "$offset" "${stored:6:2}" "${stored:4:2}" "${stored:2:2}" "${stored:0:2}"
   expect_written "the reference was not stored as $shown, little-endian"
   ;;
@@ -134,7 +134,7 @@ movement)
   press Enter
   wait_screen "the edit panel closed" edit_closed
   [[ "$(cells "$FIELD_ROW" 59 78)" == "${movementNames[$new]} "* ]] ||
-    fail "the option list does not show ${movementNames[$new]}"
+    fail "the field list does not show ${movementNames[$new]}"
   patch_bytes "$EXPECTED" "$offset" "$(printf '%02X' "$new")"
   expect_written "the movement type was not stored as $new in the first byte alone"
   ;;
@@ -152,7 +152,7 @@ cancel)
   wait_screen "the edit panel closed" edit_closed
   program_ended && fail "Esc in the list ended the program"
   [[ "$(cells "$FIELD_ROW" 59 78)" == "${movementNames[$old]} "* ]] ||
-    fail "the option list does not show ${movementNames[$old]} any more"
+    fail "the field list does not show ${movementNames[$old]} any more"
   expect_same_bytes "$ORIGINAL" "$TARGET" "Esc in the list wrote the field"
   ;;
 

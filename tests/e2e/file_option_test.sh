@@ -33,7 +33,7 @@ directory)
   # Unknown 014 of Sandrunner (195792, now 12), set to 99.
   press Right Right
   for _ in $(seq 13); do press Down; done
-  wait_screen "the cursor on Unknown 014" option_cursor_on 17 "Unknown 014"
+  wait_screen "the cursor on Unknown 014" field_cursor_on 17 "Unknown 014"
   press Enter
   wait_screen "the number entry" row_has 9 "Old value : 12"
   press BSpace BSpace

@@ -69,12 +69,12 @@ EOF
 # Opens "Hit points" of the first unit and types 1234, not yet confirmed.
 type_hit_points() {
   press Right
-  wait_screen "focus on the entry list" focus_is entry
+  wait_screen "focus on the record list" focus_is record
   press Right
-  wait_screen "focus on the option list" focus_is option
+  wait_screen "focus on the field list" focus_is field
   local k
   for ((k = 0; k < 6; ++k)); do press_and_wait_change Down; done
-  wait_screen "the option cursor on Hit points" option_cursor_on 10 "Hit points"
+  wait_screen "the field cursor on Hit points" field_cursor_on 10 "Hit points"
   press Enter
   wait_screen "the number editor" text_at 17 12 "[ "
   press BSpace BSpace BSpace BSpace BSpace BSpace
@@ -198,7 +198,7 @@ readers)
   start_program_as "" "2>'$WORK/stderr'"
   type_hit_points
   press Enter
-  wait_screen "the number editor closed" focus_is option
+  wait_screen "the number editor closed" focus_is field
   editor=$(cat "$WORK/pid")
   (cd "$GAME" && "$TABULITH" get units 0 "hit points" >"$WORK/out" 2>"$WORK/err") ||
     fail "get while the editor runs: $(cat "$WORK/err")"

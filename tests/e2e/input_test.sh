@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Input that is not typed keys changes nothing: with the option cursor on
+# Input that is not typed keys changes nothing: with the field cursor on
 # "Hit points", where Space or Enter would open the editor and digits and
 # Enter would write. Afterwards a typed key works as ever. Cases:
 #   paste        a bracketed paste of "1 2 3" and a newline, then one of
@@ -21,7 +21,7 @@ wait_screen "the first screen" screen_has "Hit points"
 press Right
 press Right
 for _ in 1 2 3 4 5 6; do press Down; done
-wait_screen "the option cursor on Hit points" option_cursor_on 10 "Hit points"
+wait_screen "the field cursor on Hit points" field_cursor_on 10 "Hit points"
 before=$(printf '%s\n' "${SCREEN[@]}")
 
 case "$CASE" in
@@ -62,11 +62,11 @@ slow_keys)
   type_text $'\e'
   sleep 0.1
   type_text '[B'
-  wait_screen "the option cursor on the next field" option_cursor_on 11 "Unknown 008"
+  wait_screen "the field cursor on the next field" field_cursor_on 11 "Unknown 008"
   type_text $'\e'
   sleep 0.1
   type_text '[A'
-  wait_screen "the option cursor back on Hit points" option_cursor_on 10 "Hit points"
+  wait_screen "the field cursor back on Hit points" field_cursor_on 10 "Hit points"
   ;;
 mouse)
   type_text $'\e[M !!\e[M#!!'                # X10: press and release at (1, 1)
@@ -77,12 +77,12 @@ mouse)
 *) fail "unknown case '$CASE'" ;;
 esac
 
-# The next key moves the option cursor, and only that has changed.
+# The next key moves the field cursor, and only that has changed.
 press Down
-wait_screen "the option cursor on the next field" option_cursor_on 11 "Unknown 008"
+wait_screen "the field cursor on the next field" field_cursor_on 11 "Unknown 008"
 program_ended && fail "the program ended"
 press Up
-wait_screen "the option cursor back on Hit points" option_cursor_on 10 "Hit points"
+wait_screen "the field cursor back on Hit points" field_cursor_on 10 "Hit points"
 expect_same_bytes "$ORIGINAL" "$TARGET" "the input changed the file"
 [ "$(printf '%s\n' "${SCREEN[@]}")" == "$before" ] || {
   dump_screen

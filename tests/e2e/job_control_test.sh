@@ -38,7 +38,7 @@ wait_screen "the first screen" screen_has "Hit points"
 press Right
 press Right
 for _ in 1 2 3 4 5 6; do press Down; done
-wait_screen "the option cursor on Hit points" option_cursor_on 10 "Hit points"
+wait_screen "the field cursor on Hit points" field_cursor_on 10 "Hit points"
 press Enter
 wait_screen "the number entry" text_at 17 12 "[ 50_"
 press BSpace BSpace
@@ -85,12 +85,12 @@ press Enter
 wait_screen "the whole screen again, the number as it was" text_at 17 12 "[ 7_"
 row_has 1 "Tabulith v1.1" || fail "row 1 lacks the title after fg"
 screen_has "Stopped" && fail "bash's report is still on the screen"
-row_has 20 "Sidebar command #2" || fail "the option list was not drawn again"
+row_has 20 "Sidebar command #2" || fail "the field list was not drawn again"
 press BSpace
 type_text 42
 wait_screen "42 typed" text_at 17 12 "[ 42_"
 press Enter
-wait_screen "the edit panel closed" focus_is option
+wait_screen "the edit panel closed" focus_is field
 patch_bytes "$ORIGINAL" "$offset" 2A 00
 expect_same_bytes "$ORIGINAL" "$TARGET" "the number was not stored as 42"
 press Escape

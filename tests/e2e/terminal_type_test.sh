@@ -23,7 +23,7 @@ expect_first_screen() {  # LINE CORNER TOP-TEE BOTTOM-TEE
   row_has 1 "Tabulith v1.1" || fail "row 1 lacks the title"
   cell_is 1 1 "$1" || fail "row 1 does not start with $1"
   row_has 4 "Units" || fail "the section list lacks Units"
-  cell_is 30 3 "$2" || fail "the option list frame does not start with $2"
+  cell_is 30 3 "$2" || fail "the field list frame does not start with $2"
   cell_is 56 3 "$3" || fail "no divider tee $3 at column 56 of row 3"
   cell_is 56 24 "$4" || fail "no divider tee $4 at column 56 of row 24"
 }
@@ -83,10 +83,10 @@ lang_c | latin1 | missing_locale | missing_utf8_locale)
 vt100)
   expect_first_screen "═" "┌" "┬" "┴"
   press Right
-  wait_screen "focus on the entry list" cell_is 1 8 "╔"
+  wait_screen "focus on the record list" cell_is 1 8 "╔"
   press Down
-  wait_screen "the entry cursor on the second unit" cell_is 3 10 "["
-  cell_is 3 9 " " || fail "the old entry marker was not cleared"
+  wait_screen "the record cursor on the second unit" cell_is 3 10 "["
+  cell_is 3 9 " " || fail "the old record marker was not cleared"
   press Escape
   expect_exit 0
   if LC_ALL=C grep -qaE $'\e\\[[0-9]*[XGd]' "$WORK/output"; then

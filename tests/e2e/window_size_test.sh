@@ -25,7 +25,7 @@ rows_24)
   press Right
   press Right
   for _ in 1 2 3 4 5 6; do press Down; done
-  wait_screen "the option cursor on Hit points" option_cursor_on 10 "Hit points"
+  wait_screen "the field cursor on Hit points" field_cursor_on 10 "Hit points"
   press Enter
   wait_screen "the number entry" text_at 17 12 "[ "
   wait_screen "the cursor shown in the editor" cursor_shown

@@ -11,6 +11,7 @@
 #include "schema/section_catalog.h"
 #include "screen/screen_layout.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 
 namespace tabulith {
 namespace {
@@ -25,11 +26,6 @@ const std::vector<std::string> structureNames = {
     "Bedrock Pad",  "Wide Bedrock Pad", "Grand Keep",  "Skiff Works", "Tread Works", "Glider Hangar", "Lore Chamber",
     "Troop Hall",   "Militia Camp",     "Builder Base", "Dew Tower",  "Spice Press", "Spice Vault",   "Watch Dome",
     "Trade Dock",   "Mend Bay",         "Picket Wall", "Gun Post",    "Missile Post"};
-
-std::string padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 // The code page 437 line characters of the two frame styles.
 struct Lines {
@@ -55,7 +51,7 @@ std::string frameStyle(const ProgramSession& session, int left, int top, int rig
     expect(left, bottom, f.bottomLeft);
     expect(right, bottom, f.bottomRight);
     for (int c = left + 1; c < right; ++c) {
-      // The option list's divider tees sit on its top and bottom edges.
+      // The field list's divider tees sit on its top and bottom edges.
       bool divider = left == 30 && c == 56;
       expect(c, top, divider ? f.teeDown : f.horizontal);
       expect(c, bottom, divider ? f.teeUp : f.horizontal);
@@ -72,14 +68,14 @@ std::string frameStyle(const ProgramSession& session, int left, int top, int rig
 }
 
 // "[" and "]" on the panel's cursor row and nowhere else in its marker columns.
-void expectMarkers(const ProgramSession& session, int32_t panel) {
-  const PanelLayout& rect = panelLayouts[panel];
-  const ListState& list = session.state().lists[panel];
+void expectMarkers(const ProgramSession& session, Panel panel) {
+  const PanelLayout& rect = layoutOf(panel);
+  const ListState& list = session.state().list(panel);
   for (int32_t i = 0; i < list.windowRows; ++i) {
     const int row = static_cast<int>(rect.firstRow + i);
     const bool here = i == list.cursorRow;
-    EXPECT_EQ(session.screen().cell(rect.markerLeft, row), here ? '[' : ' ') << "panel " << panel << " row " << row;
-    EXPECT_EQ(session.screen().cell(rect.markerRight, row), here ? ']' : ' ') << "panel " << panel << " row " << row;
+    EXPECT_EQ(session.screen().cell(rect.markerLeft, row), here ? '[' : ' ') << "panel " << indexOf(panel) << " row " << row;
+    EXPECT_EQ(session.screen().cell(rect.markerRight, row), here ? ']' : ' ') << "panel " << indexOf(panel) << " row " << row;
   }
 }
 
@@ -89,25 +85,25 @@ TEST(Browsing, LeftAndRightMoveTheDoubleFrameAndKeepEveryListsMarkers) {
     Panel focused;
   };
   const Case cases[] = {
-      {{}, SectionsPanel},
-      {{Right}, RecordsPanel},
-      {{Right, Right}, FieldsPanel},
-      {{Right, Right, Right}, SectionsPanel},
-      {{Left}, FieldsPanel},
-      {{Left, Left}, RecordsPanel},
-      {{Left, Left, Left}, SectionsPanel},
+      {{}, Panel::sections},
+      {{Right}, Panel::records},
+      {{Right, Right}, Panel::fields},
+      {{Right, Right, Right}, Panel::sections},
+      {{Left}, Panel::fields},
+      {{Left, Left}, Panel::records},
+      {{Left, Left, Left}, Panel::sections},
       // Positions survive the focus changes.
-      {{Right, Down, Down, Right, End, Left}, RecordsPanel},
+      {{Right, Down, Down, Right, End, Left}, Panel::records},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys.codes()));
     ProgramSession session;
     ASSERT_EQ(session.run(c.keys), ProgramSession::keysRanOut);
     EXPECT_EQ(session.state().currentPanel, c.focused);
-    EXPECT_EQ(frameStyle(session, 1, 3, 27, 6), c.focused == SectionsPanel ? "double" : "single");
-    EXPECT_EQ(frameStyle(session, 1, 8, 27, 24), c.focused == RecordsPanel ? "double" : "single");
-    EXPECT_EQ(frameStyle(session, 30, 3, 79, 24), c.focused == FieldsPanel ? "double" : "single");
-    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) expectMarkers(session, panel);
+    EXPECT_EQ(frameStyle(session, 1, 3, 27, 6), c.focused == Panel::sections ? "double" : "single");
+    EXPECT_EQ(frameStyle(session, 1, 8, 27, 24), c.focused == Panel::records ? "double" : "single");
+    EXPECT_EQ(frameStyle(session, 30, 3, 79, 24), c.focused == Panel::fields ? "double" : "single");
+    for (Panel panel : listPanels) expectMarkers(session, panel);
     EXPECT_EQ(session.cursorColumn(), 1);
     EXPECT_EQ(session.cursorRow(), 25);
   }
@@ -126,36 +122,36 @@ struct MoveCase {
 
 TEST(Browsing, ListsMoveInsideTheWindowFirstAndScrollByTheRest) {
   const std::vector<MoveCase> cases = {
-      {"entry Down", {Right, Down}, RecordsPanel, 1, 0, {{9, unitNames[0]}, {10, unitNames[1]}}},
-      {"entry PgDn", {Right, PgDn}, RecordsPanel, 14, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
-      {"entry PgDn twice", {Right, PgDn, PgDn}, RecordsPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
-      {"entry End", {Right, Down, Down, End}, RecordsPanel, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
-      {"entry End Home", {Right, End, Home}, RecordsPanel, 0, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
-      {"entry Up at the top", {Right, Up}, RecordsPanel, 0, 0, {{9, unitNames[0]}}},
-      {"entry Up scrolls by one", {Right, End, repeated(14 + 7, {Up}), Up}, RecordsPanel, 0, 4,
+      {"record Down", {Right, Down}, Panel::records, 1, 0, {{9, unitNames[0]}, {10, unitNames[1]}}},
+      {"record PgDn", {Right, PgDn}, Panel::records, 14, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
+      {"record PgDn twice", {Right, PgDn, PgDn}, Panel::records, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
+      {"record End", {Right, Down, Down, End}, Panel::records, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
+      {"record End Home", {Right, End, Home}, Panel::records, 0, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
+      {"record Up at the top", {Right, Up}, Panel::records, 0, 0, {{9, unitNames[0]}}},
+      {"record Up scrolls by one", {Right, End, repeated(14 + 7, {Up}), Up}, Panel::records, 0, 4,
        {{9, unitNames[4]}, {23, unitNames[18]}}},
-      {"entry PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, RecordsPanel, 0, 2,
+      {"record PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, Panel::records, 0, 2,
        {{9, unitNames[2]}}},
-      {"structures End", {Down, Right, End}, RecordsPanel, 14, 4,
+      {"structures End", {Down, Right, End}, Panel::records, 14, 4,
        {{9, structureNames[4]}, {23, structureNames[18]}}},
-      {"units options End", {Right, Right, End}, FieldsPanel, 19, 26,
+      {"units options End", {Right, Right, End}, Panel::fields, 19, 26,
        {{4, "Unknown 027"}, {22, "Weapon type"}, {23, "Unknown 046"}}},
-      {"structures options End", {Down, Right, Right, End}, FieldsPanel, 19, 34,
+      {"structures options End", {Down, Right, Right, End}, Panel::fields, 19, 34,
        {{4, "Unknown 037"}, {23, "3rd upgrade techlvl"}}},
-      {"section PgDn", {PgDn}, SectionsPanel, 1, 0, {{4, "Units"}, {5, "Structures"}}},
-      {"section PgUp moves by one", {Down, PgUp}, SectionsPanel, 0, 0, {{4, "Units"}, {5, "Structures"}}},
-      {"section Down at the end", {Down, Down}, SectionsPanel, 1, 0, {{4, "Units"}, {5, "Structures"}}},
+      {"section PgDn", {PgDn}, Panel::sections, 1, 0, {{4, "Units"}, {5, "Structures"}}},
+      {"section PgUp moves by one", {Down, PgUp}, Panel::sections, 0, 0, {{4, "Units"}, {5, "Structures"}}},
+      {"section Down at the end", {Down, Down}, Panel::sections, 1, 0, {{4, "Units"}, {5, "Structures"}}},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramSession session;
     ASSERT_EQ(session.run(c.keys), ProgramSession::keysRanOut);
-    const ListState& list = session.state().lists[c.panel];
+    const ListState& list = session.state().list(c.panel);
     EXPECT_EQ(list.cursorRow, c.cursorRow);
     EXPECT_EQ(list.topIndex, c.topIndex);
     expectMarkers(session, c.panel);
-    const int textColumn = c.panel == FieldsPanel ? 34 : 5;
-    const size_t width = c.panel == FieldsPanel ? 20 : 19;
+    const int textColumn = c.panel == Panel::fields ? 34 : 5;
+    const size_t width = c.panel == Panel::fields ? 20 : 19;
     for (const auto& [row, text] : c.rows) {
       EXPECT_EQ(session.readableCells(row, textColumn, textColumn + static_cast<int>(width) - 1),
                 padded(text, width))
@@ -164,14 +160,14 @@ TEST(Browsing, ListsMoveInsideTheWindowFirstAndScrollByTheRest) {
   }
 }
 
-TEST(Browsing, MovingInTheSectionListReloadsItAndResetsTheEntryAndOptionLists) {
+TEST(Browsing, MovingInTheSectionListReloadsItAndResetsTheRecordAndFieldLists) {
   ProgramSession session;
   // Down on Structures, the last section, stays there but still reloads.
   const KeyScript toStructures = {Down, Right, Down, Down, Right, End, Left, Left};
   ASSERT_EQ(session.run({toStructures, Down}), ProgramSession::keysRanOut);
-  for (Panel panel : {RecordsPanel, FieldsPanel}) {
-    EXPECT_EQ(session.state().lists[panel].cursorRow, 0) << "panel " << panel;
-    EXPECT_EQ(session.state().lists[panel].topIndex, 0) << "panel " << panel;
+  for (Panel panel : {Panel::records, Panel::fields}) {
+    EXPECT_EQ(session.state().list(panel).cursorRow, 0) << "panel " << indexOf(panel);
+    EXPECT_EQ(session.state().list(panel).topIndex, 0) << "panel " << indexOf(panel);
     expectMarkers(session, panel);
   }
   EXPECT_EQ(session.state().selectedSection(), 1);
@@ -204,7 +200,7 @@ TEST(Browsing, SwitchingSectionsLeavesNoStaleNamesOrValues) {
   }
 }
 
-TEST(Browsing, ValueColumnFollowsTheEntryCursor) {
+TEST(Browsing, ValueColumnFollowsTheRecordCursor) {
   ProgramSession onSecond, backOnFirst, start;
   onSecond.run({Right, Down});
   backOnFirst.run({Right, Down, Up});
@@ -256,8 +252,8 @@ TEST(Browsing, CapitalLettersActAsTheCursorKeys) {
     EXPECT_NE(pressed.readableScreen(), neither.readableScreen()) << "the key should change the screen";
     EXPECT_EQ(typed.readableScreen(), pressed.readableScreen());
     EXPECT_EQ(typed.state().currentPanel, pressed.state().currentPanel);
-    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
-      EXPECT_EQ(typed.state().lists[panel].selected(), pressed.state().lists[panel].selected());
+    for (Panel panel : listPanels) {
+      EXPECT_EQ(typed.state().list(panel).selected(), pressed.state().list(panel).selected());
     }
   }
 }
@@ -307,11 +303,11 @@ TEST(Browsing, KeysWithoutARuleDoNothing) {
   const Case cases[] = {
       {"Enter on the section list", {Down}, {Enter}},
       {"Space on the section list", {}, {Space}},
-      {"Enter on the entry list", {Right, Down}, {Enter}},
-      {"Space on the entry list", {Right, Down}, {Space}},
+      {"Enter on the record list", {Right, Down}, {Enter}},
+      {"Space on the record list", {Right, Down}, {Space}},
       {"255 on the section list", {}, {255}},
-      {"255 on the entry list", {Right, PgDn}, {255}},
-      {"255 on the option list", {Right, Right, Down}, {255}},
+      {"255 on the record list", {Right, PgDn}, {255}},
+      {"255 on the field list", {Right, Right, Down}, {255}},
       {"Backspace", {Right, Right}, {Backspace}},
       {"F1", {Right}, {F1}},
       {"a digit", {Right, Right}, {"7"}},
@@ -323,9 +319,9 @@ TEST(Browsing, KeysWithoutARuleDoNothing) {
     without.run(c.before);
     EXPECT_EQ(with.readableScreen(), without.readableScreen());
     EXPECT_EQ(with.state().currentPanel, without.state().currentPanel);
-    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
-      EXPECT_EQ(with.state().lists[panel].cursorRow, without.state().lists[panel].cursorRow);
-      EXPECT_EQ(with.state().lists[panel].topIndex, without.state().lists[panel].topIndex);
+    for (Panel panel : listPanels) {
+      EXPECT_EQ(with.state().list(panel).cursorRow, without.state().list(panel).cursorRow);
+      EXPECT_EQ(with.state().list(panel).topIndex, without.state().list(panel).topIndex);
     }
     EXPECT_EQ(with.fileBytes(), with.original());
   }

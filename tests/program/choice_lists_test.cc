@@ -62,11 +62,11 @@ std::vector<std::string> shownRows(const ProgramSession& session) {
 
 struct Field {
   int32_t section;
-  int32_t entry;
+  int32_t record;
   int32_t slot;
 
-  int32_t offset() const { return fieldFileOffset({section, entry, slot}); }
-  KeyScript open() const { return {selectField(section, entry, slot), Enter}; }
+  int32_t offset() const { return fieldFileOffset({section, record, slot}); }
+  KeyScript open() const { return {selectField({section, record, slot}), Enter}; }
 };
 
 constexpr Field skiffMovement{unitsSection, 1, unitMovementType};       // 3, wheeled
@@ -119,8 +119,8 @@ TEST(ChoiceLists, SingleChoiceListsOpenOnTheStoredValueInCapitals) {
     ProgramSession session(image);
     ASSERT_EQ(session.run(c.field.open()), ProgramSession::keysRanOut);
     EXPECT_EQ(shownRows(session), listRows(c.lines, c.cursorRow)) << session.readableScreen();
-    EXPECT_EQ(session.state().currentPanel, EditPanel);
-    EXPECT_EQ(session.state().lists[EditPanel].selected(), c.selected);
+    EXPECT_EQ(session.state().currentPanel, Panel::edit);
+    EXPECT_EQ(session.state().list(Panel::edit).selected(), c.selected);
     EXPECT_EQ(session.readableCells(18, 17, 38), std::string(22, ' ')) << "a seventh row";
     EXPECT_EQ(session.cursorColumn(), 1);
     EXPECT_EQ(session.cursorRow(), 25);
@@ -136,7 +136,7 @@ TEST(ChoiceLists, EverySidebarCommandByNameInTheFieldAndTheList) {
                                           "Stop",    "Ambush", "Sabotage", "Die", "Hunt",       "Deploy",  "Destruct"};
   // "Sidebar command #1" of the first unit: record offset 34 in the table at 195760.
   constexpr int32_t commandOffset = 195760 + 34;
-  const KeyScript toField = selectField(unitsSection, 0, unitSidebarCommand1);
+  const KeyScript toField = selectField({unitsSection, 0, unitSidebarCommand1});
   constexpr int fieldRow = 4 + unitSidebarCommand1;
   for (int stored = 0; stored < 16; ++stored) {
     SCOPED_TRACE("stored " + std::to_string(stored));
@@ -187,7 +187,7 @@ TEST(ChoiceLists, PanelNamesTheFieldAndItsHelp) {
 
 // Space or Enter on a line writes its index (for the unit lists the unit's
 // number, 255 for "None") into the field's first byte only, and closes the
-// list; the option list shows the new value.
+// list; the field list shows the new value.
 TEST(ChoiceLists, PickingALineWritesItIntoTheFirstByteAndCloses) {
   struct Case {
     const char* name;
@@ -218,10 +218,10 @@ TEST(ChoiceLists, PickingALineWritesItIntoTheFirstByteAndCloses) {
     ProgramSession session(image);
     ASSERT_EQ(session.run({c.field.open(), c.keys}), ProgramSession::keysRanOut);
     EXPECT_EQ(byteDifferences(patched(session.original(), c.field.offset(), {c.written}), session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
-    const int row = 4 + session.state().lists[FieldsPanel].cursorRow;
+    EXPECT_EQ(session.state().currentPanel, Panel::fields);
+    const int row = 4 + session.state().list(Panel::fields).cursorRow;
     EXPECT_EQ(session.readableCells(row, 59, 78), (c.shown + std::string(20 - c.shown.size(), ' ')));
-    // The whole work area was drawn again: the option list's frame is double.
+    // The whole work area was drawn again: the field list's frame is double.
     EXPECT_EQ(session.readableCells(3, 30, 30), "╔");
   }
 }
@@ -242,12 +242,12 @@ TEST(ChoiceLists, OwnershipSpaceTogglesOneHouseAndWritesAtOnce) {
   std::vector<std::string> after = opened;
   after[1] = "* ATREIDES";
   EXPECT_EQ(shownRows(toggled), listRows(after, 1));
-  EXPECT_EQ(toggled.state().currentPanel, EditPanel);
+  EXPECT_EQ(toggled.state().currentPanel, Panel::edit);
 
   ProgramSession closed(image);
   ASSERT_EQ(closed.run({runnerOwner.open(), Down, Space, Enter}), ProgramSession::keysRanOut);
-  EXPECT_EQ(closed.state().currentPanel, FieldsPanel);
-  EXPECT_EQ(closed.readableCells(4 + closed.state().lists[FieldsPanel].cursorRow, 59, 78),
+  EXPECT_EQ(closed.state().currentPanel, Panel::fields);
+  EXPECT_EQ(closed.readableCells(4 + closed.state().list(Panel::fields).cursorRow, 59, 78),
             "Ha,At,Or            ");
   EXPECT_EQ(byteDifferences(patched(closed.original(), runnerOwner.offset(), {0x07}), closed.fileBytes()), "");
 }
@@ -283,7 +283,7 @@ TEST(ChoiceLists, FlagListsKeepTheBitsThatHaveNoLine) {
     std::vector<uint8_t> expected = session.original();
     for (size_t i = 0; i < c.written.size(); ++i) expected[static_cast<size_t>(c.field.offset()) + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, EditPanel);
+    EXPECT_EQ(session.state().currentPanel, Panel::edit);
   }
 }
 
@@ -299,7 +299,7 @@ TEST(ChoiceLists, PrerequisitesListHasALineForEachStructure) {
   EXPECT_EQ(shownRows(atEnd), listRows({"  watch dome", "  trade dock", "  mend bay", "  picket wall", "  gun post",
                                         "* MISSILE POST"},
                                        5));
-  EXPECT_EQ(atEnd.state().lists[EditPanel].selected(), 18);
+  EXPECT_EQ(atEnd.state().list(Panel::edit).selected(), 18);
 }
 
 // Esc closes any list without writing; in a flag list the toggles made
@@ -324,9 +324,9 @@ TEST(ChoiceLists, EscClosesWithoutWritingButKeepsToggles) {
     std::vector<uint8_t> expected = session.original();
     for (size_t i = 0; i < c.written.size(); ++i) expected[static_cast<size_t>(c.field.offset()) + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
-    EXPECT_EQ(session.state().lists[EditPanel].cursorRow, 0);
-    EXPECT_EQ(session.state().lists[EditPanel].topIndex, 0);
+    EXPECT_EQ(session.state().currentPanel, Panel::fields);
+    EXPECT_EQ(session.state().list(Panel::edit).cursorRow, 0);
+    EXPECT_EQ(session.state().list(Panel::edit).topIndex, 0);
   }
 }
 
@@ -340,8 +340,8 @@ TEST(ChoiceLists, KeysWithoutARuleInAListChangeNothing) {
     ProgramSession session;
     ASSERT_EQ(session.run({before, key}), ProgramSession::keysRanOut);
     EXPECT_EQ(session.readableScreen(), reference.readableScreen());
-    EXPECT_EQ(session.state().currentPanel, EditPanel);
-    EXPECT_EQ(session.state().lists[EditPanel].selected(), reference.state().lists[EditPanel].selected());
+    EXPECT_EQ(session.state().currentPanel, Panel::edit);
+    EXPECT_EQ(session.state().list(Panel::edit).selected(), reference.state().list(Panel::edit).selected());
     EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
   }
 }

@@ -33,7 +33,7 @@
 namespace tabulith {
 namespace {
 
-// The session's fields, as (section, entry, field).
+// The session's fields, as (section, record, field).
 constexpr int32_t editedUnit = 2;
 constexpr int32_t hitPoints = 6;         // DoubleByte
 constexpr int32_t wsaFileRef = 3;        // StringReference
@@ -53,7 +53,7 @@ KeyScript editingSession() {
       repeated(upgradesNeeded - prerequisites, {Up}), Enter, Space, Down, Space, Space, Enter,
       repeated(owner - prerequisites, {Down}), Enter, Down, Down, Space, Enter,
       repeated(movementType - owner, {Down}), Enter, Up, Enter,
-      Left, Left, Down, Right, Right,                                      // Structures, its option list
+      Left, Left, Down, Right, Right,                                      // Structures, its field list
       PgDn, PgDn, repeated(firstConstrOption - 38, {Down}), Enter, Down, Down, Down, Space,
       Esc,
   };
@@ -184,7 +184,7 @@ TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
   // Every field the script edits was written, each in one write: the
   // reference and the prerequisites with all their four bytes.
   struct Edit {
-    int32_t section, entry, field;
+    int32_t section, record, field;
     size_t bytes;
   };
   const Edit edits[] = {
@@ -194,7 +194,7 @@ TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
       {structuresSection, 0, firstConstrOption, 1},
   };
   for (const Edit& edit : edits) {
-    const int64_t at = fieldFileOffset({edit.section, edit.entry, edit.field});
+    const int64_t at = fieldFileOffset({edit.section, edit.record, edit.field});
     bool written = false;
     for (const MemoryFile::Call& call : calls) {
       if (call.op == MemoryFile::Op::write && call.offset == at) {

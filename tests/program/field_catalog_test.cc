@@ -16,6 +16,7 @@
 #include "app/main_program.h"
 #include "support/memory_file.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 
 namespace tabulith {
 namespace {
@@ -153,11 +154,6 @@ void putReference(DemoTarget& image, int32_t at, int32_t textOffset) {
 std::string numbered(const char* prefix, int number) {
   char text[32];
   std::snprintf(text, sizeof text, "%s%02d", prefix, number);
-  return text;
-}
-
-std::string padded(std::string text, size_t width) {
-  text.resize(width, ' ');
   return text;
 }
 
@@ -354,7 +350,7 @@ TEST(FieldCatalog, EachEditorWritesItsFieldsBytesAtItsOffset) {
     MemoryFile file(image.bytes());
     MemoryFileOpener opener(file);
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField(section, c.record, c.slot), Enter, c.keys, Esc}, opener), exitQuit)
+    ASSERT_EQ(session.run({selectField({section, c.record, c.slot}), Enter, c.keys, Esc}, opener), exitQuit)
         << session.readableScreen();
     std::map<int64_t, uint8_t> written;
     for (const MemoryFile::Call& call : file.calls()) {
@@ -369,8 +365,6 @@ TEST(FieldCatalog, EachEditorWritesItsFieldsBytesAtItsOffset) {
 }
 
 // One row inside the edit panel's frame, columns 16 to 65.
-std::string panelRow(const std::string& text) { return padded(" " + text, 50); }
-
 // The edit panel names the type of the field and shows its two help lines
 // under each other from column 29, each 35 characters wide; a number type
 // has none on the second row, where the old value stands instead.
@@ -401,13 +395,13 @@ TEST(FieldCatalog, EditPanelShowsTheTwoHelpLinesOfEveryType) {
     if (c.slot == 13) image.setByte(fieldOffset(table, 0, c.slot), 77);
     if (c.slot == 6) image.setBytes(fieldOffset(table, 0, c.slot), {0xFE, 0xFF});
     ProgramSession session(image);
-    ASSERT_EQ(session.run({selectField(&table == &units ? 0 : 1, 0, c.slot), Enter}), ProgramSession::keysRanOut);
-    EXPECT_EQ(session.readableCells(7, 16, 65),
+    ASSERT_EQ(session.run({selectField({&table == &units ? 0 : 1, 0, c.slot}), Enter}), ProgramSession::keysRanOut);
+    EXPECT_EQ(session.readableCells(7, 15, 66),
               panelRow("Option    : " + padded(table.fields[static_cast<size_t>(c.slot)].name, 20)));
-    EXPECT_EQ(session.readableCells(8, 16, 65), panelRow("Data type : " + padded(c.first, 35)));
+    EXPECT_EQ(session.readableCells(8, 15, 66), panelRow("Data type : " + padded(c.first, 35)));
     const std::string second = c.second.empty() ? "Old value : " + std::string(c.slot == 13 ? "77" : "-2")
                                                 : std::string(12, ' ') + padded(c.second, 35);
-    EXPECT_EQ(session.readableCells(9, 16, 65), panelRow(second)) << session.readableScreen();
+    EXPECT_EQ(session.readableCells(9, 15, 66), panelRow(second)) << session.readableScreen();
   }
 }
 

@@ -3,8 +3,8 @@
 // generator can keep Esc away from the list panels (where it would end the
 // run) until the planned end. Whenever the program waits for a key, the
 // list positions, the parked cursor, the frames, the file calls since the
-// last wait, the file size and the entry line of the number editors are
-// checked.
+// last wait, the file size and the entry line of the number entry are
+// checked, and the screen is what drawing the program's state afresh shows.
 //
 // TABULITH_FUZZ_SEED and TABULITH_FUZZ_KEYS override the seed and the total
 // number of keys (scripts/fuzz-long runs a million keys or more).
@@ -116,13 +116,13 @@ Reference pickReference(std::mt19937_64& rng, int32_t size, const std::vector<in
 uint8_t pickChoiceByte(std::mt19937_64& rng, FieldType type) {
   int32_t names = 0;
   switch (type) {
-    case SidebarCommand:
+    case FieldType::sidebarCommand:
       names = 14;
       break;
-    case MovementType:
+    case FieldType::movementType:
       names = 6;
       break;
-    case BuildGrid:
+    case FieldType::buildGrid:
       names = 7;
       break;
     default:  // WeaponType, ConstructionOption
@@ -151,14 +151,14 @@ std::vector<uint8_t> randomImage(std::mt19937_64& rng) {
   }
   for (int32_t section = 0; section < sectionCount; ++section) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t entry = 0; entry < def.recordCount; ++entry) {
+    for (int32_t record = 0; record < def.recordCount; ++record) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldType type = def.fields[field].type;
-        const int32_t offset = fieldFileOffset({section, entry, field});
+        const int32_t offset = fieldFileOffset({section, record, field});
         for (int32_t i = 0; i < fieldSize(type); ++i) target.setByte(offset + i, static_cast<uint8_t>(rng()));
-        if (type == StringReference) {
-          target.setFieldRef(section, entry, field, pickReference(rng, size, texts));
-        } else if (type >= SidebarCommand && type <= ConstructionOption) {
+        if (type == FieldType::stringReference) {
+          target.setFieldRef(section, record, field, pickReference(rng, size, texts));
+        } else if (type >= FieldType::sidebarCommand && type <= FieldType::constructionOption) {
           target.setByte(offset, pickChoiceByte(rng, type));
         }
       }
@@ -171,19 +171,19 @@ std::string cellsOf(const VirtualScreen& screen, int row, int first, int last) {
   return screen.rowText(row).substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
 }
 
-bool isListType(FieldType type) { return type >= Ownership && type <= Prerequisites; }
+bool isListType(FieldType type) { return type >= FieldType::ownership && type <= FieldType::prerequisites; }
 
 // Whether a write has the shape the field's editor gives it: a bit set of
 // four bytes is written a byte at a time, a single choice only in its first
 // byte, every other field whole, in one write from its first byte.
 bool isWriteOfField(FieldType type, int32_t fieldStart, int64_t offset, size_t count) {
-  const bool firstByteOnly = type >= SidebarCommand && type <= ConstructionOption;
+  const bool firstByteOnly = type >= FieldType::sidebarCommand && type <= FieldType::constructionOption;
   return offset == fieldStart && count == static_cast<size_t>(firstByteOnly ? 1 : fieldSize(type));
 }
 
 // Draws the next key or keys: weighted toward what the program acts on,
 // with every code 0 to 255 possible; Esc only when `escapeAllowed`. On the
-// option list it sometimes goes straight to a field and opens its editor,
+// field list it sometimes goes straight to a field and opens its editor,
 // so every field type is reached, not only those near the list's ends.
 std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, bool escapeAllowed) {
   // Up and down more often than the rest, left and right less, so the focus
@@ -192,9 +192,9 @@ std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, boo
                                           keyDown,   keyPageUp, keyPageDown,      keyPageDown,
                                           keyHome,   keyEnd,    keyLeft, keyRight};
   const auto scanCode = [&rng] { return scanCodes[rng() % std::size(scanCodes)]; };
-  if (state.currentPanel == FieldsPanel && rng() % 100 < 12) {
+  if (state.currentPanel == Panel::fields && rng() % 100 < 12) {
     std::vector<uint8_t> keys = {0, keyHome};
-    for (uint64_t n = rng() % static_cast<uint64_t>(state.lists[FieldsPanel].itemCount); n > 0; --n) {
+    for (uint64_t n = rng() % static_cast<uint64_t>(state.list(Panel::fields).itemCount); n > 0; --n) {
       keys.insert(keys.end(), {0, keyDown});
     }
     keys.push_back(rng() % 2 == 0 ? keyEnter : keySpace);
@@ -279,14 +279,15 @@ class FuzzSession {
     checkFileCalls();
     if (file_.bytes().size() != original_.size()) fail("file size changed");
     checkLists();
-    const bool modal = state_.currentPanel == EditPanel && !isListType(selectedType());
+    const bool entry = state_.currentPanel == Panel::edit && !isListType(selectedType());
     coverage_.sectionsVisited.set(static_cast<size_t>(state_.selectedSection()));
-    if (state_.currentPanel == EditPanel) coverage_.editorsOpened.set(static_cast<size_t>(selectedType()));
-    if (modal) {
-      checkModalWait(screen);
+    if (state_.currentPanel == Panel::edit) coverage_.editorsOpened.set(static_cast<size_t>(selectedType()));
+    if (entry) {
+      checkEntryWait(screen);
     } else {
       checkMainLoopWait(screen);
     }
+    expectWholeRedraw(screen);
     queueNextKey();
   }
 
@@ -306,7 +307,7 @@ class FuzzSession {
       const int32_t start = fieldFileOffset({state_.selectedSection(), state_.selectedRecord(), state_.selectedField()});
       if (!isWriteOfField(selectedType(), start, call.offset, call.count)) {
         fail("write of " + std::to_string(call.count) + " bytes at " + std::to_string(call.offset) +
-             " to the selected field of type " + std::to_string(selectedType()) + " at " + std::to_string(start));
+             " to the selected field of type " + std::string(fieldTypeInfo(selectedType()).name) + " at " + std::to_string(start));
       }
     }
     file_.clearCalls();
@@ -314,14 +315,14 @@ class FuzzSession {
 
   void checkLists() {
     const int32_t section = state_.selectedSection();
-    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
-      const ListState& list = state_.lists[panel];
-      if (!listIsValid(list)) fail("list of panel " + std::to_string(panel) + ": " + listText(list));
+    for (Panel panel : listPanels) {
+      const ListState& list = state_.list(panel);
+      if (!listIsValid(list)) fail("list of panel " + std::to_string(indexOf(panel)) + ": " + listText(list));
     }
     if (section < 0 || section >= sectionCount) fail("section " + std::to_string(section));
-    if (state_.list(RecordsPanel).itemCount != sectionTable[section].recordCount ||
-        state_.list(FieldsPanel).itemCount != sectionTable[section].fieldCount) {
-      fail("entry or option list does not match section " + std::to_string(section));
+    if (state_.list(Panel::records).itemCount != sectionTable[section].recordCount ||
+        state_.list(Panel::fields).itemCount != sectionTable[section].fieldCount) {
+      fail("record or field list does not match section " + std::to_string(section));
     }
   }
 
@@ -330,50 +331,62 @@ class FuzzSession {
       fail("main loop waits with the cursor at column " + std::to_string(screen.cursorColumn()) + ", row " +
            std::to_string(screen.cursorRow()));
     }
-    if (state_.currentPanel == EditPanel) {
-      const ListState& list = state_.list(EditPanel);
+    if (state_.currentPanel == Panel::edit) {
+      const ListState& list = state_.list(Panel::edit);
       if (!listIsValid(list)) fail("choice list: " + listText(list));
-      expectFrame(screen, EditPanel, doubleTopLeft);
-      expectFrame(screen, FieldsPanel, singleTopLeft);
-      expectMarkers(screen, EditPanel);
+      expectFrame(screen, Panel::edit, doubleTopLeft);
+      expectFrame(screen, Panel::fields, singleTopLeft);
+      expectMarkers(screen, Panel::edit);
       return;
     }
-    for (int32_t panel = SectionsPanel; panel <= FieldsPanel; ++panel) {
+    for (Panel panel : listPanels) {
       expectFrame(screen, panel, panel == state_.currentPanel ? doubleTopLeft : singleTopLeft);
       expectMarkers(screen, panel);
     }
-    expectWholeRedraw(screen);
   }
 
-  // Between keys on the lists, the work area is what clearing it and
-  // drawing the lists afresh shows, whatever the keys drew and left out.
+  // Between keys on the lists, the work area is what drawing the lists
+  // afresh shows, the field values read anew; with the edit panel open it is
+  // what drawing the whole state shows. So no key left out of the screen a
+  // change it made to the state, nor drew what the state does not hold.
   void expectWholeRedraw(const VirtualScreen& screen) {
     ScriptedConsole scratchConsole;
     RunState scratch(scratchConsole, target_);
     scratch.currentPanel = state_.currentPanel;
     scratch.lists = state_.lists;
     scratch.recordNames = state_.recordNames;
-    scratch.editPanelDrawn = true;
-    redrawAll(scratch);
-    file_.clearCalls();  // its reads are not the program's
+    scratch.fieldValues = state_.fieldValues;
+    scratch.choiceItems = state_.choiceItems;
+    scratch.entry = state_.entry;
+    if (state_.currentPanel == Panel::edit) {
+      drawScreen(scratch);
+    } else {
+      readFieldValues(scratch);
+      drawLists(scratch);
+      file_.clearCalls();  // its reads are not the program's
+    }
     for (int row = workAreaFirstRow; row <= VirtualScreen::rows; ++row) {
       if (screen.rowText(row) != scratchConsole.screen().rowText(row)) {
         fail("row " + std::to_string(row) + " differs from a whole redraw:\n  shown  [" + screen.rowText(row) +
              "]\n  redraw [" + scratchConsole.screen().rowText(row) + "]");
       }
     }
+    if (screen.cursorColumn() != scratchConsole.screen().cursorColumn() ||
+        screen.cursorRow() != scratchConsole.screen().cursorRow()) {
+      fail("the cursor is not where a whole redraw leaves it");
+    }
   }
 
   // The number entry waits at the end of its entry line (the number typed,
   // then underscores), a refused number with the cursor after its message,
   // the reference editor's confirmation with the cursor parked.
-  void checkModalWait(const VirtualScreen& screen) {
-    expectFrame(screen, EditPanel, doubleTopLeft);
-    const PanelLayout& rect = panelLayouts[EditPanel];
+  void checkEntryWait(const VirtualScreen& screen) {
+    expectFrame(screen, Panel::edit, doubleTopLeft);
+    const PanelLayout& rect = layoutOf(Panel::edit);
     const int column = screen.cursorColumn(), row = screen.cursorRow();
     const std::string where = " with the cursor at column " + std::to_string(column) + ", row " + std::to_string(row);
     if (row == parkRow && column == parkColumn) {
-      if (selectedType() != StringReference) fail("number entry waits parked");
+      if (selectedType() != FieldType::stringReference) fail("number entry waits parked");
       return;
     }
     const std::string message = cellsOf(screen, rect.firstRow, rect.markerLeft + 32, rect.markerLeft + 47);
@@ -391,28 +404,28 @@ class FuzzSession {
   }
 
   // "[" and "]" on the cursor row of a list, in its marker columns.
-  void expectMarkers(const VirtualScreen& screen, int32_t panel) {
-    const PanelLayout& rect = panelLayouts[panel];
-    const int row = rect.firstRow + state_.lists[panel].cursorRow;
+  void expectMarkers(const VirtualScreen& screen, Panel panel) {
+    const PanelLayout& rect = layoutOf(panel);
+    const int row = rect.firstRow + state_.list(panel).cursorRow;
     if (screen.cell(rect.markerLeft, row) != '[' || screen.cell(rect.markerRight, row) != ']') {
-      fail("no cursor markers of panel " + std::to_string(panel) + " on row " + std::to_string(row));
+      fail("no cursor markers of panel " + std::to_string(indexOf(panel)) + " on row " + std::to_string(row));
     }
   }
 
-  void expectFrame(const VirtualScreen& screen, int32_t panel, uint8_t corner) {
+  void expectFrame(const VirtualScreen& screen, Panel panel, uint8_t corner) {
     static constexpr int frameLeft[] = {1, 1, 30, 15};  // by Panel
     static constexpr int frameTop[] = {3, 8, 3, 5};
-    if (screen.cell(frameLeft[panel], frameTop[panel]) != corner) {
-      fail("frame of panel " + std::to_string(panel) + " has corner " +
-           std::to_string(screen.cell(frameLeft[panel], frameTop[panel])) + " with panel " +
-           std::to_string(state_.currentPanel) + " focused");
+    const size_t i = indexOf(panel);
+    if (screen.cell(frameLeft[i], frameTop[i]) != corner) {
+      fail("frame of panel " + std::to_string(i) + " has corner " + std::to_string(screen.cell(frameLeft[i], frameTop[i])) +
+           " with panel " + std::to_string(indexOf(state_.currentPanel)) + " focused");
     }
   }
 
   void queueNextKey() {
     if (console_.keysLeft() > 0) return;
     if (given_ < keyBudget_) {
-      for (uint8_t key : randomKeys(rng_, state_, state_.currentPanel == EditPanel)) queue(key);
+      for (uint8_t key : randomKeys(rng_, state_, state_.currentPanel == Panel::edit)) queue(key);
     } else if (closingEscapes_ < maxClosingEscapes) {
       closing_ = true;
       ++closingEscapes_;
@@ -467,7 +480,8 @@ TEST(FuzzSession, RandomKeysKeepListsCursorFramesAndFileConsistent) {
   // The checks above only mean something if the keys reached every editor
   // and every way of writing a field.
   if (total >= defaultKeys) {
-    for (int32_t type = SingleByte; type <= Prerequisites; ++type) {
+    for (int32_t type = static_cast<int32_t>(FieldType::singleByte); type <= static_cast<int32_t>(FieldType::prerequisites);
+         ++type) {
       EXPECT_TRUE(coverage.editorsOpened.test(static_cast<size_t>(type))) << "no editor opened on field type " << type;
     }
     for (size_t size : {1, 2, 4}) EXPECT_TRUE(coverage.writeSizes.test(size)) << "no write of " << size << " bytes";

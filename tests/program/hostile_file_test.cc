@@ -17,6 +17,7 @@
 #include "demo_target.h"
 #include "schema/section_catalog.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 #include "support/table_bytes.h"
 #include "support/terminal_stream.h"
 #include "target/reference.h"
@@ -28,9 +29,9 @@ namespace {
 constexpr int32_t freeTextSpace = 226500;
 
 // Rows and columns of the screen that the checks look at.
-constexpr int firstEntryRow = 9;    // entry list, record 0
-constexpr int entryColumn = 5;
-constexpr int valueColumn = 59;     // option list values
+constexpr int firstRecordRow = 9;    // record list, record 0
+constexpr int recordColumn = 5;
+constexpr int valueColumn = 59;     // field list values
 constexpr int sectionLineRow = 6;   // "Section   : " in the edit panel
 constexpr int optionLineRow = 7;    // "Option    : "
 constexpr int labelColumn = 17;
@@ -41,11 +42,6 @@ std::string range(int first, int last) {
   std::string bytes;
   for (int code = first; code <= last; ++code) bytes += static_cast<char>(code);
   return bytes;
-}
-
-std::string padded(std::string text, size_t width) {
-  text.resize(std::max(width, text.size()), ' ');
-  return text;
 }
 
 std::string asciiUpper(std::string text) {
@@ -68,11 +64,11 @@ class HostileImage {
     next_ += static_cast<int32_t>(bytes.size()) + 1;
     return at;
   }
-  void name(int32_t section, int32_t entry, const std::string& bytes) {
-    demo.setFieldRefOffset(section, entry, 1, addText(bytes));
+  void name(int32_t section, int32_t record, const std::string& bytes) {
+    demo.setFieldRefOffset(section, record, 1, addText(bytes));
   }
-  void setField(int32_t section, int32_t entry, int32_t field, std::initializer_list<uint8_t> bytes) {
-    demo.setBytes(fieldFileOffset({section, entry, field}), bytes);
+  void setField(int32_t section, int32_t record, int32_t field, std::initializer_list<uint8_t> bytes) {
+    demo.setBytes(fieldFileOffset({section, record, field}), bytes);
   }
 
   DemoTarget demo;
@@ -113,7 +109,7 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
     image.setField(unitsSection, 0, 44, {0, 0});           // weapon: unit 0 itself
     ProgramSession session(image.demo);
     const Snapshots run = runInParts(session, {
-        {Right, Right, Down},                 // option list on "Name code ref."
+        {Right, Right, Down},                 // field list on "Name code ref."
         {Enter},                              // reference editor
         {Enter},                              // its preview of the same offset
         {Esc, repeated(11, {Down}), Enter},   // the Prerequisites list
@@ -124,7 +120,7 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
     ASSERT_EQ(run.screens.size(), 5u);
     const std::string shown = name.bytes.substr(0, 18);
     const int length = static_cast<int>(shown.size());
-    EXPECT_EQ(cellsOf(run.screens[0], firstEntryRow, entryColumn, entryColumn + 18), padded(shown, 19));
+    EXPECT_EQ(cellsOf(run.screens[0], firstRecordRow, recordColumn, recordColumn + 18), padded(shown, 19));
     EXPECT_EQ(cellsOf(run.screens[0], 5, valueColumn, valueColumn + 18), padded(shown, 19));
     EXPECT_EQ(cellsOf(run.screens[1], sectionLineRow, labelColumn, labelColumn + 11 + length), "Section   : " + shown);
     const std::string preview = "New string: \"" + shown + "\"";
@@ -144,8 +140,8 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
 TEST(HostileFile, TerminalStreamOfHostileNamesHoldsOnlyCursorMovesAndGlyphs) {
   HostileImage image;
   const auto& names = hostileNames();
-  for (int32_t entry = 0; entry < sectionTable[unitsSection].recordCount; ++entry) {
-    image.name(unitsSection, entry, names[static_cast<size_t>(entry) % names.size()].bytes);
+  for (int32_t record = 0; record < sectionTable[unitsSection].recordCount; ++record) {
+    image.name(unitsSection, record, names[static_cast<size_t>(record) % names.size()].bytes);
   }
   ProgramSession session(image.demo);
   const Snapshots run = runInParts(session, {{Right, Right, Down, Enter}});
@@ -165,10 +161,13 @@ TEST(HostileFile, TerminalStreamOfHostileNamesHoldsOnlyCursorMovesAndGlyphs) {
     TerminalStream terminal;
     terminal.feed(bytes);
     ASSERT_EQ(terminal.firstFault(), "");
-    // Every cell the screen wrote shows the glyph of its code.
+    // Every cell sent shows the glyph of its code; one never sent is blank.
     for (int row = 1; row <= VirtualScreen::rows; ++row) {
       for (int column = 1; column <= VirtualScreen::columns; ++column) {
-        if (!screen->isDirty((row - 1) * VirtualScreen::columns + column - 1)) continue;
+        if (terminal.glyph(column, row) == TerminalStream::neverSent) {
+          ASSERT_EQ(screen->cell(column, row), ' ') << "column " << column << ", row " << row;
+          continue;
+        }
         ASSERT_EQ(terminal.glyph(column, row), cp437ToUnicode(screen->cell(column, row)))
             << "column " << column << ", row " << row;
       }
@@ -216,7 +215,7 @@ TEST(HostileFile, NameReferencesToTheFileEdgesAndBeyond) {
     const Snapshots run = runInParts(session, {{Right, Right, Down}, {Enter}, {Enter}, {Esc, Esc}});
     ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
     ASSERT_EQ(run.screens.size(), 3u);
-    EXPECT_EQ(cellsOf(run.screens[0], firstEntryRow, entryColumn, entryColumn + 18), padded(c.shownName, 19));
+    EXPECT_EQ(cellsOf(run.screens[0], firstRecordRow, recordColumn, recordColumn + 18), padded(c.shownName, 19));
     EXPECT_EQ(cellsOf(run.screens[0], 5, valueColumn, valueColumn + 18), padded(c.shownName, 19));
     EXPECT_EQ(cellsOf(run.screens[1], 10, labelColumn, labelColumn - 1 + static_cast<int>(c.oldValueLine.size())),
               c.oldValueLine);
@@ -258,7 +257,7 @@ TEST(HostileFile, FileJustLongEnoughForTheSignatureOpensAndOneByteShorterDoesNot
 struct UnitNumberCase {
   const char* label;
   uint8_t stored;
-  std::string shown;       // the option list value
+  std::string shown;       // the field list value
   int cursorRow;           // the choice list's cursor row when it opens
   std::string cursorLine;  // the line under it
   uint8_t written;         // Space there stores this
@@ -273,9 +272,9 @@ TEST(HostileFile, UnitNumbersPastTheTableShowWhatLiesThereAndCanBeReplaced) {
       {"254, one below none", 254, "Beyond 254", 0, "None", 255, "None"},
       {"255, none", 255, "None", 0, "None", 255, "None"},
   };
-  // The fields, each on the last row of the option list once selected.
+  // The fields, each on the last row of the field list once selected.
   struct Field {
-    int32_t section, entry, field;
+    int32_t section, record, field;
   };
   const Field fields[] = {
       {unitsSection, 0, 44},       // Weapon type
@@ -289,9 +288,9 @@ TEST(HostileFile, UnitNumbersPastTheTableShowWhatLiesThereAndCanBeReplaced) {
       image.demo.setFieldRef(unitsSection, 100, 1, Reference{{0xFF, 0xFF, 0xFF, 0xFF}});
       image.demo.setFieldRef(unitsSection, 253, 1, referenceBase);
       image.demo.setFieldRefOffset(unitsSection, 254, 1, image.addText("Beyond 254"));
-      image.demo.setFieldByte(f.section, f.entry, f.field, c.stored);
+      image.demo.setFieldByte(f.section, f.record, f.field, c.stored);
       ProgramSession session(image.demo);
-      const Snapshots run = runInParts(session, {selectField(f.section, f.entry, f.field), {Enter}, {Space}, {Esc}});
+      const Snapshots run = runInParts(session, {selectField({f.section, f.record, f.field}), {Enter}, {Space}, {Esc}});
       ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
       ASSERT_EQ(run.screens.size(), 3u);
       constexpr int lastOptionRow = 23;
@@ -308,7 +307,7 @@ TEST(HostileFile, UnitNumbersPastTheTableShowWhatLiesThereAndCanBeReplaced) {
       }
       EXPECT_EQ(cellsOf(run.screens[2], lastOptionRow, valueColumn, valueColumn + 18), padded(c.shownAfter, 19));
       const std::vector<uint8_t> expected =
-          patched(session.original(), fieldFileOffset({f.section, f.entry, f.field}), {c.written});
+          patched(session.original(), fieldFileOffset({f.section, f.record, f.field}), {c.written});
       EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
     }
   }
@@ -347,7 +346,7 @@ TEST(HostileFile, FlagSetsOfNamelessStructuresAndUnshownBits) {
     for (int32_t s : c.emptyNamed) image.demo.setFieldRefOffset(structuresSection, s, 1, empty);
     for (int32_t s : c.nullNamed) image.demo.setFieldRef(structuresSection, s, 1, nullReference);
     ProgramSession session(image.demo);
-    const Snapshots run = runInParts(session, {selectField(unitsSection, 0, c.field), {Enter}, {Esc, Esc}});
+    const Snapshots run = runInParts(session, {selectField({unitsSection, 0, c.field}), {Enter}, {Esc, Esc}});
     ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
     ASSERT_EQ(run.screens.size(), 2u);
     const int row = 4 + std::min(c.field, 19);  // past row 19 of the window the list scrolls
@@ -361,27 +360,27 @@ TEST(HostileFile, FlagSetsOfNamelessStructuresAndUnshownBits) {
 // Every editor opened, one after the other, on records where every field is
 // hostile at once.
 
-void makeEveryFieldHostile(HostileImage& image, int32_t section, int32_t entry, const std::string& name) {
+void makeEveryFieldHostile(HostileImage& image, int32_t section, int32_t record, const std::string& name) {
   const SectionDef& def = sectionTable[section];
   for (int32_t field = 0; field < def.fieldCount; ++field) {
-    const int32_t at = fieldFileOffset({section, entry, field});
+    const int32_t at = fieldFileOffset({section, record, field});
     for (int32_t i = 0; i < fieldSize(def.fields[field].type); ++i) image.demo.setByte(at + i, 0xFF);
     switch (def.fields[field].type) {
-      case SidebarCommand:
-      case MovementType:
-      case BuildGrid:
+      case FieldType::sidebarCommand:
+      case FieldType::movementType:
+      case FieldType::buildGrid:
         image.demo.setByte(at, 200);  // no name
         break;
-      case WeaponType:
-      case ConstructionOption:
+      case FieldType::weaponType:
+      case FieldType::constructionOption:
         image.demo.setByte(at, static_cast<uint8_t>(27 + field));  // past the table
         break;
       default:
         break;
     }
   }
-  image.name(section, entry, name);
-  image.demo.setFieldRef(section, entry, 3, referenceBase);
+  image.name(section, record, name);
+  image.demo.setFieldRef(section, record, 3, referenceBase);
 }
 
 TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
@@ -400,7 +399,7 @@ TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
     std::string firstFault;
     session.console().onKeyWait([&](const VirtualScreen& screen) {
       const RunState& state = session.state();
-      if (state.currentPanel != EditPanel || !firstFault.empty()) return;
+      if (state.currentPanel != Panel::edit || !firstFault.empty()) return;
       ++editorsSeen;
       const std::string optionLine = "Option    : " + def.fields[state.selectedField()].name.str();
       if (cellsOf(screen, sectionLineRow, labelColumn, labelColumn + 11 + static_cast<int>(name.size())) !=

@@ -12,6 +12,7 @@
 #include "schema/section_catalog.h"
 #include "support/memory_file.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 
 namespace tabulith {
 namespace {
@@ -21,20 +22,9 @@ constexpr int32_t shortNameId = 0;  // DoubleByte, 40 in the demo file
 constexpr int32_t unknown014 = 13;  // SingleByte, 12 in the demo file
 
 // One row inside the edit panel's frame, columns 15 to 66.
-std::string panelRow(const std::string& text) {
-  std::string inside = " " + text;
-  inside.resize(50, ' ');
-  return "║" + inside + "║";
-}
-
-std::string padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 TEST(NumberEntry, PanelShowsTheRecordFieldTypeAndOldValueAndWaitsOnTheEntryLine) {
   ProgramSession session;
-  ASSERT_EQ(session.run({selectField(unitsSection, 0, shortNameId), Enter}), ProgramSession::keysRanOut);
+  ASSERT_EQ(session.run({selectField({unitsSection, 0, shortNameId}), Enter}), ProgramSession::keysRanOut);
   const std::vector<std::string> panel = {
       "╔══════════════════════════════════════════════════╗",
       panelRow("Section   : Sandrunner"),
@@ -56,7 +46,7 @@ TEST(NumberEntry, PanelShowsTheRecordFieldTypeAndOldValueAndWaitsOnTheEntryLine)
     EXPECT_EQ(session.readableCells(row, 15, 66), panel[static_cast<size_t>(row - 5)])
         << "row " << row << "\n" << session.readableScreen();
   }
-  // The option list lost the keyboard: its frame is single again.
+  // The field list lost the keyboard: its frame is single again.
   EXPECT_EQ(session.readableCells(3, 30, 30), "┌");
   EXPECT_EQ(session.readableCells(24, 79, 79), "┘");
   EXPECT_EQ(session.cursorColumn(), 21);
@@ -67,7 +57,7 @@ TEST(NumberEntry, SingleByteHelpAndOldValueShowTheByteUnsigned) {
   DemoTarget image;
   image.setFieldByte(unitsSection, 0, unknown014, 200);
   ProgramSession session(image);
-  session.run({selectField(unitsSection, 0, unknown014), Enter});
+  session.run({selectField({unitsSection, 0, unknown014}), Enter});
   EXPECT_EQ(session.readableCells(7, 15, 66), panelRow("Option    : Unknown 014"));
   EXPECT_EQ(session.readableCells(8, 15, 66), panelRow("Data type : Single byte (0,255)"));
   EXPECT_EQ(session.readableCells(9, 15, 66), panelRow("Old value : 200"));
@@ -99,7 +89,7 @@ TEST(NumberEntry, EntryLineEchoesDigitsMinusAndBackspaceAndIgnoresOtherKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField(unitsSection, 0, shortNameId), Enter, c.keys}), ProgramSession::keysRanOut);
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, shortNameId}), Enter, c.keys}), ProgramSession::keysRanOut);
     EXPECT_EQ(session.readableCells(12, 17, 38), c.line);
     EXPECT_EQ(session.cursorColumn(), c.cursorColumn);
     EXPECT_EQ(session.cursorRow(), 12);
@@ -112,7 +102,7 @@ struct EntryCase {
   std::optional<uint8_t> storedByte;  // put into the field's first byte first
   KeyScript keys;                     // after the Enter that opens the field
   std::vector<uint8_t> written;       // the field's bytes afterwards; empty when refused
-  std::string shown;                  // the option list's value, or the refusal message
+  std::string shown;                  // the field list's value, or the refusal message
 };
 
 const std::vector<EntryCase>& entryCases() {
@@ -156,7 +146,7 @@ TEST(NumberEntry, NumbersAreWrittenInRangeAndRefusedOutOfIt) {
     DemoTarget image;
     if (c.storedByte) image.setFieldByte(unitsSection, 0, c.field, *c.storedByte);
     ProgramSession session(image);
-    ASSERT_EQ(session.run({selectField(unitsSection, 0, c.field), Enter, c.keys}), ProgramSession::keysRanOut);
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, c.field}), Enter, c.keys}), ProgramSession::keysRanOut);
 
     const int32_t offset = fieldFileOffset({unitsSection, 0, c.field});
     std::vector<uint8_t> expected = session.original();
@@ -166,9 +156,9 @@ TEST(NumberEntry, NumbersAreWrittenInRangeAndRefusedOutOfIt) {
     const int row = 4 + c.field;
     if (c.written.empty()) {
       EXPECT_EQ(session.cells(12, 49, 64), c.shown);
-      EXPECT_EQ(session.state().currentPanel, EditPanel);
+      EXPECT_EQ(session.state().currentPanel, Panel::edit);
     } else {
-      EXPECT_EQ(session.state().currentPanel, FieldsPanel);
+      EXPECT_EQ(session.state().currentPanel, Panel::fields);
       EXPECT_EQ(session.readableCells(row, 59, 78), padded(c.shown, 20));
       EXPECT_EQ(session.readableCells(row, 32, 54), "[ " + padded(sectionTable[0].fields[c.field].name.str(), 20) + "]");
       EXPECT_EQ(session.cursorColumn(), 1);
@@ -191,7 +181,7 @@ TEST(NumberEntry, EscAndDismissedRefusalsWriteNothingAndRestoreTheScreen) {
       {"refusal dismissed by Esc", {Backspace, Backspace, "999", Enter, Esc}},
       {"refusal dismissed by Enter", {Backspace, Backspace, "-999", Enter, Enter}},
   };
-  const KeyScript toField = selectField(unitsSection, 0, unknown014);
+  const KeyScript toField = selectField({unitsSection, 0, unknown014});
   ProgramSession before;
   before.run(toField);
   for (const Case& c : cases) {
@@ -201,26 +191,26 @@ TEST(NumberEntry, EscAndDismissedRefusalsWriteNothingAndRestoreTheScreen) {
     ASSERT_EQ(session.run({toField, Enter, c.keys}), ProgramSession::keysRanOut);
     EXPECT_EQ(session.readableScreen(), before.readableScreen());
     EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
+    EXPECT_EQ(session.state().currentPanel, Panel::fields);
   }
 }
 
 // The wait after a refusal takes one code: the 0 of an arrow key. Its scan
-// code is then the next key of the main loop, on the option list.
+// code is then the next key of the main loop, on the field list.
 TEST(NumberEntry, ArrowKeyDismissingARefusalAlsoMovesTheOptionCursor) {
   struct Case {
     ScanKey key;
     int32_t fieldAfter;
     Panel panelAfter;
   };
-  const Case cases[] = {{Down, unknown014 + 1, FieldsPanel},
-                        {Up, unknown014 - 1, FieldsPanel},
-                        {End, 45, FieldsPanel},
-                        {Left, unknown014, RecordsPanel}};
+  const Case cases[] = {{Down, unknown014 + 1, Panel::fields},
+                        {Up, unknown014 - 1, Panel::fields},
+                        {End, 45, Panel::fields},
+                        {Left, unknown014, Panel::records}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key.code));
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField(unitsSection, 0, unknown014), Enter, Backspace, Backspace, "999", Enter, c.key}),
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, unknown014}), Enter, Backspace, Backspace, "999", Enter, c.key}),
               ProgramSession::keysRanOut);
     EXPECT_EQ(session.state().selectedField(), c.fieldAfter);
     EXPECT_EQ(session.state().currentPanel, c.panelAfter);
@@ -241,7 +231,7 @@ TEST(NumberEntry, EnterAtOnceWritesTheOldValueAgain) {
     MemoryFile file(DemoTarget().bytes());
     MemoryFileOpener opener(file);
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField(unitsSection, 0, c.field), Enter, Enter, Esc}, opener), exitQuit);
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, c.field}), Enter, Enter, Esc}, opener), exitQuit);
     std::vector<MemoryFile::Call> writes;
     for (const MemoryFile::Call& call : file.calls()) {
       if (call.op == MemoryFile::Op::write) writes.push_back(call);
@@ -256,9 +246,9 @@ TEST(NumberEntry, EnterAtOnceWritesTheOldValueAgain) {
 TEST(NumberEntry, EditOnAnotherRecordWritesThatRecordOnly) {
   // Structures record 18, "(building graphics)" slot 35, a SingleByte.
   const int32_t field = 35;
-  ASSERT_EQ(sectionTable[structuresSection].fields[field].type, SingleByte);
+  ASSERT_EQ(sectionTable[structuresSection].fields[field].type, FieldType::singleByte);
   ProgramSession session;
-  EXPECT_EQ(session.run({selectField(structuresSection, 18, field), Enter, Backspace, Backspace, Backspace, "-2", Enter,
+  EXPECT_EQ(session.run({selectField({structuresSection, 18, field}), Enter, Backspace, Backspace, Backspace, "-2", Enter,
                          Esc}),
             exitQuit);
   EXPECT_EQ(byteDifferences(patched(session.original(), fieldFileOffset({structuresSection, 18, field}), {0xFE}),

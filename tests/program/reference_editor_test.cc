@@ -13,6 +13,7 @@
 #include "schema/section_catalog.h"
 #include "support/memory_file.h"
 #include "support/program_session.h"
+#include "support/screen_rows.h"
 
 namespace tabulith {
 namespace {
@@ -40,10 +41,10 @@ std::string hexOf(uint32_t value) {
   return text;
 }
 
-int32_t demoNameOffset(int32_t entry) {
+int32_t demoNameOffset(int32_t record) {
   const DemoTarget image;
   const auto& bytes = image.bytes();
-  const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, entry, nameRef}));
+  const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, record, nameRef}));
   const uint32_t value = bytes[at] | (uint32_t{bytes[at + 1]} << 8) | (uint32_t{bytes[at + 2]} << 16) |
                          (uint32_t{bytes[at + 3]} << 24);
   return static_cast<int32_t>(value - 0x32EC8500u);
@@ -52,13 +53,7 @@ int32_t demoNameOffset(int32_t entry) {
 // Clears the entry line (it starts with the old offset) and types `offset`.
 KeyScript typedOffset(int32_t offset) { return {repeated(8, KeyScript{Backspace}), std::to_string(offset)}; }
 
-std::string panelRow(const std::string& text) {
-  std::string inside = " " + text;
-  inside.resize(50, ' ');
-  return "║" + inside + "║";
-}
-
-const KeyScript openName = {selectField(unitsSection, 0, nameRef), Enter};
+const KeyScript openName = {selectField({unitsSection, 0, nameRef}), Enter};
 
 void setRef(DemoTarget& image, uint32_t value) {
   const int32_t at = fieldFileOffset({unitsSection, 0, nameRef});
@@ -234,7 +229,7 @@ TEST(ReferenceEditor, OffsetsOutsideTheFileOrBeyondAReferenceAreRefused) {
 }
 
 // The key read at the confirmation: Enter and Space write the previewed
-// reference, every other code leaves the field alone; then the option list
+// reference, every other code leaves the field alone; then the field list
 // has the keyboard again.
 TEST(ReferenceEditor, EnterOrSpaceWritesThePreviewedBytesAndAnyOtherKeyCancels) {
   const int32_t sandrunner = demoNameOffset(0);
@@ -275,7 +270,7 @@ TEST(ReferenceEditor, EnterOrSpaceWritesThePreviewedBytesAndAnyOtherKeyCancels) 
     const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, 0, nameRef}));
     for (size_t i = 0; i < c.written.size(); ++i) expected[at + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");
-    EXPECT_EQ(session.state().currentPanel, FieldsPanel);
+    EXPECT_EQ(session.state().currentPanel, Panel::fields);
     EXPECT_EQ(session.state().selectedField(), c.fieldAfter);
     EXPECT_EQ(session.cursorColumn(), 1);
     EXPECT_EQ(session.cursorRow(), 25);
@@ -297,9 +292,9 @@ TEST(ReferenceEditor, ConfirmingTheOldOffsetWritesTheSameFourBytesAgain) {
   EXPECT_EQ(file.bytes(), DemoTarget().bytes());
 }
 
-// The option list shows the new text at once; the entry list keeps the
+// The field list shows the new text at once; the record list keeps the
 // record's old name until the section is loaded again.
-TEST(ReferenceEditor, EntryListKeepsTheOldNameUntilTheSectionIsReloaded) {
+TEST(ReferenceEditor, RecordListKeepsTheOldNameUntilTheSectionIsReloaded) {
   const KeyScript rename = {openName, typedOffset(demoNameOffset(1)), Enter, Enter};
   ProgramSession renamed;
   ASSERT_EQ(renamed.run(rename), ProgramSession::keysRanOut);

@@ -23,8 +23,8 @@ namespace tabulith {
 namespace {
 
 // The screen after start-up on the demo file, row by row: the header bar,
-// the section list framed double (it has the keyboard), the entry and
-// option lists framed single, each list's markers on its first row, the
+// the section list framed double (it has the keyboard), the record and
+// field lists framed single, each list's markers on its first row, the
 // first 15 record names and the first 20 fields with their values.
 const std::vector<std::string> initialScreen = {
     "══ Tabulith v1.1 ═══════════════════════════════════════════════ table editor ══",

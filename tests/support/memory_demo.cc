@@ -12,12 +12,12 @@ int32_t MemoryDemo::addText(std::string_view text) {
   return at;
 }
 
-void MemoryDemo::nameRecord(int32_t section, int32_t entry, std::string_view text) {
-  demo.setFieldRefOffset(section, entry, 1, addText(text));
+void MemoryDemo::nameRecord(int32_t section, int32_t record, std::string_view text) {
+  demo.setFieldRefOffset(section, record, 1, addText(text));
 }
 
-void MemoryDemo::setField(int32_t section, int32_t entry, int32_t field, const std::vector<uint8_t>& bytes) {
-  const int32_t at = fieldFileOffset({section, entry, field});
+void MemoryDemo::setField(int32_t section, int32_t record, int32_t field, const std::vector<uint8_t>& bytes) {
+  const int32_t at = fieldFileOffset({section, record, field});
   for (size_t i = 0; i < bytes.size(); ++i) demo.setByte(at + static_cast<int32_t>(i), bytes[i]);
 }
 
@@ -28,8 +28,8 @@ void MemoryDemo::open() {
   file.clearCalls();
 }
 
-std::vector<uint8_t> MemoryDemo::fieldBytes(int32_t section, int32_t entry, int32_t field, int32_t count) const {
-  const auto at = file.bytes().begin() + fieldFileOffset({section, entry, field});
+std::vector<uint8_t> MemoryDemo::fieldBytes(int32_t section, int32_t record, int32_t field, int32_t count) const {
+  const auto at = file.bytes().begin() + fieldFileOffset({section, record, field});
   return {at, at + count};
 }
 

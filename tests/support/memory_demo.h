@@ -18,15 +18,15 @@ class MemoryDemo {
   // Stores `text` zero-terminated past the image's end; returns its offset.
   int32_t addText(std::string_view text);
   // Points the record's "Name code ref." at a new copy of `text`.
-  void nameRecord(int32_t section, int32_t entry, std::string_view text);
+  void nameRecord(int32_t section, int32_t record, std::string_view text);
   // Overwrites bytes from the field's first byte on, in file order.
-  void setField(int32_t section, int32_t entry, int32_t field, const std::vector<uint8_t>& bytes);
+  void setField(int32_t section, int32_t record, int32_t field, const std::vector<uint8_t>& bytes);
 
   // Opens `target` on a copy of the image as it now stands (replacing what
   // an earlier open left in `file`) and forgets the calls of the open.
   void open();
   // Bytes from the field's first byte on as the open file holds them.
-  std::vector<uint8_t> fieldBytes(int32_t section, int32_t entry, int32_t field, int32_t count) const;
+  std::vector<uint8_t> fieldBytes(int32_t section, int32_t record, int32_t field, int32_t count) const;
 
   DemoTarget demo;
   MemoryFile file;

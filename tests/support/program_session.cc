@@ -31,8 +31,9 @@ KeyScript repeated(int count, const KeyScript& keys) {
   return script;
 }
 
-KeyScript selectField(int32_t section, int32_t entry, int32_t field) {
-  return {repeated(section, {Down}), Right, repeated(entry, {Down}), Right, repeated(field, {Down})};
+KeyScript selectField(FieldAddress address) {
+  return {repeated(address.section, {Down}), Right, repeated(address.record, {Down}), Right,
+          repeated(address.field, {Down})};
 }
 
 ProgramSession::ProgramSession(const DemoTarget& image) : ProgramSession(NoTarget{}) { writeTarget(image.bytes()); }

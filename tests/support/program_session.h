@@ -10,6 +10,7 @@
 
 #include "console/key_codes.h"
 #include "demo_target.h"
+#include "schema/field_address.h"
 #include "screen/run_state.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -78,10 +79,10 @@ class KeyScript {
 // match Text's repeated(ch, count).
 KeyScript repeated(int count, const KeyScript& keys);
 
-// From the start-up screen: the keys that put the list cursors on field
-// `field` of record `entry` of `section` (each moved down from the top) and
-// leave the option list with the keyboard. Enter then opens the field.
-KeyScript selectField(int32_t section, int32_t entry, int32_t field);
+// From the start-up screen: the keys that put the list cursors on the
+// section, record and field of `address` (each moved down from the top) and
+// leave the field list with the keyboard. Enter then opens the field.
+KeyScript selectField(FieldAddress address);
 
 // One whole run of the program on a virtual screen: a temporary directory
 // with a DUNE2.EXE, a ScriptedConsole fed from a KeyScript and the text the

@@ -23,7 +23,10 @@ class TerminalOutputTest : public ::testing::Test {
   // Sends what changed, as TerminalConsole does before each wait for a key,
   // and returns the bytes.
   std::string flush() {
-    written |= screen.dirty();
+    const CellBits touched = screen.touchedCells();
+    for (int i = 0; i < VirtualScreen::cellCount; ++i) {
+      if (testBit(touched, i)) written.set(static_cast<size_t>(i));
+    }
     std::string out;
     output.render(screen, out);
     screen.clearDirty();

@@ -96,13 +96,13 @@ class DemoFileTest : public ::testing::Test {
 
   // A record's reference text: checks that it is a whole, printable text of
   // at most 18 characters that lies outside the fixed data, and returns it.
-  std::string checkedText(int32_t section, int32_t entry, int32_t field) {
-    const std::string shown = fieldRefText(target_, {section, entry, field}).str();
-    const int32_t offset = fieldRefOffset(target_, {section, entry, field});
-    EXPECT_GT(offset, 0) << "section " << section << " entry " << entry << " field " << field << ": " << shown;
+  std::string checkedText(int32_t section, int32_t record, int32_t field) {
+    const std::string shown = fieldRefText(target_, {section, record, field}).str();
+    const int32_t offset = fieldRefOffset(target_, {section, record, field});
+    EXPECT_GT(offset, 0) << "section " << section << " record " << record << " field " << field << ": " << shown;
     if (offset <= 0) return shown;
     const std::string whole = wholeText(offset);
-    EXPECT_EQ(whole, shown) << "section " << section << " entry " << entry << " field " << field;
+    EXPECT_EQ(whole, shown) << "section " << section << " record " << record << " field " << field;
     EXPECT_FALSE(whole.empty());
     EXPECT_LE(whole.size(), 18u) << whole;
     EXPECT_TRUE(printable(whole)) << whole;
@@ -127,12 +127,12 @@ TEST_F(DemoFileTest, RecordsHaveDistinctNamesAndFileNames) {
   for (int32_t section : {unitsSection, structuresSection}) {
     std::set<std::string> names;
     int32_t fileNames = 0;
-    for (int32_t entry = 0; entry < sectionTable[section].recordCount; ++entry) {
-      const std::string name = checkedText(section, entry, 1);
+    for (int32_t record = 0; record < sectionTable[section].recordCount; ++record) {
+      const std::string name = checkedText(section, record, 1);
       EXPECT_TRUE(names.insert(name).second) << "name used twice: " << name;
 
-      if (fieldRefText(target_, {section, entry, 3}) == Text("<no reference>")) continue;
-      const std::string file = checkedText(section, entry, 3);
+      if (fieldRefText(target_, {section, record, 3}) == Text("<no reference>")) continue;
+      const std::string file = checkedText(section, record, 3);
       EXPECT_TRUE(file.ends_with(".WSA")) << file;
       ++fileNames;
     }
@@ -155,23 +155,23 @@ TEST_F(DemoFileTest, RecordsHaveDistinctNamesAndFileNames) {
 TEST_F(DemoFileTest, EveryValueHasAMeaning) {
   for (int32_t section : {unitsSection, structuresSection}) {
     const SectionDef& def = sectionTable[section];
-    for (int32_t entry = 0; entry < def.recordCount; ++entry) {
+    for (int32_t record = 0; record < def.recordCount; ++record) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldType type = def.fields[field].type;
         const std::string where =
-            def.fields[field].name.str() + " of " + fieldRefText(target_, {section, entry, 1}).str();
-        const Text shown = formatFieldValue(target_, def.fields, {section, entry, field});
+            def.fields[field].name.str() + " of " + fieldRefText(target_, {section, record, 1}).str();
+        const Text shown = formatFieldValue(target_, def.fields, {section, record, field});
         EXPECT_NE(shown, invalidTypeText) << where;
         EXPECT_FALSE(shown.empty()) << where;
-        const int32_t first = readFieldByte(target_, {section, entry, field});
-        if (type == WeaponType || type == ConstructionOption) {
+        const int32_t first = readFieldByte(target_, {section, record, field});
+        if (type == FieldType::weaponType || type == FieldType::constructionOption) {
           EXPECT_TRUE(first < sectionTable[unitsSection].recordCount || first == 255) << where << ": " << first;
         }
-        if (type == Ownership) {
+        if (type == FieldType::ownership) {
           EXPECT_EQ(first & 0xC0, 0) << where << ": bits that name no house";
         }
-        if (type == Prerequisites) {
-          EXPECT_EQ(readBitfield(target_, 4, {section, entry, field}).to_ulong() >> 19, 0u)
+        if (type == FieldType::prerequisites) {
+          EXPECT_EQ(readBitfield(target_, 4, {section, record, field}).to_ulong() >> 19, 0u)
               << where << ": bits that name no structure";
         }
       }
@@ -191,28 +191,28 @@ TEST_F(DemoFileTest, NumbersAreInPlausibleRanges) {
     const SectionDef& def = sectionTable[section];
     for (const Range& range : ranges) {
       for (int32_t field = 0; field < def.fieldCount; ++field) {
-        if (def.fields[field].name != Text(range.field).paddedTo(fieldNameWidth)) continue;
-        for (int32_t entry = 0; entry < def.recordCount; ++entry) {
-          const int32_t value = readFieldWord(target_, {section, entry, field});
-          EXPECT_GE(value, range.low) << range.field << " of " << fieldRefText(target_, {section, entry, 1}).str();
-          EXPECT_LE(value, range.high) << range.field << " of " << fieldRefText(target_, {section, entry, 1}).str();
+        if (def.fields[field].name != Text(range.field)) continue;
+        for (int32_t record = 0; record < def.recordCount; ++record) {
+          const int32_t value = readFieldWord(target_, {section, record, field});
+          EXPECT_GE(value, range.low) << range.field << " of " << fieldRefText(target_, {section, record, 1}).str();
+          EXPECT_LE(value, range.high) << range.field << " of " << fieldRefText(target_, {section, record, 1}).str();
         }
       }
     }
   }
 }
 
-// The option list shows both special forms of a prerequisite set somewhere.
+// The field list shows both special forms of a prerequisite set somewhere.
 TEST_F(DemoFileTest, PrerequisitesShowEmptyAndShortenedSets) {
   int32_t empty = 0, shortened = 0, listed = 0;
   for (int32_t section : {unitsSection, structuresSection}) {
     const SectionDef& def = sectionTable[section];
     const auto slot = std::find_if(def.fields.begin(), def.fields.end(),
-                                   [](const FieldDef& f) { return f.type == Prerequisites; });
+                                   [](const FieldDef& f) { return f.type == FieldType::prerequisites; });
     ASSERT_NE(slot, def.fields.end());
     const int32_t field = static_cast<int32_t>(slot - def.fields.begin());
-    for (int32_t entry = 0; entry < def.recordCount; ++entry) {
-      const std::string shown = prerequisitesText(target_, 4, {section, entry, field}).str();
+    for (int32_t record = 0; record < def.recordCount; ++record) {
+      const std::string shown = prerequisitesText(target_, 4, {section, record, field}).str();
       if (shown == "(none)") {
         ++empty;
       } else if (shown.ends_with("...")) {

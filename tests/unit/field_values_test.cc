@@ -17,8 +17,8 @@ namespace {
 // One demo image in memory; each test changes a few fields, then opens it.
 class FieldValuesTest : public ::testing::Test {
  protected:
-  Text format(int32_t section, int32_t entry, int32_t field) {
-    return formatFieldValue(target_, sectionTable[section].fields, {section, entry, field});
+  Text format(int32_t section, int32_t record, int32_t field) {
+    return formatFieldValue(target_, sectionTable[section].fields, {section, record, field});
   }
 
   MemoryDemo image_;
@@ -44,7 +44,7 @@ TEST_F(FieldValuesTest, FormatFieldValueByType) {
   const int32_t longText = image_.addText("A name of twenty-two c");
 
   struct Case {
-    int32_t section, entry, field;
+    int32_t section, record, field;
     std::vector<uint8_t> bytes;  // file order, from the field's first byte
     std::string expected;
   };
@@ -86,10 +86,10 @@ TEST_F(FieldValuesTest, FormatFieldValueByType) {
       {unitsSection, 3, 50, {0x01, 0x02}, ""},  // an empty slot shows nothing
   };
   for (const Case& c : cases) {
-    image_.setField(c.section, c.entry, c.field, c.bytes);
+    image_.setField(c.section, c.record, c.field, c.bytes);
     image_.open();
-    EXPECT_EQ(format(c.section, c.entry, c.field).str(), c.expected)
-        << "section " << c.section << " entry " << c.entry << " field " << c.field;
+    EXPECT_EQ(format(c.section, c.record, c.field).str(), c.expected)
+        << "section " << c.section << " record " << c.record << " field " << c.field;
     EXPECT_EQ(file_.writes(), 0);
   }
 }
@@ -98,9 +98,9 @@ TEST_F(FieldValuesTest, TypeComesFromTheActiveCatalog) {
   image_.setField(unitsSection, 3, unitHitPoints, {0xFF, 0xFF});
   image_.open();
   FieldCatalog active = sectionTable[unitsSection].fields;
-  active[unitHitPoints].type = SingleByte;
+  active[unitHitPoints].type = FieldType::singleByte;
   EXPECT_EQ(formatFieldValue(target_, active, {unitsSection, 3, unitHitPoints}).str(), "255");
-  active[unitHitPoints].type = Ownership;
+  active[unitHitPoints].type = FieldType::ownership;
   EXPECT_EQ(formatFieldValue(target_, active, {unitsSection, 3, unitHitPoints}).str(), "Ha,At,Or,Fr,Sa,Me");
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 TEST(SectionCatalogTest, FieldFileOffsets) {
   struct Case {
-    int32_t section, entry, field;
+    int32_t section, record, field;
     int32_t offset;
   };
   const Case cases[] = {
@@ -32,8 +32,8 @@ TEST(SectionCatalogTest, FieldFileOffsets) {
       {structuresSection, 254, 1, 218316},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fieldFileOffset({c.section, c.entry, c.field}), c.offset)
-        << "section " << c.section << " entry " << c.entry << " field " << c.field;
+    EXPECT_EQ(fieldFileOffset({c.section, c.record, c.field}), c.offset)
+        << "section " << c.section << " record " << c.record << " field " << c.field;
   }
 }
 
@@ -57,12 +57,14 @@ TEST(SectionCatalogTest, SlotsUpToLastFieldAreFieldsWithTwentyCharacterNames) {
       const FieldDef& field = def.fields[slot];
       SCOPED_TRACE("section " + std::to_string(section) + " slot " + std::to_string(slot));
       if (slot < def.fieldCount) {
-        EXPECT_GE(field.type, SingleByte);
-        EXPECT_LE(field.type, Prerequisites);
-        EXPECT_EQ(field.name.length(), fieldNameWidth);
+        EXPECT_GE(field.type, FieldType::singleByte);
+        EXPECT_LE(field.type, FieldType::prerequisites);
+        ASSERT_GT(field.name.length(), 0);
+        EXPECT_LE(field.name.length(), fieldNameWidth);
         EXPECT_NE(field.name[0], ' ');
+        EXPECT_NE(field.name[field.name.length() - 1], ' ');
       } else {
-        EXPECT_EQ(field.type, EmptySlot);
+        EXPECT_EQ(field.type, FieldType::emptySlot);
         EXPECT_TRUE(field.name.empty());
       }
     }
@@ -79,47 +81,47 @@ TEST(SectionCatalogTest, SlotsHoldTheirNamesTypesAndRecordOffsets) {
     int32_t recordOffset;
   };
   const Case cases[] = {
-      {unitsSection, 0, "Short name ID", DoubleByte, 0},
-      {unitsSection, 1, "Name code ref.", StringReference, 2},
-      {unitsSection, 12, "Prerequisites", Prerequisites, 28},
-      {unitsSection, 15, "Sidebar command #1", SidebarCommand, 34},
-      {unitsSection, 20, "Unknown 021", SingleByte, 44},
-      {unitsSection, 21, "Unknown 022", DoubleByte, 45},
-      {unitsSection, 23, "Owner", Ownership, 49},
-      {unitsSection, 31, "Movement type", MovementType, 60},
-      {unitsSection, 40, "Weapon rate of fire", DoubleByte, 78},
-      {unitsSection, 44, "Weapon type", WeaponType, 86},
-      {unitsSection, 45, "Unknown 046", DoubleByte, 88},
-      {structuresSection, 3, "WSA file code ref.", StringReference, 8},
-      {structuresSection, 13, "Build order", SingleByte, 32},
-      {structuresSection, 23, "Unknown 026", SingleByte, 42},
-      {structuresSection, 24, "Structure ID", DoubleByte, 43},
-      {structuresSection, 26, "Unknown 027", DoubleByte, 47},
-      {structuresSection, 27, "Owner", Ownership, 49},
-      {structuresSection, 28, "Is repair facility?", DoubleByte, 50},
-      {structuresSection, 32, "Foundation size", BuildGrid, 58},
-      {structuresSection, 37, "Unknown 040", DoubleByte, 66},
-      {structuresSection, 43, "Constr. option #1", ConstructionOption, 74},
-      {structuresSection, 50, "Constr. option #8", ConstructionOption, 88},
-      {structuresSection, 53, "3rd upgrade techlvl", DoubleByte, 94},
+      {unitsSection, 0, "Short name ID", FieldType::doubleByte, 0},
+      {unitsSection, 1, "Name code ref.", FieldType::stringReference, 2},
+      {unitsSection, 12, "Prerequisites", FieldType::prerequisites, 28},
+      {unitsSection, 15, "Sidebar command #1", FieldType::sidebarCommand, 34},
+      {unitsSection, 20, "Unknown 021", FieldType::singleByte, 44},
+      {unitsSection, 21, "Unknown 022", FieldType::doubleByte, 45},
+      {unitsSection, 23, "Owner", FieldType::ownership, 49},
+      {unitsSection, 31, "Movement type", FieldType::movementType, 60},
+      {unitsSection, 40, "Weapon rate of fire", FieldType::doubleByte, 78},
+      {unitsSection, 44, "Weapon type", FieldType::weaponType, 86},
+      {unitsSection, 45, "Unknown 046", FieldType::doubleByte, 88},
+      {structuresSection, 3, "WSA file code ref.", FieldType::stringReference, 8},
+      {structuresSection, 13, "Build order", FieldType::singleByte, 32},
+      {structuresSection, 23, "Unknown 026", FieldType::singleByte, 42},
+      {structuresSection, 24, "Structure ID", FieldType::doubleByte, 43},
+      {structuresSection, 26, "Unknown 027", FieldType::doubleByte, 47},
+      {structuresSection, 27, "Owner", FieldType::ownership, 49},
+      {structuresSection, 28, "Is repair facility?", FieldType::doubleByte, 50},
+      {structuresSection, 32, "Foundation size", FieldType::buildGrid, 58},
+      {structuresSection, 37, "Unknown 040", FieldType::doubleByte, 66},
+      {structuresSection, 43, "Constr. option #1", FieldType::constructionOption, 74},
+      {structuresSection, 50, "Constr. option #8", FieldType::constructionOption, 88},
+      {structuresSection, 53, "3rd upgrade techlvl", FieldType::doubleByte, 94},
   };
   for (const Case& c : cases) {
     const FieldDef& field = sectionTable[c.section].fields[c.slot];
     SCOPED_TRACE("section " + std::to_string(c.section) + " slot " + std::to_string(c.slot));
-    EXPECT_EQ(field.name.str(), Text(c.name).paddedTo(fieldNameWidth).str());
+    EXPECT_EQ(field.name.str(), c.name);
     EXPECT_EQ(field.type, c.type);
     EXPECT_EQ(leadingFieldsSize(c.section, c.slot), c.recordOffset);
   }
 }
 
 TEST(SectionCatalogTest, SixBuildingGraphicsSlots) {
-  const std::string name = Text("(building graphics)").paddedTo(fieldNameWidth).str();
+  const std::string name = "(building graphics)";
   std::vector<int32_t> slots;
   for (int32_t slot = 0; slot < catalogSlots; ++slot) {
     const FieldDef& field = sectionTable[structuresSection].fields[slot];
     if (field.name.str() == name) {
       slots.push_back(slot);
-      EXPECT_EQ(field.type, SingleByte) << "slot " << slot;
+      EXPECT_EQ(field.type, FieldType::singleByte) << "slot " << slot;
     }
   }
   EXPECT_EQ(slots, (std::vector<int32_t>{35, 36, 38, 39, 41, 42}));

@@ -43,38 +43,38 @@ struct Case {
 TEST(ValueForm, EachValueReadsBackToItsBytes) {
   const ValueChoices choices = trickyChoices();
   const Case cases[] = {
-      {SingleByte, {0xC8}, "200", ""},
-      {DoubleByte, {0x00, 0x80}, "-32768", ""},
-      {DoubleByte, {0xFF, 0x7F}, "32767", ""},
-      {StringReference, {0, 0, 0, 0}, "0", ""},
-      {StringReference, {0xB2, 0x00, 0xF0, 0x32}, "228274", ""},
-      {StringReference, {0x3F, 0xD8, 0xF0, 0x32}, "283455", ""},  // the file's last byte
-      {SidebarCommand, {0x04, 0x33}, "Area Guard", ""},
-      {SidebarCommand, {0x0E, 0x00}, "14", ""},  // no name
-      {MovementType, {0x05, 0x00}, "Slither", ""},
-      {BuildGrid, {0x06, 0x00}, "3x3", ""},
-      {WeaponType, {0x01, 0x00}, "Dust", ""},  // whole, though it starts Dust Crawler
-      {WeaponType, {0x02, 0x00}, "Dust Crawler", ""},
-      {WeaponType, {0x03, 0x00}, "3", ""},   // "7" would be unit 7
-      {WeaponType, {0x04, 0x00}, "4", ""},   // "NONE" would be None as well
-      {WeaponType, {0xFF, 0x00}, "255", ""},  // and so None
-      {WeaponType, {0x05, 0x00}, "Storm, Lancer", ""},  // one name, no list to split
-      {WeaponType, {0x1E, 0x00}, "30", ""},   // past the table
-      {ConstructionOption, {0x1A, 0x00}, "Unit 26", ""},
-      {Ownership, {0x00}, "none", "(none)"},
-      {Ownership, {0x29}, "Harkonnen,Fremen,Mercenary", "Harkonnen, Fremen, Mercenary"},
-      {Ownership, {0xC1}, "Harkonnen,6,7", "Harkonnen, bit 6, bit 7"},
-      {Prerequisites, {0x03, 0x00, 0x00, 0x00}, "0,1", "Spice Press, spice press"},
-      {Prerequisites, {0x1C, 0x00, 0x00, 0x00}, "2,3,4", "3, none, Watch, Dome"},
-      {Prerequisites, {0x08, 0x00, 0x00, 0x00}, "3", "none"},
-      {Prerequisites, {0x20, 0x00, 0x00, 0x00}, "5", "5"},  // an empty name
-      {Prerequisites, {0xC0, 0x00, 0x00, 0x00}, "6,Keep", " Keep , Keep"},
-      {Prerequisites, {0x00, 0x01, 0x00, 0x00}, "8", "(none)"},
-      {Prerequisites, {0x00, 0x02, 0x08, 0x80}, "Building 9,19,31", "Building 9, bit 19, bit 31"},
-      {Prerequisites, {0x00, 0x00, 0x00, 0x00}, "none", "(none)"},
+      {FieldType::singleByte, {0xC8}, "200", ""},
+      {FieldType::doubleByte, {0x00, 0x80}, "-32768", ""},
+      {FieldType::doubleByte, {0xFF, 0x7F}, "32767", ""},
+      {FieldType::stringReference, {0, 0, 0, 0}, "0", ""},
+      {FieldType::stringReference, {0xB2, 0x00, 0xF0, 0x32}, "228274", ""},
+      {FieldType::stringReference, {0x3F, 0xD8, 0xF0, 0x32}, "283455", ""},  // the file's last byte
+      {FieldType::sidebarCommand, {0x04, 0x33}, "Area Guard", ""},
+      {FieldType::sidebarCommand, {0x0E, 0x00}, "14", ""},  // no name
+      {FieldType::movementType, {0x05, 0x00}, "Slither", ""},
+      {FieldType::buildGrid, {0x06, 0x00}, "3x3", ""},
+      {FieldType::weaponType, {0x01, 0x00}, "Dust", ""},  // whole, though it starts Dust Crawler
+      {FieldType::weaponType, {0x02, 0x00}, "Dust Crawler", ""},
+      {FieldType::weaponType, {0x03, 0x00}, "3", ""},   // "7" would be unit 7
+      {FieldType::weaponType, {0x04, 0x00}, "4", ""},   // "NONE" would be None as well
+      {FieldType::weaponType, {0xFF, 0x00}, "255", ""},  // and so None
+      {FieldType::weaponType, {0x05, 0x00}, "Storm, Lancer", ""},  // one name, no list to split
+      {FieldType::weaponType, {0x1E, 0x00}, "30", ""},   // past the table
+      {FieldType::constructionOption, {0x1A, 0x00}, "Unit 26", ""},
+      {FieldType::ownership, {0x00}, "none", "(none)"},
+      {FieldType::ownership, {0x29}, "Harkonnen,Fremen,Mercenary", "Harkonnen, Fremen, Mercenary"},
+      {FieldType::ownership, {0xC1}, "Harkonnen,6,7", "Harkonnen, bit 6, bit 7"},
+      {FieldType::prerequisites, {0x03, 0x00, 0x00, 0x00}, "0,1", "Spice Press, spice press"},
+      {FieldType::prerequisites, {0x1C, 0x00, 0x00, 0x00}, "2,3,4", "3, none, Watch, Dome"},
+      {FieldType::prerequisites, {0x08, 0x00, 0x00, 0x00}, "3", "none"},
+      {FieldType::prerequisites, {0x20, 0x00, 0x00, 0x00}, "5", "5"},  // an empty name
+      {FieldType::prerequisites, {0xC0, 0x00, 0x00, 0x00}, "6,Keep", " Keep , Keep"},
+      {FieldType::prerequisites, {0x00, 0x01, 0x00, 0x00}, "8", "(none)"},
+      {FieldType::prerequisites, {0x00, 0x02, 0x08, 0x80}, "Building 9,19,31", "Building 9, bit 19, bit 31"},
+      {FieldType::prerequisites, {0x00, 0x00, 0x00, 0x00}, "none", "(none)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("type " + std::to_string(c.type) + ": " + c.form);
+    SCOPED_TRACE("type " + std::to_string(static_cast<int32_t>(c.type)) + ": " + c.form);
     const FieldValue value = readFieldValue(c.type, c.bytes, choices);
     EXPECT_EQ(valueInputForm(value), c.form);
     if (value.kind == ValueKind::flags) {
@@ -103,12 +103,12 @@ TEST(ValueForm, AReferenceTheEntryCannotStoreIsMarkedInvalid) {
       {{0x00, 0x00, 0x00, 0x01}, 16777216 - 0x32EC8500, "invalid " + std::to_string(16777216 - 0x32EC8500)},
   };
   for (const RefCase& c : cases) {
-    const FieldValue value = readFieldValue(StringReference, c.bytes, choices);
+    const FieldValue value = readFieldValue(FieldType::stringReference, c.bytes, choices);
     EXPECT_FALSE(value.storable);
     EXPECT_FALSE(value.nullReference);
     EXPECT_EQ(value.number, c.offset);
     EXPECT_EQ(valueInputForm(value), c.form);
-    EXPECT_NE(parseFieldInput(StringReference, c.form, c.bytes, choices).refusal, InputRefusal::none);
+    EXPECT_NE(parseFieldInput(FieldType::stringReference, c.form, c.bytes, choices).refusal, InputRefusal::none);
   }
 }
 

@@ -1,5 +1,5 @@
 // The console model's own rules: where the cursor goes, wrapping, scrolling,
-// backspace, blanking, and which cells count as written.
+// backspace, blanking, and which cells count as touched.
 
 #include "console/virtual_screen.h"
 
@@ -105,47 +105,46 @@ TEST(VirtualScreenTest, NumbersAreWrittenInDecimal) {
   EXPECT_EQ(row(screen, 1), "-32768 0");
 }
 
-TEST(VirtualScreenTest, ChangedCellsAreDirtyUntilCleared) {
+TEST(VirtualScreenTest, WrittenCellsAreTouchedUntilCleared) {
   VirtualScreen screen;
   screen.moveCursor(63, 1);
   screen.writeText("across a word boundary");  // cells 62 to 83
   screen.moveCursor(10, 25);
   screen.clearToLineEnd();
-  for (int i = 0; i < VirtualScreen::cellCount; ++i) {
-    const bool written = (i >= 62 && i < 84) || i >= 24 * 80 + 9;
-    ASSERT_EQ(screen.isDirty(i), written) << "cell " << i;
-    ASSERT_EQ(screen.dirty().test(static_cast<size_t>(i)), written) << "cell " << i;
-  }
+  const auto written = [](int i) { return (i >= 62 && i < 84) || i >= 24 * 80 + 9; };
+  CellBits touched = screen.touchedCells();
+  for (int i = 0; i < VirtualScreen::cellCount; ++i) ASSERT_EQ(testBit(touched, i), written(i)) << "cell " << i;
   screen.clearDirty();
-  for (int word = 0; word < VirtualScreen::dirtyWordCount; ++word) EXPECT_EQ(screen.dirtyWord(word), 0u);
-  // Written again: only what changes is dirty; a first write always is,
-  // even of the blank every cell starts with.
-  screen.moveCursor(63, 1);
-  screen.writeText("across a WORD boundary");
-  screen.writeChar(' ');
+  touched = screen.touchedCells();
+  for (int i = 0; i < VirtualScreen::cellCount; ++i) ASSERT_FALSE(testBit(touched, i)) << "cell " << i;
+  // One cell written again touches the cells written before in its word,
+  // whether they changed or not, and no cell never written.
   screen.moveCursor(1, 2);
   screen.writeChar(' ');
+  touched = screen.touchedCells();
   for (int i = 0; i < VirtualScreen::cellCount; ++i) {
-    const bool changed = (i >= 71 && i < 75) || i == 84 || i == 80;
-    ASSERT_EQ(screen.isDirty(i), changed) << "cell " << i;
+    ASSERT_EQ(testBit(touched, i), (i >= 64 && i < 84) || i == 80) << "cell " << i;
   }
+  EXPECT_EQ(screen.rowText(1).substr(62), "across a word boun");
+  EXPECT_EQ(row(screen, 2), " ary");
   screen.markAllDirty();
-  EXPECT_TRUE(screen.isDirty(0));
-  EXPECT_TRUE(screen.isDirty(VirtualScreen::cellCount - 1));
+  touched = screen.touchedCells();
+  EXPECT_TRUE(testBit(touched, 0));
+  EXPECT_TRUE(testBit(touched, VirtualScreen::cellCount - 1));
 }
 
-TEST(VirtualScreenTest, DirtyMeansChangedSinceTheLastClearWhateverHappenedBetween) {
-  // The model: what each cell held at the last clearDirty() and whether it
-  // had been written by then. Runs of writes in many rounds, some of them
-  // putting back what was there (as a list drawn over with blanks and then
-  // with its text again), never scrolling.
+TEST(VirtualScreenTest, TouchedCellsAreTheWrittenOnesOfEachWordWrittenSinceTheLastClear) {
+  // The model: what each cell holds, whether it was ever written and which
+  // 64-cell words were written since the last clearDirty(). Runs of writes
+  // in many rounds, some of them putting back what was there (as a list
+  // drawn over with blanks and then with its text again), never scrolling.
   std::mt19937 random(5);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   VirtualScreen screen;
-  std::array<uint8_t, VirtualScreen::cellCount> clean{};
-  std::array<bool, VirtualScreen::cellCount> drawnWhenClean{};
+  std::array<uint8_t, VirtualScreen::cellCount> cells{};
+  cells.fill(' ');
   std::array<bool, VirtualScreen::cellCount> drawn{};
-  clean.fill(' ');
+  std::array<bool, cellWordCount> wordWritten{};
   for (int round = 0; round < 200; ++round) {
     for (int write = pick(0, 12); write > 0; --write) {
       const int row = pick(1, 23);  // a write of up to 100 never reaches past row 25
@@ -155,43 +154,25 @@ TEST(VirtualScreenTest, DirtyMeansChangedSinceTheLastClearWhateverHappenedBetwee
       screen.moveCursor(column, row);
       Text text;
       const int first = (row - 1) * 80 + column - 1;
-      for (int k = 0; k < length; ++k) text.append(pick(0, 1) ? code : screen.cellAt(first + k));
+      for (int k = 0; k < length; ++k) text.append(pick(0, 1) ? code : cells[static_cast<size_t>(first + k)]);
       screen.writeText(text);
-      for (int k = 0; k < length; ++k) drawn[static_cast<size_t>((row - 1) * 80 + column - 1 + k)] = true;
+      for (int k = 0; k < length; ++k) {
+        const auto i = static_cast<size_t>(first + k);
+        cells[i] = text[k];
+        drawn[i] = true;
+        wordWritten[i / 64] = true;
+      }
     }
-    const std::bitset<VirtualScreen::cellCount> dirty = screen.dirty();
     const CellBits touched = screen.touchedCells();
     for (int i = 0; i < VirtualScreen::cellCount; ++i) {
       const auto k = static_cast<size_t>(i);
-      const bool expected = drawn[k] && (!drawnWhenClean[k] || screen.cellAt(i) != clean[k]);
-      ASSERT_EQ(dirty.test(k), expected) << "round " << round << ", cell " << i;
-      ASSERT_EQ(screen.isDirty(i), expected) << "round " << round << ", cell " << i;
-      if (expected) {
-        ASSERT_TRUE(testBit(touched, i)) << "round " << round << ", cell " << i;
-      }
+      ASSERT_EQ(screen.cells()[k], cells[k]) << "round " << round << ", cell " << i;
+      ASSERT_EQ(testBit(touched, i), drawn[k] && wordWritten[k / 64]) << "round " << round << ", cell " << i;
     }
     if (pick(0, 2) != 0) {
       screen.clearDirty();
-      for (int i = 0; i < VirtualScreen::cellCount; ++i) clean[static_cast<size_t>(i)] = screen.cellAt(i);
-      drawnWhenClean = drawn;
+      wordWritten.fill(false);
     }
-  }
-}
-
-TEST(VirtualScreenTest, ACellGivenItsOldCodeBackIsNotDirty) {
-  VirtualScreen screen;
-  screen.moveCursor(3, 4);
-  screen.writeText("Dune Skiff");
-  screen.clearDirty();
-  // A list row drawn over with blanks and then with its text again.
-  screen.moveCursor(3, 4);
-  screen.writeText("                         ");
-  screen.moveCursor(3, 4);
-  screen.writeText("Dune Skiff");
-  for (int i = 0; i < VirtualScreen::cellCount; ++i) {
-    // The blanks after the text are written for the first time.
-    const bool firstWrite = i >= 3 * 80 + 12 && i < 3 * 80 + 27;
-    ASSERT_EQ(screen.isDirty(i), firstWrite) << "cell " << i;
   }
 }
 
