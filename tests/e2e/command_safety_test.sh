@@ -70,11 +70,27 @@ stop_at() {  # SYSCALL ARGS...
   (cd "$GAME" && exec strace -qq -o /dev/null -e trace="$call" -e inject="$call":signal=SIGSTOP:when=1 \
     "$TABULITH" "$@" >"$WORK/out" 2>"$WORK/err") &
   tracer=$!
-  local deadline=$((SECONDS + pollSeconds))
+  # A traced program stops briefly at every system call it makes on its
+  # way there; only a stop inside SYSCALL (its number first in
+  # /proc/PID/syscall, x86-64's numbering) that lasts is the stop strace
+  # makes, after the program has begun its write.
+  local number
+  case $call in
+  pwrite64) number=18 ;;
+  fdatasync) number=75 ;;
+  *) fail "no system call number for $call" ;;
+  esac
+  local deadline=$((SECONDS + 4 * pollSeconds)) steady=0
   program=""
-  until [ -n "$program" ] && grep -q '^State:.*[tT] (' "/proc/$program/status" 2>/dev/null; do
+  until ((steady == 3)); do
     [ $SECONDS -ge $deadline ] && fail "the program did not stop at its $call"
     program=$(tr -d ' ' <"/proc/$tracer/task/$tracer/children" 2>/dev/null)
+    if [ -n "$program" ] && grep -q '^State:.*[tT] (' "/proc/$program/status" 2>/dev/null &&
+       [ "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" == "$number" ]; then
+      ((steady += 1))
+    else
+      steady=0
+    fi
     sleep 0.02
   done
 }
