@@ -1,11 +1,6 @@
 #include "cli/apply_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -15,49 +10,12 @@
 #include "cli/change_commit.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
+#include "cli/input_file.h"
 #include "cli/patch_document.h"
 
 namespace tabulith {
 
 namespace {
-
-// Reads at most one byte more than the limit, so a larger patch is known
-// to be too large without reading all of it.
-bool readLimited(std::istream& in, std::string& text) {
-  text.resize(patchSizeLimit + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return !in.bad();
-}
-
-// The patch's text, or false with the reason.
-bool readPatchText(const std::string& name, std::istream& in, std::string& text, std::string& reason) {
-  if (name == "-") {
-    if (readLimited(in, text)) return true;
-    reason = "cannot be read";
-    return false;
-  }
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  text.clear();
-  char buffer[65536];
-  while (text.size() <= patchSizeLimit) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
 
 // A patch as apply holds it: its name for messages, what it says, and its
 // changes the way round they are to be written (reversed: each change's
@@ -213,7 +171,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
     LoadedPatch& patch = patches.emplace_back();
     patch.name = name == "-" ? "standard input" : escaped(name);
     std::string text, reason;
-    if (!readPatchText(name, in, text, reason)) {
+    if (!readInputText(name, in, patchSizeLimit, text, reason)) {
       errors << "tabulith: " << patch.name << ": " << reason << '\n';
       unread = true;
       continue;

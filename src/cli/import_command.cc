@@ -1,11 +1,6 @@
 #include "cli/import_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -16,6 +11,7 @@
 #include "cli/field_change.h"
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
+#include "cli/input_file.h"
 #include "cli/table_csv.h"
 #include "cli/value_refusal.h"
 #include "schema/value_input.h"
@@ -23,42 +19,6 @@
 namespace tabulith {
 
 namespace {
-
-// The file's text, at most one byte past the limit; false with the reason.
-bool readCsvText(const std::string& name, std::istream& in, std::string& text, std::string& reason) {
-  text.clear();
-  if (name == "-") {
-    text.resize(csvSizeLimit + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (!in.bad()) return true;
-    reason = "cannot be read";
-    return false;
-  }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  char buffer[65536];
-  while (text.size() <= csvSizeLimit) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (text.size() > csvSizeLimit) {
-    reason = "larger than " + std::to_string(csvSizeLimit >> 10) + " KiB: no dump of a table is that large";
-    return false;
-  }
-  return true;
-}
 
 std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
 
@@ -236,7 +196,11 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
               std::ostream& errors) {
   const std::string csvName = options.csv == "-" ? "standard input" : escaped(options.csv);
   std::string text, reason;
-  if (!readCsvText(options.csv, in, text, reason)) {
+  if (readInputText(options.csv, in, csvSizeLimit, text, reason) && text.size() > csvSizeLimit) {
+    reason = "larger than " + std::to_string(csvSizeLimit >> 10) + " KiB: no dump of a table is that large";
+    text.clear();
+  }
+  if (!reason.empty()) {
     errors << "tabulith: " << csvName << ": " << reason << '\n';
     return exitCommandRefused;
   }
