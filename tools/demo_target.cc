@@ -82,11 +82,13 @@ constexpr uint8_t greatHouses = harkonnen | atreides | ordos;
 constexpr uint8_t allHouses = greatHouses | fremen | sardaukar | mercenary;
 
 // Indexes into the sidebar command, movement type and build grid names.
+// clang-format off
 enum Command : uint8_t {
   cmdAttack, cmdMove, cmdRetreat, cmdGuard, cmdAreaGuard, cmdHarvest, cmdReturn,
   cmdStop, cmdAmbush, cmdSabotage, cmdDie, cmdHunt, cmdDeploy,
   cmdDestruct,
 };
+// clang-format on
 enum Movement : uint8_t { foot, tracked, harvester, wheeled, flying, slither };
 enum Grid : uint8_t { grid1x1, grid2x1, grid1x2, grid2x2, grid2x3, grid3x2, grid3x3 };
 
@@ -112,6 +114,7 @@ struct UnitSpec {
 constexpr std::array<Command, 4> fighter = {cmdAttack, cmdMove, cmdRetreat, cmdGuard};
 constexpr std::array<Command, 4> missile = {cmdDie, cmdStop, cmdDestruct, cmdDie};
 
+// clang-format off
 constexpr UnitSpec units[] = {
     {"Sandrunner", "RUNNER.WSA", 50, 60, 32, 1, structureBits({troopHall}), greatHouses | mercenary, fighter, 2,
      foot, 5, 45, 2, 3, sparkBolt},
@@ -165,6 +168,7 @@ constexpr UnitSpec units[] = {
     {"Quartz Charge", nullptr, 1, 0, 0, 0, 0, 0, missile, 0, flying, 180, 0, 9, 80, noUnit},
     {"Sky Torpedo", nullptr, 1, 0, 0, 0, 0, 0, missile, 0, flying, 220, 0, 6, 50, noUnit},
 };
+// clang-format on
 
 struct StructureSpec {
   const char* name;
@@ -185,6 +189,7 @@ struct StructureSpec {
 constexpr std::array<UnitNumber, 8> buildsNothing = {noUnit, noUnit, noUnit, noUnit,
                                                      noUnit, noUnit, noUnit, noUnit};
 
+// clang-format off
 constexpr StructureSpec structures[] = {
     {"Bedrock Pad", nullptr, 20, 5, 16, 1, structureBits({builderBase}), allHouses, grid1x1, 0, 0, false, false, 0,
      buildsNothing, {0, 0, 0}, 0},
@@ -232,6 +237,7 @@ constexpr StructureSpec structures[] = {
     {"Missile Post", "MISSILE.WSA", 200, 250, 96, 6, structureBits({watchDome, gunPost}), allHouses, grid1x1, 15, 0,
      false, false, 50, buildsNothing, {0, 0, 0}, 2},
 };
+// clang-format on
 
 static_assert(std::size(units) == 27);
 static_assert(std::size(structures) == 19);

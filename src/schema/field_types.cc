@@ -26,6 +26,7 @@ constexpr int32_t structureFlagCount = 19;
 constexpr FieldTypeInfo emptySlot{"", 0, ValueDisplay::none, FieldEditor::none, {}, {}, 0, help("", "")};
 
 // Indexed by type code minus 1: name, size, display, editor, range, names, flags, help.
+// clang-format off
 constexpr std::array<FieldTypeInfo, 10> fieldTypes = {{
     {"SingleByte", 1, ValueDisplay::unsignedByte, FieldEditor::numberEntry, singleByteRange, {}, 0,
      help("Single byte (0,255)", "")},
@@ -48,6 +49,7 @@ constexpr std::array<FieldTypeInfo, 10> fieldTypes = {{
     {"Prerequisites", 4, ValueDisplay::structurePrefixes, FieldEditor::flagList, {}, {}, structureFlagCount,
      help("Prerquisite structures. Press space", "to select or deselect a structure.")},
 }};
+// clang-format on
 
 }  // namespace
 

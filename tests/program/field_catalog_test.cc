@@ -62,6 +62,7 @@ struct Table {
   std::vector<Field> fields;
 };
 
+// clang-format off
 const Table units = {
     "Units", 195760, 27, 90,
     {
@@ -121,6 +122,7 @@ const Table structures = {
         {"Constr. option #8", Kind::construction, 88}, {"1st upgrade techlvl", Kind::word, 90},
         {"2nd upgrade techlvl", Kind::word, 92},   {"3rd upgrade techlvl", Kind::word, 94},
     }};
+// clang-format on
 
 // The tables as written above hold together: each field starts where the
 // one before it ends, the last one ends with the record, and the records of
