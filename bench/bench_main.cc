@@ -101,11 +101,16 @@ std::string fileSystemName(const std::string& path) {
   struct statfs fs {};
   if (::statfs(path.c_str(), &fs) != 0) return "an unknown file system";
   switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53: return "ext4";
-    case 0x01021994: return "tmpfs";
-    case 0x794C7630: return "overlayfs";
-    case 0x9123683E: return "btrfs";
-    case 0x58465342: return "xfs";
+    case 0xEF53:
+      return "ext4";
+    case 0x01021994:
+      return "tmpfs";
+    case 0x794C7630:
+      return "overlayfs";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x58465342:
+      return "xfs";
     default: {
       char name[40];
       std::snprintf(name, sizeof name, "file system 0x%lx", static_cast<unsigned long>(fs.f_type));
@@ -220,9 +225,9 @@ int runBenchmark(const Options& options) {
   int floorReadyPipe[2] = {-1, -1};
   int goPipe[2] = {-1, -1};
   int floorGoPipe[2] = {-1, -1};
-  if (!openPseudoTerminal(pty, error) || !openPseudoTerminal(floorPty, error) ||
-      ::pipe2(readyPipe, O_CLOEXEC) != 0 || ::pipe2(floorReadyPipe, O_CLOEXEC) != 0 ||
-      ::pipe2(goPipe, O_CLOEXEC) != 0 || ::pipe2(floorGoPipe, O_CLOEXEC) != 0) {
+  if (!openPseudoTerminal(pty, error) || !openPseudoTerminal(floorPty, error) || ::pipe2(readyPipe, O_CLOEXEC) != 0 ||
+      ::pipe2(floorReadyPipe, O_CLOEXEC) != 0 || ::pipe2(goPipe, O_CLOEXEC) != 0 ||
+      ::pipe2(floorGoPipe, O_CLOEXEC) != 0) {
     std::fprintf(stderr, "tabulith_bench: %s\n", error.empty() ? std::strerror(errno) : error.c_str());
     removeDirectory(directory);
     return 1;
@@ -238,8 +243,8 @@ int runBenchmark(const Options& options) {
   }
   const pid_t feeder = floor < 0 ? -1 : ::fork();
   if (feeder == 0) {
-    for (int fd : {pty.slave, floorPty.slave, readyPipe[1], floorReadyPipe[1], goPipe[0], floorGoPipe[0],
-                   floorGoPipe[1]}) {
+    for (int fd :
+         {pty.slave, floorPty.slave, readyPipe[1], floorReadyPipe[1], goPipe[0], floorGoPipe[0], floorGoPipe[1]}) {
       ::close(fd);
     }
     runFeeder(directory, options.keys, {pty.master, readyPipe[0], static_cast<int>(::getppid())},
@@ -373,7 +378,8 @@ int runBenchmark(const Options& options) {
 int main(int argc, char** argv) {
   tabulith::Options options;
   if (!tabulith::parseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: tabulith_bench [--keys N] [--no-executable] [--no-peer] [--no-pin] [--samples FILE]\n");
+    std::fprintf(stderr,
+                 "usage: tabulith_bench [--keys N] [--no-executable] [--no-peer] [--no-pin] [--samples FILE]\n");
     return 2;
   }
   return tabulith::runBenchmark(options);

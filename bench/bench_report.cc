@@ -116,8 +116,10 @@ void printReport(const BenchResults& r) {
   if (floorCpu != nullptr) {
     floor = floorDistribution(*floorCpu, all);
     printRow("  the floor, same keys", floor, " %8.1f");
-    printRow("  x the floor", {ratio(cpu.median, floor.median), ratio(cpu.p99, floor.p99), ratio(cpu.max, floor.max),
-                               ratio(cpu.mean, floor.mean)}, " %7.2fx");
+    printRow("  x the floor",
+             {ratio(cpu.median, floor.median), ratio(cpu.p99, floor.p99), ratio(cpu.max, floor.max),
+              ratio(cpu.mean, floor.mean)},
+             " %7.2fx");
   }
   printRow("bytes to the terminal", distributionOf(samples, all, bytesSent), " %8.0f");
   printRow("bytes of a plain full redraw", distributionOf(samples, all, plainRedraw), " %8.0f");
@@ -178,9 +180,8 @@ void printReport(const BenchResults& r) {
         mostChangeCalls = std::max(mostChangeCalls, fileWritesAndSyncs(samples[i]) / samples[i].fileWrites);
       }
     }
-    dearest.push_back(*std::max_element(which.begin(), which.end(), [&](size_t a, size_t b) {
-      return samples[a].cpuNs < samples[b].cpuNs;
-    }));
+    dearest.push_back(*std::max_element(which.begin(), which.end(),
+                                        [&](size_t a, size_t b) { return samples[a].cpuNs < samples[b].cpuNs; }));
   }
   std::printf("  x floor: the median over the floor's median on the same keys; calls: every FileIo call of\n"
               "  one key, at most; reads on average and at most; writes (with their syncs) and checks (the\n"
@@ -199,8 +200,8 @@ void printReport(const BenchResults& r) {
               "  at %.2f ms, %.0f us of CPU; it holds the whole initial screen: %s\n",
               firstFrameMs, static_cast<unsigned long long>(s.firstFrameBytes),
               static_cast<unsigned long long>(s.firstFrameWrites),
-              static_cast<double>(s.firstFrameReadyNs - s.startNs) / 1e6,
-              static_cast<double>(s.startupCpuNs) / 1000.0, r.firstFrameWhole ? "yes" : "NO");
+              static_cast<double>(s.firstFrameReadyNs - s.startNs) / 1e6, static_cast<double>(s.startupCpuNs) / 1000.0,
+              r.firstFrameWhole ? "yes" : "NO");
   if (r.executable.ran) {
     std::printf("  real executable: first frame %.2f ms after fork(), exec and dynamic loading included\n",
                 r.executable.firstFrameMs);
@@ -215,8 +216,8 @@ void printReport(const BenchResults& r) {
   double heapGrowthKiB = kib(s.heapPeak - s.heapBefore);
   std::printf("  heap (operator new) while the program ran: high-water %.1f KiB above the %.1f KiB live\n"
               "    before, %llu allocations; malloc arena (mallinfo2) %.0f KiB obtained, %.0f KiB in use\n",
-              heapGrowthKiB, kib(s.heapBefore), static_cast<unsigned long long>(s.allocations),
-              kib(s.mallocObtained), kib(s.mallocInUse));
+              heapGrowthKiB, kib(s.heapBefore), static_cast<unsigned long long>(s.allocations), kib(s.mallocObtained),
+              kib(s.mallocInUse));
   if (r.executable.ran) {
     const ExecutableRun& e = r.executable;
     std::printf("  real executable, %zu keys: peak resident (VmHWM) %ld KiB; CPU %.1f ms in all (wait4),\n"

@@ -33,10 +33,10 @@ struct BenchResults {
   const std::vector<ScriptedKey>& keys;
   std::string fileSystem;  // where the demo DUNE2.EXE was
   size_t imageSize = 0;
-  uint64_t keysSentAwake = 0;        // keys the feeder sent without seeing the program asleep
-  int64_t firstFrameArrivedNs = 0;   // monotonic time the master side had the whole first frame
-  bool firstFrameWhole = false;      // the first frame's bytes alone show the whole initial screen
-  bool finalScreenMatches = false;   // all bytes replayed show the program's last screen
+  uint64_t keysSentAwake = 0;       // keys the feeder sent without seeing the program asleep
+  int64_t firstFrameArrivedNs = 0;  // monotonic time the master side had the whole first frame
+  bool firstFrameWhole = false;     // the first frame's bytes alone show the whole initial screen
+  bool finalScreenMatches = false;  // all bytes replayed show the program's last screen
   ImageComparison image;
   bool executableWanted = false;
   ExecutableRun executable;

@@ -69,7 +69,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6; }
+double seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
 
 // User and system CPU of this process, or of its ended children.
 double cpuSeconds(bool children) {
@@ -182,7 +184,8 @@ int run(const Options& options) {
   auto command = [&](const std::string& what, double limit, int filesPerRun, auto args, int expected,
                      std::string_view input = {}) {
     counts = FileCallCounts{};
-    Timing timing = timeBatch(files, [&](int i) { return runTabulith(args(i), countedFiles, input).status == expected; });
+    Timing timing =
+        timeBatch(files, [&](int i) { return runTabulith(args(i), countedFiles, input).status == expected; });
     return Row{what, timing, limit, static_cast<double>(counts.total()) / files / filesPerRun};
   };
 
@@ -191,51 +194,72 @@ int run(const Options& options) {
 
   std::vector<Row> rows;
   rows.push_back({"limit: open, read the tables, close", {readLimit, 0, false}, readLimit, -1});
-  rows.push_back(command("dump --format json", readLimit, 1,
-                         [&](int i) { return std::vector<std::string>{"dump", "-f", name(i), "--format", "json"}; }, 0));
-  rows.push_back(command("dump (text)", readLimit, 1,
-                         [&](int i) { return std::vector<std::string>{"dump", "-f", name(i)}; }, 0));
-  rows.push_back(command("get units 0 Prerequisites", readLimit, 1,
-                         [&](int i) { return std::vector<std::string>{"get", "-f", name(i), "units", "0", "prerequisites"}; },
-                         0));
-  rows.push_back(command("diff OLD NEW --format json", 2 * readLimit, 2,
-                         [&](int i) {
-                           return std::vector<std::string>{"diff", name(i), name((i + 1) % files), "--format", "json"};
-                         },
-                         1));
+  rows.push_back(command(
+      "dump --format json", readLimit, 1,
+      [&](int i) {
+        return std::vector<std::string>{"dump", "-f", name(i), "--format", "json"};
+      },
+      0));
+  rows.push_back(command(
+      "dump (text)", readLimit, 1,
+      [&](int i) {
+        return std::vector<std::string>{"dump", "-f", name(i)};
+      },
+      0));
+  rows.push_back(command(
+      "get units 0 Prerequisites", readLimit, 1,
+      [&](int i) { return std::vector<std::string>{"get", "-f", name(i), "units", "0", "prerequisites"}; }, 0));
+  rows.push_back(command(
+      "diff OLD NEW --format json", 2 * readLimit, 2,
+      [&](int i) {
+        return std::vector<std::string>{"diff", name(i), name((i + 1) % files), "--format", "json"};
+      },
+      1));
   rows.push_back({"limit: ... and write, fdatasync", {writeLimit, 0, false}, writeLimit, -1});
-  rows.push_back(command("apply (12 changes, synced)", writeLimit, 1,
-                         [&](int i) { return std::vector<std::string>{"apply", "mod.json", "-f", name(i)}; }, 0));
-  rows.push_back(command("set units 0 cost 99", writeLimit, 1,
-                         [&](int i) { return std::vector<std::string>{"set", "-f", name(i), "units", "0", "cost", "99"}; },
-                         0));
+  rows.push_back(command(
+      "apply (12 changes, synced)", writeLimit, 1,
+      [&](int i) {
+        return std::vector<std::string>{"apply", "mod.json", "-f", name(i)};
+      },
+      0));
+  rows.push_back(command(
+      "set units 0 cost 99", writeLimit, 1,
+      [&](int i) { return std::vector<std::string>{"set", "-f", name(i), "units", "0", "cost", "99"}; }, 0));
 
   std::vector<Row> processes;
   if (options.executable && *TABULITH_BINARY != '\0') {
     auto process = [&](const std::string& what, double limit, auto args, int expected) {
-      const Timing timing =
-          timeBatch(files, [&](int i) { return runExecutable(args(i), dir.path()) == expected; }, true);
+      const Timing timing = timeBatch(
+          files, [&](int i) { return runExecutable(args(i), dir.path()) == expected; }, true);
       return Row{what, timing, limit, -1};
     };
-    processes.push_back(process("dump --format json", readLimit, [&](int i) {
-      return std::vector<std::string>{"dump", "-f", name(i), "--format", "json"};
-    }, 0));
-    processes.push_back(process("diff OLD NEW --format json", 2 * readLimit, [&](int i) {
-      return std::vector<std::string>{"diff", name(i), name((i + 1) % files), "--format", "json"};
-    }, 1));
-    processes.push_back(process("apply (the undo, synced)", writeLimit, [&](int i) {
-      return std::vector<std::string>{"apply", "undo.json", "-f", name(i)};
-    }, 0));
+    processes.push_back(process(
+        "dump --format json", readLimit,
+        [&](int i) {
+          return std::vector<std::string>{"dump", "-f", name(i), "--format", "json"};
+        },
+        0));
+    processes.push_back(process(
+        "diff OLD NEW --format json", 2 * readLimit,
+        [&](int i) {
+          return std::vector<std::string>{"diff", name(i), name((i + 1) % files), "--format", "json"};
+        },
+        1));
+    processes.push_back(process(
+        "apply (the undo, synced)", writeLimit,
+        [&](int i) {
+          return std::vector<std::string>{"apply", "undo.json", "-f", name(i)};
+        },
+        0));
   }
 
   std::printf("Tabulith command line: %d files of %zu bytes in %s\n\n", files, DemoTarget().bytes().size(),
               dir.path().c_str());
-  std::printf("  %-34s %9s %9s %9s %9s %7s\n", "in this process", "files/s", "us/file", "CPU us", "x limit",
-              "calls");
+  std::printf("  %-34s %9s %9s %9s %9s %7s\n", "in this process", "files/s", "us/file", "CPU us", "x limit", "calls");
   for (const Row& row : rows) printRow(row, files);
   if (!processes.empty()) {
-    std::printf("\n  %-34s %9s %9s %9s %9s\n", "the executable (fork, exec, exit)", "files/s", "us/file",
-                "CPU us", "x limit");
+    std::printf("\n  %-34s %9s %9s %9s %9s\n", "the executable (fork, exec, exit)", "files/s", "us/file", "CPU us",
+                "x limit");
     for (const Row& row : processes) printRow(row, files);
   }
   std::printf("\ncalls: file calls per file (reads, writes, syncs, size queries, name checks, closes);\n"

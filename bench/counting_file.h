@@ -29,8 +29,7 @@ struct FileCallCounts {
 // Passes every call through to the real file and counts it.
 class CountingFile : public FileIo {
  public:
-  CountingFile(std::unique_ptr<FileIo> inner, FileCallCounts& counts)
-      : inner_(std::move(inner)), counts_(counts) {}
+  CountingFile(std::unique_ptr<FileIo> inner, FileCallCounts& counts) : inner_(std::move(inner)), counts_(counts) {}
 
   int readAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) override;
   int writeAt(int64_t offset, const uint8_t* bytes, size_t count, size_t& written) override;

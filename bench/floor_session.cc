@@ -13,8 +13,7 @@
 
 namespace tabulith {
 
-void runFloorSession(int slave, int readyFd, uint32_t keyCount, std::vector<uint32_t>& cpuNs,
-                     FloorSession& session) {
+void runFloorSession(int slave, int readyFd, uint32_t keyCount, std::vector<uint32_t>& cpuNs, FloorSession& session) {
   termios saved{};
   if (!makeRaw(slave, saved)) {
     session.failed = true;

@@ -21,8 +21,7 @@ struct FloorSession {
 // the one that returned key i + 1, less the two clock readings. So it is
 // the answer's write() and the next key's read(), and nothing else. Reads
 // `keyCount` keys; `cpuNs` must have room reserved for keyCount - 1.
-void runFloorSession(int slave, int readyFd, uint32_t keyCount, std::vector<uint32_t>& cpuNs,
-                     FloorSession& session);
+void runFloorSession(int slave, int readyFd, uint32_t keyCount, std::vector<uint32_t>& cpuNs, FloorSession& session);
 
 // The figures go from the floor's process to the benchmark through a file.
 bool saveFloorSession(const FloorSession& session, const std::vector<uint32_t>& cpuNs, const std::string& path);

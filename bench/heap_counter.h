@@ -12,8 +12,8 @@ namespace tabulith {
 // seen; malloc calls of the C library (stdio buffers and the like) are not.
 // The benchmark process has one thread, so the counters are plain.
 struct HeapCounters {
-  size_t liveBytes = 0;   // handed out and not yet given back
-  size_t peakBytes = 0;   // the highest liveBytes since the last resetHeapPeak()
+  size_t liveBytes = 0;  // handed out and not yet given back
+  size_t peakBytes = 0;  // the highest liveBytes since the last resetHeapPeak()
   uint64_t allocations = 0;
 };
 

@@ -167,8 +167,8 @@ void feedKeys(const std::vector<FeedTarget>& targets, const std::vector<Scripted
       return;
     }
     if (ready == 0) {
-      records[0].error = "nothing happened for " + std::to_string(stallMs / 1000) + " s after " +
-                         std::to_string(turn) + " keys typed";
+      records[0].error =
+          "nothing happened for " + std::to_string(stallMs / 1000) + " s after " + std::to_string(turn) + " keys typed";
       return;
     }
     readOutputs(fed, 0, records);
@@ -202,7 +202,8 @@ void feedKeys(const std::vector<FeedTarget>& targets, const std::vector<Scripted
       if (fed[t].asked <= key) break;  // it has not asked for this key yet
       bool othersWaiting = true;
       for (size_t u = 0; u < n; ++u) {
-        if (u != t && records[u].keysSent < keys.size()) othersWaiting = othersWaiting && fed[u].asked > records[u].keysSent;
+        if (u != t && records[u].keysSent < keys.size())
+          othersWaiting = othersWaiting && fed[u].asked > records[u].keysSent;
       }
       if (!othersWaiting) break;
       if (!waitUntilAsleep(fed, keys.size(), records)) ++records[t].keysSentAwake;

@@ -13,34 +13,56 @@ namespace tabulith {
 
 const char* keyKindName(KeyKind kind) {
   switch (kind) {
-    case KeyKind::sectionList: return "section list";
-    case KeyKind::recordList: return "record list";
-    case KeyKind::fieldList: return "field list";
-    case KeyKind::panelSwitch: return "panel switch";
-    case KeyKind::openEditor: return "open editor";
-    case KeyKind::numberEntry: return "number entry";
-    case KeyKind::referenceEditor: return "reference editor";
-    case KeyKind::flagList: return "flag list";
-    case KeyKind::singleChoice: return "single choice";
-    case KeyKind::quit: return "quit";
+    case KeyKind::sectionList:
+      return "section list";
+    case KeyKind::recordList:
+      return "record list";
+    case KeyKind::fieldList:
+      return "field list";
+    case KeyKind::panelSwitch:
+      return "panel switch";
+    case KeyKind::openEditor:
+      return "open editor";
+    case KeyKind::numberEntry:
+      return "number entry";
+    case KeyKind::referenceEditor:
+      return "reference editor";
+    case KeyKind::flagList:
+      return "flag list";
+    case KeyKind::singleChoice:
+      return "single choice";
+    case KeyKind::quit:
+      return "quit";
   }
   return "?";
 }
 
 std::string_view keyBytes(Key key) {
   switch (key) {
-    case Key::up: return "\x1b[A";
-    case Key::down: return "\x1b[B";
-    case Key::right: return "\x1b[C";
-    case Key::left: return "\x1b[D";
-    case Key::home: return "\x1b[H";
-    case Key::end: return "\x1b[F";
-    case Key::pageUp: return "\x1b[5~";
-    case Key::pageDown: return "\x1b[6~";
-    case Key::enter: return "\r";
-    case Key::space: return " ";
-    case Key::escape: return "\x1b";
-    case Key::backspace: return "\x7f";
+    case Key::up:
+      return "\x1b[A";
+    case Key::down:
+      return "\x1b[B";
+    case Key::right:
+      return "\x1b[C";
+    case Key::left:
+      return "\x1b[D";
+    case Key::home:
+      return "\x1b[H";
+    case Key::end:
+      return "\x1b[F";
+    case Key::pageUp:
+      return "\x1b[5~";
+    case Key::pageDown:
+      return "\x1b[6~";
+    case Key::enter:
+      return "\r";
+    case Key::space:
+      return " ";
+    case Key::escape:
+      return "\x1b";
+    case Key::backspace:
+      return "\x7f";
   }
   return "";
 }
@@ -51,13 +73,20 @@ namespace {
 // any other key.
 uint8_t movementCode(Key key) {
   switch (key) {
-    case Key::up: return keyUp;
-    case Key::down: return keyDown;
-    case Key::pageUp: return keyPageUp;
-    case Key::pageDown: return keyPageDown;
-    case Key::home: return keyHome;
-    case Key::end: return keyEnd;
-    default: return 0;
+    case Key::up:
+      return keyUp;
+    case Key::down:
+      return keyDown;
+    case Key::pageUp:
+      return keyPageUp;
+    case Key::pageDown:
+      return keyPageDown;
+    case Key::home:
+      return keyHome;
+    case Key::end:
+      return keyEnd;
+    default:
+      return 0;
   }
 }
 
@@ -172,8 +201,8 @@ class SessionBuilder {
 
   void playRound(int round) {
     const int32_t wantedSection = (round / 4 + round) % 2;
-    static constexpr std::array<Key, 8> wander = {Key::down, Key::up, Key::pageDown, Key::pageUp,
-                                                 Key::end, Key::home, Key::up, Key::down};
+    static constexpr std::array<Key, 8> wander = {Key::down, Key::up,   Key::pageDown, Key::pageUp,
+                                                  Key::end,  Key::home, Key::up,       Key::down};
     for (int i = 0; i < 4; ++i) listKey(wander[(round + i) % wander.size()]);
     if (round % 3 == 0) {
       press(KeyKind::sectionList, Key::enter);  // does nothing here
@@ -182,8 +211,8 @@ class SessionBuilder {
     if (section() != wantedSection) listKey(wantedSection == 1 ? Key::end : Key::home);
 
     switchPanel(Key::right);
-    listKeys({Key::down, Key::down, Key::down, Key::pageDown, Key::pageDown, Key::up, Key::end,
-              Key::pageUp, Key::home, Key::up});
+    listKeys({Key::down, Key::down, Key::down, Key::pageDown, Key::pageDown, Key::up, Key::end, Key::pageUp, Key::home,
+              Key::up});
     const int32_t wantedEntry = (round * 7 + 3) % lists_[indexOf(Panel::records)].itemCount;
     goToItem(wantedEntry, round % 2 == 1);
     if (round % 2 == 1) {
@@ -192,8 +221,8 @@ class SessionBuilder {
     }
 
     switchPanel(Key::right);
-    listKeys({Key::end, Key::pageUp, Key::up, Key::up, Key::home, Key::pageDown, Key::down, Key::down,
-              Key::down, Key::home, Key::up});
+    listKeys({Key::end, Key::pageUp, Key::up, Key::up, Key::home, Key::pageDown, Key::down, Key::down, Key::down,
+              Key::home, Key::up});
     for (int i = 0; i < 3; ++i) playTask((round * 3 + i) % taskCount, round);
 
     if (round % 2 == 0) {
@@ -286,16 +315,16 @@ class SessionBuilder {
       }
       case 8: {  // owners toggled in pairs, closed with Enter
         openField(fieldsOf({FieldType::ownership}).front(), round);
-        for (Key key : {Key::down, Key::down, Key::space, Key::space, Key::end, Key::space, Key::space,
-                        Key::pageUp, Key::up, Key::home, Key::right, Key::space, Key::space, Key::enter}) {
+        for (Key key : {Key::down, Key::down, Key::space, Key::space, Key::end, Key::space, Key::space, Key::pageUp,
+                        Key::up, Key::home, Key::right, Key::space, Key::space, Key::enter}) {
           press(KeyKind::flagList, key);
         }
         break;
       }
       case 9: {  // prerequisites toggled in pairs, closed with Esc
         openField(fieldsOf({FieldType::prerequisites}).front(), round);
-        for (Key key : {Key::pageDown, Key::space, Key::space, Key::down, Key::down, Key::end, Key::space,
-                        Key::space, Key::pageUp, Key::up, Key::home, Key::left, Key::escape}) {
+        for (Key key : {Key::pageDown, Key::space, Key::space, Key::down, Key::down, Key::end, Key::space, Key::space,
+                        Key::pageUp, Key::up, Key::home, Key::left, Key::escape}) {
           press(KeyKind::flagList, key);
         }
         break;

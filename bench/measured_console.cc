@@ -42,9 +42,8 @@ int64_t threadClockCostNs() {
   return costs[costs.size() / 2];
 }
 
-MeasuredConsole::MeasuredConsole(int inFd, int outFd, int readyFd, int64_t cpuAtStart,
-                                 const FileCallCounts& counts, std::vector<KeySample>& samples,
-                                 std::string& redrawBuffer)
+MeasuredConsole::MeasuredConsole(int inFd, int outFd, int readyFd, int64_t cpuAtStart, const FileCallCounts& counts,
+                                 std::vector<KeySample>& samples, std::string& redrawBuffer)
     : TerminalConsole(inFd, outFd),
       readyFd_(readyFd),
       counts_(counts),

@@ -27,7 +27,7 @@ int64_t threadClockCostNs();
 // span is measured at the start and taken off.
 struct KeySample {
   uint32_t cpuNs;
-  uint32_t bytesSent;        // to the terminal, by the write() before the next key
+  uint32_t bytesSent;         // to the terminal, by the write() before the next key
   uint32_t fullRedrawBytes;   // what this encoder repainting all 2000 cells would have sent instead
   uint32_t plainRedrawBytes;  // what a plain full redraw sends: a CUP per row and every cell's glyph
   uint16_t writeCalls;

@@ -35,8 +35,8 @@ struct MeasuredSession {
   long maxResidentKiB = 0;     // getrusage ru_maxrss
   long peakResidentKiB = 0;    // VmHWM of /proc/self/status
   long residentBeforeKiB = 0;  // VmRSS just before the program started
-  size_t heapBefore = 0;  // live operator new bytes just before the program started
-  size_t heapPeak = 0;    // their high-water mark while it ran
+  size_t heapBefore = 0;       // live operator new bytes just before the program started
+  size_t heapPeak = 0;         // their high-water mark while it ran
   uint64_t allocations = 0;
   size_t mallocObtained = 0;  // mallinfo2: arena and mmapped blocks
   size_t mallocInUse = 0;     // mallinfo2: blocks in use and mmapped blocks

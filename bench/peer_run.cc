@@ -136,7 +136,8 @@ std::vector<PeerRun> runSideBySide(const std::vector<PeerProgram>& programs, con
       if (!program.alive) continue;
       PeerRun& run = runs[p];
       int64_t before = 0, timesBefore = 0;
-      if (!schedStat(program.pid, before, timesBefore) || !writeAll(program.pty.master, keys[i].data(), keys[i].size())) {
+      if (!schedStat(program.pid, before, timesBefore) ||
+          !writeAll(program.pty.master, keys[i].data(), keys[i].size())) {
         run.error = "the program ended before key " + std::to_string(i);
         program.alive = false;
         continue;

@@ -30,8 +30,8 @@ std::vector<std::string> repeated(const std::vector<std::string>& pattern, size_
 std::vector<PeerSession> peerSessions() {
   // In each list in turn: down, paging both ways, to either end, then on to
   // the next list.
-  const std::vector<std::string> mixedRound = {down, down, down, pageDown, up, pageUp, end, up,
-                                               home, down, pageDown, pageDown, right};
+  const std::vector<std::string> mixedRound = {down, down, down, pageDown, up,       pageUp, end,
+                                               up,   home, down, pageDown, pageDown, right};
   return {
       {"Down x200, section list", {}, repeated({down}, 200)},
       {"PgDn/PgUp x100, section list", {}, repeated({pageDown, pageUp}, 100)},

@@ -61,8 +61,8 @@ pid_t startOnSlave(PseudoTerminal& pty, const std::string& directory, const std:
     ::setsid();
     ::ioctl(pty.slave, TIOCSCTTY, 0);
     int devNull = ::open("/dev/null", O_WRONLY);
-    if (::chdir(directory.c_str()) != 0 || ::dup2(pty.slave, 0) < 0 || ::dup2(pty.slave, 1) < 0 ||
-        devNull < 0 || ::dup2(devNull, 2) < 0) {
+    if (::chdir(directory.c_str()) != 0 || ::dup2(pty.slave, 0) < 0 || ::dup2(pty.slave, 1) < 0 || devNull < 0 ||
+        ::dup2(devNull, 2) < 0) {
       ::_exit(126);
     }
     ::setenv("TERM", "xterm", 1);

@@ -186,8 +186,7 @@ struct StructureSpec {
   uint8_t upgradesNeeded;
 };
 
-constexpr std::array<UnitNumber, 8> buildsNothing = {noUnit, noUnit, noUnit, noUnit,
-                                                     noUnit, noUnit, noUnit, noUnit};
+constexpr std::array<UnitNumber, 8> buildsNothing = {noUnit, noUnit, noUnit, noUnit, noUnit, noUnit, noUnit, noUnit};
 
 // clang-format off
 constexpr StructureSpec structures[] = {
@@ -271,8 +270,7 @@ int32_t unknownValue(int32_t section, int32_t entry, int32_t slot, int32_t limit
 // Fills the fields of one record by name, each by the size of its type.
 class RecordWriter {
  public:
-  RecordWriter(DemoTarget& image, int32_t section, int32_t entry)
-      : image_(image), section_(section), entry_(entry) {}
+  RecordWriter(DemoTarget& image, int32_t section, int32_t entry) : image_(image), section_(section), entry_(entry) {}
 
   void set(const char* field, uint32_t value) { setSlot(slotNamed(section_, field), value); }
   void setSlot(int32_t slot, uint32_t value) {
@@ -301,7 +299,8 @@ class RecordWriter {
     for (int32_t slot = 0; slot < def.fieldCount; ++slot) {
       const FieldType type = def.fields[slot].type;
       if (type != FieldType::singleByte && type != FieldType::doubleByte) continue;
-      setSlot(slot, static_cast<uint32_t>(unknownValue(section_, entry_, slot, type == FieldType::singleByte ? 16 : 200)));
+      setSlot(slot,
+              static_cast<uint32_t>(unknownValue(section_, entry_, slot, type == FieldType::singleByte ? 16 : 200)));
     }
   }
 

@@ -10,13 +10,12 @@ namespace {
 // their stand-ins come from their shapes.
 constexpr std::string_view lowStandIns = " oo*****#o#*****><|!PS-|^v><L-^v";
 constexpr char houseStandIn = '^';
-constexpr std::string_view highStandIns =
-    "CueaaaaceeeiiiAA"
-    "EaAooouuyOUcLYPf"
-    "aiounNao?--//!<>"
-    "###........................................#####"
-    "aBGpSsutFOOd8fen"
-    "=+><()/~o..vn2# ";
+constexpr std::string_view highStandIns = "CueaaaaceeeiiiAA"
+                                          "EaAooouuyOUcLYPf"
+                                          "aiounNao?--//!<>"
+                                          "###........................................#####"
+                                          "aBGpSsutFOOd8fen"
+                                          "=+><()/~o..vn2# ";
 static_assert(lowStandIns.size() == 32 && highStandIns.size() == 128);
 
 constexpr uint8_t firstBoxCode = 179;

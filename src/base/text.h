@@ -30,9 +30,7 @@ class Text {
 
   constexpr int length() const { return length_; }
   constexpr bool empty() const { return length_ == 0; }
-  constexpr uint8_t operator[](int index) const {
-    return static_cast<uint8_t>(chars_[index]);
-  }
+  constexpr uint8_t operator[](int index) const { return static_cast<uint8_t>(chars_[index]); }
   std::string_view view() const { return {chars_.data(), length_}; }
   std::string str() const { return std::string(view()); }
 

@@ -101,8 +101,8 @@ std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, s
 // Every problem, in the order of the patches and their changes, and how
 // many changes were refused.
 void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::string>& conflicts,
-                    const std::vector<std::pair<size_t, size_t>>& conflicting, const TargetPath& target,
-                    bool reverse, std::ostream& errors) {
+                    const std::vector<std::pair<size_t, size_t>>& conflicting, const TargetPath& target, bool reverse,
+                    std::ostream& errors) {
   std::set<std::pair<size_t, size_t>> refused(conflicting.begin(), conflicting.end());
   std::string names;
   for (size_t p = 0; p < patches.size(); ++p) {
@@ -132,8 +132,7 @@ void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::st
 // is left with) the very tables the patch was made from. `tables` is the
 // digest of the file's tables before the changes, or after them when
 // reversed.
-std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, const TargetPath& target,
-                         bool reverse) {
+std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, const TargetPath& target, bool reverse) {
   const PatchReading& reading = patch.reading;
   std::string text;
   const std::pair<const char*, const std::string*> about[] = {
@@ -151,8 +150,9 @@ std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, c
             target.shown + " holds";
   }
   if (!same) {
-    text += patch.forcedOver == 0 ? "; each change checks out field by field"
-                                  : "; " + std::to_string(patch.forcedOver) + " of its changes find other bytes there (--force)";
+    text += patch.forcedOver == 0
+                ? "; each change checks out field by field"
+                : "; " + std::to_string(patch.forcedOver) + " of its changes find other bytes there (--force)";
   }
   return text + '\n';
 }

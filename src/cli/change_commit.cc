@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "base/escaped.h"
@@ -22,7 +22,8 @@ struct ChangedSpan {
   std::vector<uint8_t> after;
 
   std::string offsets() const {
-    return "offsets " + std::to_string(offset) + " to " + std::to_string(offset + static_cast<int32_t>(before.size()) - 1);
+    return "offsets " + std::to_string(offset) + " to " +
+           std::to_string(offset + static_cast<int32_t>(before.size()) - 1);
   }
 };
 
@@ -71,15 +72,14 @@ std::optional<std::string> putBackAfterClose(FileOpener& opener, const TargetPat
     return std::nullopt;
   }
   const FileFailure& failure = *again.failure();
-  return "(" + std::string(operationName(failure.operation)) + " failed: " + std::strerror(failure.error) + "): " +
-         span.offsets() + (failure.fileAsItWas() ? " hold the changes" : " hold part of the changes");
+  return "(" + std::string(operationName(failure.operation)) + " failed: " + std::strerror(failure.error) +
+         "): " + span.offsets() + (failure.fileAsItWas() ? " hold the changes" : " hold part of the changes");
 }
 
 }  // namespace
 
-int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener,
-                  std::span<const FieldChange> changes, std::string_view report, std::ostream& out,
-                  std::ostream& errors) {
+int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener, std::span<const FieldChange> changes,
+                  std::string_view report, std::ostream& out, std::ostream& errors) {
   CommitSignals signals;
   if (changes.empty()) {
     if (!target.closeTarget()) {
@@ -120,8 +120,8 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
   out << report;
   out.flush();
   if (!out) {
-    errors << "tabulith: warning: standard output could not be written; the changes are written to "
-           << path.shown << '\n';
+    errors << "tabulith: warning: standard output could not be written; the changes are written to " << path.shown
+           << '\n';
     // What was not written is gone: the output's end cannot fail again.
     out.clear();
   }

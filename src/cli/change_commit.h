@@ -35,8 +35,7 @@ namespace tabulith {
 // Returns the command's exit status: exitCommandDone (written),
 // exitCommandFailed (the file as it was, or what the report says), or
 // exitBySignal(n) (the file as it was).
-int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener,
-                  std::span<const FieldChange> changes, std::string_view report, std::ostream& out,
-                  std::ostream& errors);
+int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener, std::span<const FieldChange> changes,
+                  std::string_view report, std::ostream& out, std::ostream& errors);
 
 }  // namespace tabulith

@@ -41,7 +41,8 @@ std::string problemText(const TableFinding& finding) {
       return "unit " + number + " is past the Units table (0 to " + std::to_string(finding.limit - 1) +
              ", or 255 for None)";
     case FindingKind::unnamedBits: {
-      const bool houses = sectionTable[finding.address.section].fields[finding.address.field].type == FieldType::ownership;
+      const bool houses =
+          sectionTable[finding.address.section].fields[finding.address.field].type == FieldType::ownership;
       return bitList(finding.bits) + (std::popcount(finding.bits) == 1 ? " stands" : " stand") +
              (houses ? " for no house" : " for no structure (the Structures table has " + limit + " records)");
     }
@@ -60,8 +61,9 @@ std::string textReport(TargetFile& target, const std::vector<TableFinding>& find
   std::string text;
   for (const TableFinding& finding : findings) {
     const FieldAddress& at = finding.address;
-    text += sectionName(at.section) + ' ' + std::to_string(at.record) + " \"" + recordName(target, at.section, at.record) +
-            "\" " + fieldName(at.section, at.field) + ": " + problemText(finding) + '\n';
+    text += sectionName(at.section) + ' ' + std::to_string(at.record) + " \"" +
+            recordName(target, at.section, at.record) + "\" " + fieldName(at.section, at.field) + ": " +
+            problemText(finding) + '\n';
   }
   return text;
 }

@@ -27,19 +27,17 @@ namespace {
 
 constexpr const char* programName = "tabulith";
 
-constexpr const char* editorDescription =
-    "Tabulith edits the unit and structure tables of DUNE2.EXE, version 1.07 of\n"
-    "Dune II. With no command it is the editor, on DUNE2.EXE in the current\n"
-    "directory or on the file that -f names. The commands read and change the\n"
-    "tables from the command line: a mod becomes a patch file that can be\n"
-    "reviewed, shared, applied to a fresh copy and undone.";
+constexpr const char* editorDescription = "Tabulith edits the unit and structure tables of DUNE2.EXE, version 1.07 of\n"
+                                          "Dune II. With no command it is the editor, on DUNE2.EXE in the current\n"
+                                          "directory or on the file that -f names. The commands read and change the\n"
+                                          "tables from the command line: a mod becomes a patch file that can be\n"
+                                          "reviewed, shared, applied to a fresh copy and undone.";
 
-constexpr const char* commandsFooter =
-    "PATH is a file, or a directory holding DUNE2.EXE (default: DUNE2.EXE in\n"
-    "the current directory). Run 'tabulith COMMAND --help' for a command.\n"
-    "Exit status: 0 done; 1 refused (file cannot be opened or is not 1.07,\n"
-    "a bad patch or value; diff: the files differ); 2 usage error or a failed\n"
-    "file operation (diff: any trouble).";
+constexpr const char* commandsFooter = "PATH is a file, or a directory holding DUNE2.EXE (default: DUNE2.EXE in\n"
+                                       "the current directory). Run 'tabulith COMMAND --help' for a command.\n"
+                                       "Exit status: 0 done; 1 refused (file cannot be opened or is not 1.07,\n"
+                                       "a bad patch or value; diff: the files differ); 2 usage error or a failed\n"
+                                       "file operation (diff: any trouble).";
 
 // Help fits a terminal of this many columns.
 constexpr size_t helpWidth = 80;
@@ -117,8 +115,7 @@ struct Arguments {
 };
 
 CLI::Option* addPath(CLI::App& command, std::string& path) {
-  return command.add_option("-f", path, "The game file: a file, or a directory holding DUNE2.EXE")
-      ->type_name("PATH");
+  return command.add_option("-f", path, "The game file: a file, or a directory holding DUNE2.EXE")->type_name("PATH");
 }
 
 void addFieldArguments(CLI::App& command, Arguments& arguments) {
@@ -172,19 +169,18 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
       ->check(CLI::IsMember({"text", "json"}));
   commands.diff->add_option("--title", arguments.about.title, "json: the patch's title")->type_name("TEXT");
   commands.diff->add_option("--author", arguments.about.author, "json: who made it")->type_name("TEXT");
-  commands.diff->add_option("--description", arguments.about.description, "json: what it does")
-      ->type_name("TEXT");
+  commands.diff->add_option("--description", arguments.about.description, "json: what it does")->type_name("TEXT");
   commands.diff->footer("Exit status: 0 nothing differs, 1 fields (or texts they point to) do, 2 trouble.");
 
   commands.apply = app.add_subcommand("apply", "Write the changes of a patch, all of them or none");
-  commands.apply->add_option("PATCH", arguments.patches,
-                             "Patch files (from diff --format json), taken as one; - reads one from standard input")
+  commands.apply
+      ->add_option("PATCH", arguments.patches,
+                   "Patch files (from diff --format json), taken as one; - reads one from standard input")
       ->required()
       ->type_name("");
   addPath(*commands.apply, arguments.path);
   commands.apply->add_flag("--dry-run", arguments.dryRun, "Check and list the changes, write nothing");
-  commands.apply->add_flag("--force", arguments.force,
-                           "Write even where the file does not hold a change's old bytes");
+  commands.apply->add_flag("--force", arguments.force, "Write even where the file does not hold a change's old bytes");
   commands.apply->add_flag("--reverse", arguments.reverse,
                            "Undo the patches: the file must hold each change's new bytes, and gets its old ones");
 
@@ -203,14 +199,14 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   commands.set = app.add_subcommand("set", "Write one field, by the editor's rules");
   addPath(*commands.set, arguments.path);
   addFieldArguments(*commands.set, arguments);
-  commands.set->add_option("VALUE", arguments.value,
-                           "A number; a decimal file offset (references); a name or number (lists); "
-                           "names or numbers separated by commas, or none (houses, structures)")
+  commands.set
+      ->add_option("VALUE", arguments.value,
+                   "A number; a decimal file offset (references); a name or number (lists); "
+                   "names or numbers separated by commas, or none (houses, structures)")
       ->required()
       ->type_name("");
-  commands.set->footer(
-      "Exit status: 0 written; 1 refused (the editor's message), nothing written; 2 a file operation "
-      "failed, the file is as it was.");
+  commands.set->footer("Exit status: 0 written; 1 refused (the editor's message), nothing written; 2 a file operation "
+                       "failed, the file is as it was.");
 
   commands.import = app.add_subcommand("import", "Write the cells of a table from dump --format csv, all or none");
   commands.import->add_option("CSV", arguments.csv, "The table (as dump writes it, or a spreadsheet saves it), or -")
@@ -228,12 +224,11 @@ Commands defineCommands(CLI::App& app, Arguments& arguments) {
   commands.check->add_option("--format", arguments.format, "text (default) or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "json"}));
-  commands.check->footer(
-      "References that lead outside the file or to no text, choices and bits without a name, unit "
-      "numbers past the table, record names holding control bytes: a line each.\n"
-      "Exit status: 0 none found, 1 some found, 2 trouble.");
-  for (CLI::App* command : {commands.dump, commands.diff, commands.apply, commands.get, commands.set,
-                            commands.import, commands.check}) {
+  commands.check->footer("References that lead outside the file or to no text, choices and bits without a name, unit "
+                         "numbers past the table, record names holding control bytes: a line each.\n"
+                         "Exit status: 0 none found, 1 some found, 2 trouble.");
+  for (CLI::App* command :
+       {commands.dump, commands.diff, commands.apply, commands.get, commands.set, commands.import, commands.check}) {
     command->group("Commands");
   }
   // Set last: the commands made before take no copy of it.
@@ -281,8 +276,7 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
     return commands.check->parsed() ? exitCheckTrouble : exitCommandRefused;
   }
   if (commands.check->parsed()) {
-    return runCheck({target, arguments.format == "json" ? CheckFormat::json : CheckFormat::text}, files, out,
-                    errors);
+    return runCheck({target, arguments.format == "json" ? CheckFormat::json : CheckFormat::text}, files, out, errors);
   }
   if (commands.import->parsed()) {
     return runImport({arguments.csv, target, arguments.dryRun}, files, in, out, errors);
@@ -296,8 +290,8 @@ int runCommand(const Commands& commands, const Arguments& arguments, CommandFile
     return runDump(options, files, out, errors);
   }
   if (commands.apply->parsed()) {
-    return runApply({arguments.patches, target, arguments.dryRun, arguments.force, arguments.reverse}, files, in,
-                    out, errors);
+    return runApply({arguments.patches, target, arguments.dryRun, arguments.force, arguments.reverse}, files, in, out,
+                    errors);
   }
   if (commands.get->parsed()) {
     return runGet({target, arguments.sectionName, arguments.record, arguments.field, arguments.valueForm}, files, out,

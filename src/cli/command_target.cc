@@ -33,10 +33,11 @@ bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path,
   return true;
 }
 
-TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files,
-                                TargetFile& target, std::ostream& errors) {
+TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files, TargetFile& target,
+                                std::ostream& errors) {
   const bool writing = access == TargetAccess::write;
-  if (const std::optional<OpenFailure> failure = target.openTarget(writing ? files.writing : files.reading, path.name)) {
+  if (const std::optional<OpenFailure> failure =
+          target.openTarget(writing ? files.writing : files.reading, path.name)) {
     errors << failure->report(path.name) << '\n';
     return TargetOpening::refused;
   }

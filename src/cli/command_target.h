@@ -59,8 +59,8 @@ enum class TargetOpening {
 // value the command reads then comes from that one read. When it is refused
 // or fails, the reason is on `errors`, naming the file (a writer's ends with
 // "nothing written").
-TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files,
-                                TargetFile& target, std::ostream& errors);
+TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files, TargetFile& target,
+                                std::ostream& errors);
 // The command's exit status for an open that did not succeed.
 inline int exitStatusOf(TargetOpening opening) {
   return opening == TargetOpening::refused ? exitCommandRefused : exitCommandFailed;

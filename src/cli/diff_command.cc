@@ -87,7 +87,8 @@ std::vector<TextNote> differingTexts(const OldTexts& old, TargetFile& after) {
     if (report.text == old.texts[i]) continue;
     const int32_t offset = refToOffset(after.readRefAt(report.offset));
     if (!offsets.insert(offset).second) continue;
-    notes.push_back({fields[i], offset, old.recordNames[fields[i].section][fields[i].record], old.texts[i], report.text});
+    notes.push_back(
+        {fields[i], offset, old.recordNames[fields[i].section][fields[i].record], old.texts[i], report.text});
   }
   return notes;
 }

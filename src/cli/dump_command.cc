@@ -40,8 +40,8 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
     const SectionDef& def = sectionTable[section];
     text += '\n' + sectionHeading(section) + '\n';
     for (int32_t record = 0; record < def.recordCount; ++record) {
-      text += '\n' + sectionName(section) + ' ' + std::to_string(record) + " \"" +
-              recordName(target, section, record) + "\"\n";
+      text += '\n' + sectionName(section) + ' ' + std::to_string(record) + " \"" + recordName(target, section, record) +
+              "\"\n";
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldReport report = readFieldReport(target, {section, record, field}, choices);
         text.append(field < 10 ? 3 : 2, ' ');
@@ -87,8 +87,8 @@ std::string jsonValue(const FieldValue& value) {
 
 std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t size) {
   const ValueChoices choices = commandChoices(target);
-  std::string text = "{\n  \"file\": " + jsonString(options.target.name.view()) + ",\n  \"size\": " +
-                     std::to_string(size) + ",\n  \"sections\": [";
+  std::string text = "{\n  \"file\": " + jsonString(options.target.name.view()) +
+                     ",\n  \"size\": " + std::to_string(size) + ",\n  \"sections\": [";
   text.reserve(2 * outputReserve);
   bool firstSection = true;
   for (int32_t section : chosenSections(options)) {

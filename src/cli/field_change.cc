@@ -12,8 +12,8 @@ std::string changeName(const FieldChange& change) {
 std::string changeLine(const ListedChange& listed) {
   const FieldChange& change = listed.change;
   std::string line = sectionName(change.address.section) + ' ' + std::to_string(change.address.record) + " \"" +
-                     listed.recordName + "\" " + fieldName(change.address.section, change.address.field) + ": " + listed.oldText +
-                     " -> " + listed.newText;
+                     listed.recordName + "\" " + fieldName(change.address.section, change.address.field) + ": " +
+                     listed.oldText + " -> " + listed.newText;
   if (listed.oldText == listed.newText) {
     line += " (" + hexBytes(change.before(), true) + " -> " + hexBytes(change.after(), true) + ')';
   }
@@ -28,8 +28,7 @@ std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldC
   TargetFile after = target.withRunsLaidOver(runs);
   for (const FieldChange& change : changes) {
     listed.push_back({change, recordName(before, change.address.section, change.address.record),
-                      readFieldReport(before, change.address).text,
-                      readFieldReport(after, change.address).text});
+                      readFieldReport(before, change.address).text, readFieldReport(after, change.address).text});
   }
   return listed;
 }

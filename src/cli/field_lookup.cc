@@ -27,8 +27,8 @@ std::string numberList(const std::vector<NamedValue>& candidates) {
 
 // Picks `word` among `names`; on a refusal says what of the section could
 // not be found.
-bool pick(const std::vector<NamedValue>& names, std::string_view word, std::string_view what,
-          std::string_view section, int32_t& value, std::string& error) {
+bool pick(const std::vector<NamedValue>& names, std::string_view word, std::string_view what, std::string_view section,
+          int32_t& value, std::string& error) {
   ValueInput found = findNamed(names, word, value);
   if (found.refusal == InputRefusal::none) return true;
   if (found.refusal == InputRefusal::ambiguousName) {

@@ -76,7 +76,8 @@ bool readHeader(const CsvRow& header, TableLayout& layout, std::vector<std::stri
     }
   }
   for (const auto& [column, slot] : columns) {
-    if (!seen.contains(slot)) problems.push_back("row 1: the column " + quoted(column) + " of the " + dump + " is missing");
+    if (!seen.contains(slot))
+      problems.push_back("row 1: the column " + quoted(column) + " of the " + dump + " is missing");
   }
   return problems.empty();
 }
@@ -126,8 +127,8 @@ class TableImport {
       }
     }
     if (const auto [seen, inserted] = rows_.emplace(*record, row.number); !inserted) {
-      problems_.push_back(at + ": record " + std::to_string(*record) + " again (row " +
-                          std::to_string(seen->second) + " has it)");
+      problems_.push_back(at + ": record " + std::to_string(*record) + " again (row " + std::to_string(seen->second) +
+                          " has it)");
       return;
     }
     for (size_t i = 0; i < row.cells.size(); ++i) {

@@ -234,8 +234,7 @@ PatchReading readPatch(std::string_view text) {
   const ParsedPatch parsed = parsePatch(text);
   if (!parsed.syntaxError.empty()) return document("not JSON: " + parsed.syntaxError);
   if (parsed.tooDeep) {
-    return document("not a patch: lists and objects nested more than " + std::to_string(patchDepthLimit) +
-                    " deep");
+    return document("not a patch: lists and objects nested more than " + std::to_string(patchDepthLimit) + " deep");
   }
   if (parsed.rootKind != JsonValue::Kind::object) return document("not a patch: not a JSON object");
   const JsonValue& version = parsed.version;

@@ -42,5 +42,4 @@ std::string refusalText(const ValueInput& input, FieldType type, const ValueChoi
   }
 }
 
-
 }  // namespace tabulith

@@ -20,18 +20,34 @@ constexpr int pasteStart = 200;
 // shifted (CSI) and control (SS3) arrows in lower case, Shift-Tab.
 std::optional<uint8_t> letterKey(uint8_t final) {
   switch (final) {
-    case 'A': case 'a': return keyUp;
-    case 'B': case 'b': return keyDown;
-    case 'C': case 'c': return keyRight;
-    case 'D': case 'd': return keyLeft;
-    case 'H': return keyHome;
-    case 'F': return keyEnd;
-    case 'P': return keyF1;
-    case 'Q': return static_cast<uint8_t>(keyF1 + 1);
-    case 'R': return static_cast<uint8_t>(keyF1 + 2);
-    case 'S': return static_cast<uint8_t>(keyF1 + 3);
-    case 'Z': return keyShiftTab;
-    default: return std::nullopt;
+    case 'A':
+    case 'a':
+      return keyUp;
+    case 'B':
+    case 'b':
+      return keyDown;
+    case 'C':
+    case 'c':
+      return keyRight;
+    case 'D':
+    case 'd':
+      return keyLeft;
+    case 'H':
+      return keyHome;
+    case 'F':
+      return keyEnd;
+    case 'P':
+      return keyF1;
+    case 'Q':
+      return static_cast<uint8_t>(keyF1 + 1);
+    case 'R':
+      return static_cast<uint8_t>(keyF1 + 2);
+    case 'S':
+      return static_cast<uint8_t>(keyF1 + 3);
+    case 'Z':
+      return keyShiftTab;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -40,19 +56,38 @@ std::optional<uint8_t> letterKey(uint8_t final) {
 // Linux console, screen and tmux, 7 and 8 those of rxvt.
 std::optional<uint8_t> numberedKey(int n) {
   switch (n) {
-    case 1: case 7: return keyHome;
-    case 2: return keyInsert;
-    case 3: return keyDelete;
-    case 4: case 8: return keyEnd;
-    case 5: return keyPageUp;
-    case 6: return keyPageDown;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return keyHome;
+    case 2:
+      return keyInsert;
+    case 3:
+      return keyDelete;
+    case 4:
+    case 8:
+      return keyEnd;
+    case 5:
+      return keyPageUp;
+    case 6:
+      return keyPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return static_cast<uint8_t>(keyF1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<uint8_t>(keyF6 + (n - 17));
-    case 23: return keyF11;
-    case 24: return keyF12;
-    default: return std::nullopt;
+    case 23:
+      return keyF11;
+    case 24:
+      return keyF12;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -60,15 +95,24 @@ std::optional<uint8_t> numberedKey(int n) {
 std::optional<uint8_t> keypadCharacter(uint8_t final) {
   if (final >= 'p' && final <= 'y') return static_cast<uint8_t>('0' + (final - 'p'));
   switch (final) {
-    case 'M': return uint8_t{13};
-    case 'X': return uint8_t{'='};
-    case 'j': return uint8_t{'*'};
-    case 'k': return uint8_t{'+'};
-    case 'l': return uint8_t{','};
-    case 'm': return uint8_t{'-'};
-    case 'n': return uint8_t{'.'};
-    case 'o': return uint8_t{'/'};
-    default: return std::nullopt;
+    case 'M':
+      return uint8_t{13};
+    case 'X':
+      return uint8_t{'='};
+    case 'j':
+      return uint8_t{'*'};
+    case 'k':
+      return uint8_t{'+'};
+    case 'l':
+      return uint8_t{','};
+    case 'm':
+      return uint8_t{'-'};
+    case 'n':
+      return uint8_t{'.'};
+    case 'o':
+      return uint8_t{'/'};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -99,16 +143,30 @@ uint8_t KeyDecoder::nextKey() {
 
 void KeyDecoder::feed(uint8_t byte) {
   switch (state_) {
-    case State::ground: feedGround(byte); break;
-    case State::escape: feedEscape(byte); break;
-    case State::csi: feedCsi(byte); break;
-    case State::ss3: feedSs3(byte); break;
-    case State::linuxFunction: feedLinuxFunction(byte); break;
+    case State::ground:
+      feedGround(byte);
+      break;
+    case State::escape:
+      feedEscape(byte);
+      break;
+    case State::csi:
+      feedCsi(byte);
+      break;
+    case State::ss3:
+      feedSs3(byte);
+      break;
+    case State::linuxFunction:
+      feedLinuxFunction(byte);
+      break;
     case State::mouse:
       if (--mouseBytesLeft_ == 0) state_ = State::ground;
       break;
-    case State::paste: feedPaste(byte); break;
-    case State::utf8: feedUtf8(byte); break;
+    case State::paste:
+      feedPaste(byte);
+      break;
+    case State::utf8:
+      feedUtf8(byte);
+      break;
   }
 }
 

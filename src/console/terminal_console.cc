@@ -23,9 +23,8 @@ constexpr uint8_t ctrlZ = 26;
 // ones (SIGRTMIN to SIGRTMAX, known only at run time). SIGKILL cannot be
 // caught, and SIGXFSZ is ignored instead.
 constexpr int endingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGVTALRM,
-    SIGPROF, SIGIO,   SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -94,9 +93,7 @@ void unblock(int signal) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-bool isFault(int signal) {
-  return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
-}
+bool isFault(int signal) { return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE; }
 
 void onEndingSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
@@ -156,8 +153,8 @@ std::string TerminalConsole::whyUnusable(int inFd, int outFd) {
   winsize size{};
   if (::ioctl(outFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0 &&
       (size.ws_col < TerminalOutput::minimumColumns || size.ws_row < TerminalOutput::minimumRows)) {
-    return "tabulith: the terminal is " + std::to_string(size.ws_col) + "x" +
-           std::to_string(size.ws_row) + "; it must be at least 80 columns by 24 rows";
+    return "tabulith: the terminal is " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
+           "; it must be at least 80 columns by 24 rows";
   }
   return {};
 }
@@ -166,8 +163,7 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, const TerminalProfile& pro
     : inFd_(inFd), outFd_(outFd), output_(profile) {
   haveSavedModes_ = ::tcgetattr(inFd_, &savedModes_) == 0;
   termios raw = savedModes_;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
@@ -328,8 +324,8 @@ uint8_t TerminalConsole::readKey() {
     // Only the rest of a sequence is waited for with a time limit; a new
     // key is waited for in read() itself, one system call fewer per key.
     if (decoder_.incomplete()) {
-      const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - lastInput_);
+      const auto quiet =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastInput_);
       // A quiet longer than the wait counts as the wait.
       const int quietMs = static_cast<int>(std::min<int64_t>(quiet.count(), decoder_.waitMs()));
       decoder_.pause(quietMs);

@@ -70,8 +70,7 @@ int csiLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
 }  // namespace
 
 TerminalOutput::TerminalOutput(const TerminalProfile& profile) : profile_(profile) {
-  longestGlyph_ =
-      GlyphSet::longestGlyph + std::max(profile_.lineDrawingOn.size(), profile_.lineDrawingOff.size());
+  longestGlyph_ = GlyphSet::longestGlyph + std::max(profile_.lineDrawingOn.size(), profile_.lineDrawingOff.size());
 }
 
 void TerminalOutput::setWindow(int columns, int rows) {
@@ -349,10 +348,11 @@ void TerminalOutput::clearWindow(ByteSink& out) {
 
 void TerminalOutput::showNotice(ByteSink& out) {
   clearWindow(out);
-  std::string notice = "Tabulith needs 80x24; the window is " + std::to_string(windowColumns_) + "x" +
-                       std::to_string(windowRows_);
+  std::string notice =
+      "Tabulith needs 80x24; the window is " + std::to_string(windowColumns_) + "x" + std::to_string(windowRows_);
   // Never up to the window's last column, where a terminal may wrap.
-  if (static_cast<int>(notice.size()) >= windowColumns_) notice.resize(static_cast<size_t>(windowColumns_ > 1 ? windowColumns_ - 1 : 0));
+  if (static_cast<int>(notice.size()) >= windowColumns_)
+    notice.resize(static_cast<size_t>(windowColumns_ > 1 ? windowColumns_ - 1 : 0));
   appendCup(out, 1, 1);
   out.append(notice);
   noticeShown_ = true;

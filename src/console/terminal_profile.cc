@@ -49,9 +49,7 @@ bool isEcma48(const std::string& pattern, int parameter, char final) {
   return expanded(pattern, parameter) == std::string("\x1b[12") + final;
 }
 
-bool contains(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 // A terminal type for a message: environment text, shown only as
 // printable ASCII and not at any length.
@@ -72,8 +70,7 @@ std::optional<TerminalProfile> TerminalProfile::fromEnvironment(std::string& why
   return fromTerminfo(term, environmentLocaleIsUtf8(), why);
 }
 
-std::optional<TerminalProfile> TerminalProfile::fromTerminfo(const std::string& term, bool utf8,
-                                                             std::string& why) {
+std::optional<TerminalProfile> TerminalProfile::fromTerminfo(const std::string& term, bool utf8, std::string& why) {
   int error = 0;
   if (::setupterm(term.c_str(), -1, &error) != 0) {
     why = "tabulith: the terminal type \"" + shown(term) + "\" (TERM) is not in the terminfo database";
@@ -86,7 +83,8 @@ std::optional<TerminalProfile> TerminalProfile::fromTerminfo(const std::string& 
   profile.cursorForward = isEcma48(capability("cuf"), 12, 'C');
   profile.cursorBack = isEcma48(capability("cub"), 12, 'D');
   profile.eraseCharacters = isEcma48(capability("ech"), 12, 'X');
-  profile.index = capability("ri") == "\x1b" "M";
+  profile.index = capability("ri") == "\x1b"
+                                      "M";
   const bool ecma48Cup = expanded(cup, 11, 22) == "\x1b[12;23H";
   if (!ecma48Cup) profile.cursorAddressTemplate = cup;
 

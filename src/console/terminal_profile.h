@@ -34,14 +34,14 @@ struct TerminalProfile {
   std::string cursorAddressTemplate;
 
   // Sequences sent as they are; an empty one is missing.
-  std::string eraseLine = "\x1b[K";            // el
-  std::string eraseBelow = "\x1b[J";           // ed
-  std::string clearScreen = "\x1b[H\x1b[2J";   // clear: home and erase all
-  std::string hideCursor = "\x1b[?25l";        // civis
-  std::string showCursor = "\x1b[?25h";        // cnorm's DECTCEM
-  std::string attributesOff = "\x1b[0m";       // sgr0's SGR 0
-  std::string pasteModeOn = "\x1b[?2004h";     // bracketed paste (BE)
-  std::string pasteModeOff = "\x1b[?2004l";    // (BD)
+  std::string eraseLine = "\x1b[K";           // el
+  std::string eraseBelow = "\x1b[J";          // ed
+  std::string clearScreen = "\x1b[H\x1b[2J";  // clear: home and erase all
+  std::string hideCursor = "\x1b[?25l";       // civis
+  std::string showCursor = "\x1b[?25h";       // cnorm's DECTCEM
+  std::string attributesOff = "\x1b[0m";      // sgr0's SGR 0
+  std::string pasteModeOn = "\x1b[?2004h";    // bracketed paste (BE)
+  std::string pasteModeOff = "\x1b[?2004l";   // (BD)
   // The line-drawing set (smacs, rmacs, and enacs, sent once to make the
   // set available); used only where `glyphs` has line-drawing characters.
   std::string lineDrawingOn;
@@ -56,8 +56,7 @@ struct TerminalProfile {
   // cannot place the cursor (dumb).
   static std::optional<TerminalProfile> fromEnvironment(std::string& why);
   // The same for terminal type `term`, in UTF-8 or not.
-  static std::optional<TerminalProfile> fromTerminfo(const std::string& term, bool utf8,
-                                                     std::string& why);
+  static std::optional<TerminalProfile> fromTerminfo(const std::string& term, bool utf8, std::string& why);
 
   // The bytes that put the cursor at (column, row), 1-based, from
   // cursorAddressTemplate; only for a profile that has one.

@@ -33,9 +33,7 @@ void VirtualScreen::endLine() {
   nextRow();
 }
 
-void VirtualScreen::clearToLineEnd() {
-  store(index(cursorColumn_, cursorRow_), blank, columns - cursorColumn_ + 1);
-}
+void VirtualScreen::clearToLineEnd() { store(index(cursorColumn_, cursorRow_), blank, columns - cursorColumn_ + 1); }
 
 CellBits VirtualScreen::touchedCells() const {
   CellBits cells = forced_;

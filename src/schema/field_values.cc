@@ -52,17 +52,16 @@ ReferenceFields referenceFields() {
 }  // namespace
 
 TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
-  TargetFile::JoinedReads joined =
-      target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
+  TargetFile::JoinedReads joined = target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
   if (!joined.opened()) return joined;
   // Every reference of both tables, read from the window just filled.
   static const ReferenceFields fields = referenceFields();
   std::array<int32_t, textReferenceSlots> offsets{};
   for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(target.readRefAt(fields.offsets[i]));
   const size_t count = fields.count;
-  const std::vector<FileSpan> spans = gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit,
-                                                     target.windowRoom(),
-                                                     static_cast<size_t>(target.windowSpansLeft()), textGap);
+  const std::vector<FileSpan> spans =
+      gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit, target.windowRoom(),
+                      static_cast<size_t>(target.windowSpansLeft()), textGap);
   for (const FileSpan& span : spans) {
     target.joinMoreReads(span.offset, span.length);
   }
@@ -92,9 +91,7 @@ Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, Fiel
   return Text();
 }
 
-int32_t readFieldByte(TargetFile& target, FieldAddress address) {
-  return target.readByteAt(fieldFileOffset(address));
-}
+int32_t readFieldByte(TargetFile& target, FieldAddress address) { return target.readByteAt(fieldFileOffset(address)); }
 
 int32_t readFieldWord(TargetFile& target, FieldAddress address) {
   uint8_t bytes[2];

@@ -171,9 +171,7 @@ int32_t leadingFieldsSize(int32_t section, int32_t count) {
   return leadingSizes[section][std::min(count, catalogSlots)];
 }
 
-int32_t recordSize(int32_t section) {
-  return leadingFieldsSize(section, sectionTable[section].fieldCount);
-}
+int32_t recordSize(int32_t section) { return leadingFieldsSize(section, sectionTable[section].fieldCount); }
 
 int32_t tablesBegin() { return std::min(sectionTable[0].baseOffset, sectionTable[1].baseOffset); }
 

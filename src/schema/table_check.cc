@@ -19,8 +19,8 @@ constexpr int32_t textChunk = 4096;
 
 bool isControlByte(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
-void add(std::vector<TableFinding>& findings, FieldAddress address, FindingKind kind, int64_t number,
-         int64_t limit = 0, uint32_t bits = 0) {
+void add(std::vector<TableFinding>& findings, FieldAddress address, FindingKind kind, int64_t number, int64_t limit = 0,
+         uint32_t bits = 0) {
   findings.push_back({address, kind, number, limit, bits});
 }
 

@@ -14,14 +14,14 @@ namespace tabulith {
 // hold control bytes.
 
 enum class FindingKind : uint8_t {
-  referenceBeforeFile,   // a reference leads below offset 0: `number` is the offset
-  referenceToStart,      // a reference that is not null leads to offset 0, which shows as <invalid ref>
-  referencePastEnd,      // leads to `number`, at or past the end of the file (`limit` bytes)
-  unterminatedText,      // leads to `number`, and no zero byte ends a text there before the end of the file
-  unnamedChoice,         // a single choice's number `number` has no name (names 0 to `limit` - 1)
-  unitPastTable,         // a unit choice's number `number` is past the Units table (`limit` records), not None
-  unnamedBits,           // set bits (`bits`) that no house or structure stands for (`limit` are named)
-  controlBytesInName,    // the record's name holds control byte `number` at character `limit` (from 0)
+  referenceBeforeFile,  // a reference leads below offset 0: `number` is the offset
+  referenceToStart,     // a reference that is not null leads to offset 0, which shows as <invalid ref>
+  referencePastEnd,     // leads to `number`, at or past the end of the file (`limit` bytes)
+  unterminatedText,     // leads to `number`, and no zero byte ends a text there before the end of the file
+  unnamedChoice,        // a single choice's number `number` has no name (names 0 to `limit` - 1)
+  unitPastTable,        // a unit choice's number `number` is past the Units table (`limit` records), not None
+  unnamedBits,          // set bits (`bits`) that no house or structure stands for (`limit` are named)
+  controlBytesInName,   // the record's name holds control byte `number` at character `limit` (from 0)
 };
 
 struct TableFinding {

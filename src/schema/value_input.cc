@@ -187,7 +187,8 @@ ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<cons
       if (checked.refusal != InputRefusal::none) return checked;
       // The number's low bytes, as many as the field has, low byte first.
       const auto bits = static_cast<uint32_t>(number);
-      for (int32_t i = 0; i < info.size; ++i) input.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+      for (int32_t i = 0; i < info.size; ++i)
+        input.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
       return input;
     }
     case FieldEditor::referenceEntry: {
@@ -203,7 +204,8 @@ ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<cons
       int32_t value = 0;
       ValueInput picked = findNamed(choiceNames(type, choices), text, value);
       // A number that no name stands for is the field's own: kept, not picked.
-      if (picked.refusal == InputRefusal::notListed && listNumber(trimmed(text)) == int64_t{input.bytes[0]}) return input;
+      if (picked.refusal == InputRefusal::notListed && listNumber(trimmed(text)) == int64_t{input.bytes[0]})
+        return input;
       if (picked.refusal != InputRefusal::none) return picked;
       input.bytes[0] = static_cast<uint8_t>(value);
       return input;
@@ -213,15 +215,15 @@ ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<cons
       for (size_t bit = 0; bit < static_cast<size_t>(info.size) * 8; ++bit) {
         if ((input.bytes[bit / 8] >> (bit % 8)) & 1) held.set(bit);
       }
-      ValueInput picked =
-          pickFlags(choiceNames(type, choices), text, held, static_cast<size_t>(info.flagCount), flags);
+      ValueInput picked = pickFlags(choiceNames(type, choices), text, held, static_cast<size_t>(info.flagCount), flags);
       if (picked.refusal != InputRefusal::none) return picked;
       for (size_t j = 0; j < static_cast<size_t>(info.size); ++j) {
         uint8_t byte = 0;
         for (size_t k = 0; k < 8; ++k) {
           const size_t flag = j * 8 + k;
           const bool named = flag < static_cast<size_t>(info.flagCount);
-          if (named ? flags.test(flag) : ((input.bytes[j] >> k) & 1) != 0) byte = static_cast<uint8_t>(byte | (1u << k));
+          if (named ? flags.test(flag) : ((input.bytes[j] >> k) & 1) != 0)
+            byte = static_cast<uint8_t>(byte | (1u << k));
         }
         input.bytes[j] = byte;
       }

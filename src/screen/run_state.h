@@ -29,8 +29,8 @@ struct NumberEntry {
   };
   Stage stage = Stage::typing;
   NumberRange range;
-  Text oldValue;  // what follows "Old value : "
-  Text typed;     // on the entry line
+  Text oldValue;                            // what follows "Old value : "
+  Text typed;                               // on the entry line
   RangeCheck refusal = RangeCheck::inside;  // why a refused number was refused
   // A reference's preview: the reference of the offset typed, the offset it
   // reaches (-1 past the end of the file) and the text there.

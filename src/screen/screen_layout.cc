@@ -49,10 +49,12 @@ constexpr auto listBackgrounds = [] {
       for (int32_t r = 0; r < layout.height; ++r) {
         const Text& text = r == 0 ? rows.top : r == layout.height - 1 ? rows.bottom : rows.middle;
         auto& row = cells[static_cast<size_t>(layout.top + r - workAreaFirstRow)];
-        for (int32_t c = 0; c < text.length(); ++c) row[static_cast<size_t>(layout.left - 1 + c)] = static_cast<char>(text[c]);
+        for (int32_t c = 0; c < text.length(); ++c)
+          row[static_cast<size_t>(layout.left - 1 + c)] = static_cast<char>(text[c]);
       }
     }
-    for (size_t r = 0; r < cells.size(); ++r) backgrounds[focused][r] = Text(std::string_view(cells[r].data(), cells[r].size()));
+    for (size_t r = 0; r < cells.size(); ++r)
+      backgrounds[focused][r] = Text(std::string_view(cells[r].data(), cells[r].size()));
   }
   return backgrounds;
 }();

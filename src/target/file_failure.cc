@@ -35,8 +35,8 @@ std::string undoLine(const FileFailure::Undo& undo, const std::string& file) {
   const int64_t to = undo.offset + static_cast<int64_t>(undo.length) - 1;
   const std::string subject = "tabulith: " + file + ":";
   if (undo.done()) return subject + " nothing changed: the old bytes were written back";
-  const std::string failed = std::string(operationName(*undo.failedOperation)) + " failed: " +
-                             std::strerror(undo.failedError);
+  const std::string failed =
+      std::string(operationName(*undo.failedOperation)) + " failed: " + std::strerror(undo.failedError);
   if (*undo.failedOperation == FileOperation::sync) {
     return subject + " the old bytes were written back but not synced (" + failed +
            "): it reads as it was, but on the disk " + offsets(undo.offset, to) + " may hold the new bytes";
@@ -81,8 +81,7 @@ std::string FileFailure::report(std::string_view shownName) const {
     if (change != FileChange::resized) {
       moved = true;
       text += "\ntabulith: the write went to the file that had the name, ";
-      text += undo->fileNowAt.empty() ? std::string("which no name reaches now")
-                                      : "now at " + escaped(undo->fileNowAt);
+      text += undo->fileNowAt.empty() ? std::string("which no name reaches now") : "now at " + escaped(undo->fileNowAt);
       text += "; " + file + " was not written";
     }
   } else {

@@ -30,14 +30,16 @@ bool FileSnapshot::read(int64_t offset, uint8_t* buffer, size_t count) const {
   if (wholeSize_ && offset >= 0) {
     // The whole file is the first span; past its end there is nothing.
     const auto size = static_cast<int64_t>(spans_[0].length);
-    const size_t inside = offset >= size ? 0 : static_cast<size_t>(std::min<int64_t>(size - offset, static_cast<int64_t>(count)));
+    const size_t inside =
+        offset >= size ? 0 : static_cast<size_t>(std::min<int64_t>(size - offset, static_cast<int64_t>(count)));
     if (inside > 0) std::memcpy(buffer, buffer_.data() + offset, inside);
     std::memset(buffer + inside, 0, count - inside);
     return true;
   }
   for (int i = 0; i < spanCount_; ++i) {
     const Span& span = spans_[static_cast<size_t>(i)];
-    if (offset >= span.offset && offset + static_cast<int64_t>(count) <= span.offset + static_cast<int64_t>(span.length)) {
+    if (offset >= span.offset &&
+        offset + static_cast<int64_t>(count) <= span.offset + static_cast<int64_t>(span.length)) {
       std::memcpy(buffer, buffer_.data() + span.start + (offset - span.offset), count);
       return true;
     }

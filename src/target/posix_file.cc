@@ -217,8 +217,7 @@ OpenResult PosixFileOpener::open(const Text& name) {
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return refused(OpenRefusal::otherError, errno);
 
-  const int directory =
-      directoryFd_ == AT_FDCWD ? AT_FDCWD : ::fcntl(directoryFd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int directory = directoryFd_ == AT_FDCWD ? AT_FDCWD : ::fcntl(directoryFd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (directory == -1) return refused(OpenRefusal::otherError, errno);
   OpenResult result;
   result.file = std::make_unique<PosixFile>(fd.release(), directory, std::move(path), st);

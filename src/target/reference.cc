@@ -12,15 +12,13 @@ bool isNull(Reference ref) { return ref == nullReference; }
 
 }  // namespace
 
-int32_t refToOffset(Reference ref) {
-  return static_cast<int32_t>(storedValue(ref) - storedValue(referenceBase));
-}
+int32_t refToOffset(Reference ref) { return static_cast<int32_t>(storedValue(ref) - storedValue(referenceBase)); }
 
 Reference offsetToRef(int32_t offset) {
   if (offset == 0) return nullReference;
   uint32_t s = static_cast<uint32_t>(offset) + referenceBaseLow;
-  return Reference{{referenceBase.b[0], static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 8),
-                    static_cast<uint8_t>(s)}};
+  return Reference{
+      {referenceBase.b[0], static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)}};
 }
 
 int32_t checkedRefOffset(TargetFile& target, Reference ref) {

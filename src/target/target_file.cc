@@ -43,14 +43,16 @@ TargetFile::JoinedReads TargetFile::joinReads(int32_t offset, size_t count) {
 
 bool TargetFile::joinMoreReads(int32_t offset, size_t count) {
   if (snapshot_.empty() || failure_ || !file_ || !snapshot_.fits(count)) return false;
-  if (int error = snapshot_.add(*file_, offset, count)) return fail(FileFailure::ofCall(FileOperation::read, offset, error));
+  if (int error = snapshot_.add(*file_, offset, count))
+    return fail(FileFailure::ofCall(FileOperation::read, offset, error));
   return true;
 }
 
 bool TargetFile::readWholeFile(bool lock) {
   if (failure_ || !file_) return false;
   if (lock) {
-    if (int error = file_->lockRange(RangeLock::read, 0, 0)) return fail(FileFailure::ofCall(FileOperation::lock, 0, error));
+    if (int error = file_->lockRange(RangeLock::read, 0, 0))
+      return fail(FileFailure::ofCall(FileOperation::lock, 0, error));
   }
   int64_t size = 0;
   if (int error = file_->size(size)) return fail(FileFailure::ofCall(FileOperation::size, -1, error));
@@ -59,7 +61,8 @@ bool TargetFile::readWholeFile(bool lock) {
   if (int error = snapshot_.add(*file_, 0, count)) return fail(FileFailure::ofCall(FileOperation::read, 0, error));
   if (count == static_cast<size_t>(size)) snapshot_.holdsWholeFile(size);
   if (lock) {
-    if (int error = file_->lockRange(RangeLock::none, 0, 0)) return fail(FileFailure::ofCall(FileOperation::unlock, 0, error));
+    if (int error = file_->lockRange(RangeLock::none, 0, 0))
+      return fail(FileFailure::ofCall(FileOperation::unlock, 0, error));
   }
   return true;
 }
@@ -95,9 +98,11 @@ bool TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count
   std::vector<uint8_t> old(count);
   if (!snapshot_.read(offset, old.data(), count)) {
     size_t got = 0;
-    if (int error = file_->readAt(offset, old.data(), count, got)) return fail(FileFailure::ofCall(FileOperation::read, offset, error));
+    if (int error = file_->readAt(offset, old.data(), count, got))
+      return fail(FileFailure::ofCall(FileOperation::read, offset, error));
   }
-  if (int error = file_->lockRange(RangeLock::write, offset, count)) return fail(FileFailure::ofCall(FileOperation::lock, offset, error));
+  if (int error = file_->lockRange(RangeLock::write, offset, count))
+    return fail(FileFailure::ofCall(FileOperation::lock, offset, error));
   FileChange change = FileChange::none;
   if (int error = file_->checkName(change)) return fail(FileFailure::ofCall(FileOperation::nameCheck, -1, error));
   if (change != FileChange::none) return fail(FileFailure::ofChange(offset, change));
@@ -122,8 +127,7 @@ bool TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count
   return true;
 }
 
-bool TargetFile::failAfterWrite(FileFailure failure, int64_t offset, const uint8_t* old, size_t length,
-                                size_t count) {
+bool TargetFile::failAfterWrite(FileFailure failure, int64_t offset, const uint8_t* old, size_t length, size_t count) {
   if (failure.change == FileChange::resized) {
     // Cut shorter by another program: what it cut away holds nothing of
     // this write, and writing there would lengthen the file again.

@@ -13,8 +13,8 @@ struct Group {
 
 }  // namespace
 
-std::vector<FileSpan> gatherTextSpans(std::span<const int32_t> offsets, size_t textLength, size_t room,
-                                      size_t maxSpans, int32_t maxGap) {
+std::vector<FileSpan> gatherTextSpans(std::span<const int32_t> offsets, size_t textLength, size_t room, size_t maxSpans,
+                                      int32_t maxGap) {
   // Texts close together, as a game file keeps them, fit one span whatever
   // their gaps: that is found without sorting.
   int32_t lowest = 0;

@@ -22,7 +22,7 @@ struct FileSpan {
 // the texts fall into more groups than that, the groups holding the most
 // texts are kept and the others are left to be read one by one. The spans
 // come in file order.
-std::vector<FileSpan> gatherTextSpans(std::span<const int32_t> offsets, size_t textLength, size_t room,
-                                      size_t maxSpans, int32_t maxGap);
+std::vector<FileSpan> gatherTextSpans(std::span<const int32_t> offsets, size_t textLength, size_t room, size_t maxSpans,
+                                      int32_t maxGap);
 
 }  // namespace tabulith

@@ -24,9 +24,9 @@ void check(bool ok, const char* what) {
 // letters and digits, F1 to F12 and the cursor and editing keys.
 bool isScanCode(uint8_t code) {
   return code == 3 || code == 15 || (code >= 16 && code <= 25) || (code >= 30 && code <= 38) ||
-         (code >= 44 && code <= 50) || (code >= 59 && code <= 68) || code == 71 || code == 72 ||
-         code == 73 || code == 75 || code == 77 || (code >= 79 && code <= 83) ||
-         (code >= 120 && code <= 129) || code == 133 || code == 134;
+         (code >= 44 && code <= 50) || (code >= 59 && code <= 68) || code == 71 || code == 72 || code == 73 ||
+         code == 75 || code == 77 || (code >= 79 && code <= 83) || (code >= 120 && code <= 129) || code == 133 ||
+         code == 134;
 }
 
 // Takes out what one step decoded; returns how many codes that was. One

@@ -18,14 +18,14 @@ namespace {
 
 // The record names of the demo file, by record number.
 const std::vector<std::string> unitNames = {
-    "Sandrunner",   "Dune Skiff",   "Dust Crawler", "Spice Hauler",  "Ridge Walker", "Storm Lancer", "Gravel Tank",
-    "Mirage Scout", "Thumper Rig",  "Basalt Tank",  "Wind Glider",   "Ember Mortar", "Sietch Guard", "Dune Ranger",
-    "Sky Barge",    "Flint Trooper", "Mesa Crusher", "Haze Drone",   "Base Crawler", "Dune Wyrm",    "Ember Shell",
-    "Spark Bolt",   "Dart Rocket",  "Glass Round",  "Sonic Ripple",  "Quartz Charge", "Sky Torpedo"};
+    "Sandrunner",   "Dune Skiff",    "Dust Crawler", "Spice Hauler", "Ridge Walker",  "Storm Lancer", "Gravel Tank",
+    "Mirage Scout", "Thumper Rig",   "Basalt Tank",  "Wind Glider",  "Ember Mortar",  "Sietch Guard", "Dune Ranger",
+    "Sky Barge",    "Flint Trooper", "Mesa Crusher", "Haze Drone",   "Base Crawler",  "Dune Wyrm",    "Ember Shell",
+    "Spark Bolt",   "Dart Rocket",   "Glass Round",  "Sonic Ripple", "Quartz Charge", "Sky Torpedo"};
 const std::vector<std::string> structureNames = {
-    "Bedrock Pad",  "Wide Bedrock Pad", "Grand Keep",  "Skiff Works", "Tread Works", "Glider Hangar", "Lore Chamber",
-    "Troop Hall",   "Militia Camp",     "Builder Base", "Dew Tower",  "Spice Press", "Spice Vault",   "Watch Dome",
-    "Trade Dock",   "Mend Bay",         "Picket Wall", "Gun Post",    "Missile Post"};
+    "Bedrock Pad", "Wide Bedrock Pad", "Grand Keep",   "Skiff Works", "Tread Works", "Glider Hangar", "Lore Chamber",
+    "Troop Hall",  "Militia Camp",     "Builder Base", "Dew Tower",   "Spice Press", "Spice Vault",   "Watch Dome",
+    "Trade Dock",  "Mend Bay",         "Picket Wall",  "Gun Post",    "Missile Post"};
 
 // The code page 437 line characters of the two frame styles.
 struct Lines {
@@ -74,8 +74,10 @@ void expectMarkers(const ProgramSession& session, Panel panel) {
   for (int32_t i = 0; i < list.windowRows; ++i) {
     const int row = static_cast<int>(rect.firstRow + i);
     const bool here = i == list.cursorRow;
-    EXPECT_EQ(session.screen().cell(rect.markerLeft, row), here ? '[' : ' ') << "panel " << indexOf(panel) << " row " << row;
-    EXPECT_EQ(session.screen().cell(rect.markerRight, row), here ? ']' : ' ') << "panel " << indexOf(panel) << " row " << row;
+    EXPECT_EQ(session.screen().cell(rect.markerLeft, row), here ? '[' : ' ')
+        << "panel " << indexOf(panel) << " row " << row;
+    EXPECT_EQ(session.screen().cell(rect.markerRight, row), here ? ']' : ' ')
+        << "panel " << indexOf(panel) << " row " << row;
   }
 }
 
@@ -128,15 +130,25 @@ TEST(Browsing, ListsMoveInsideTheWindowFirstAndScrollByTheRest) {
       {"record End", {Right, Down, Down, End}, Panel::records, 14, 12, {{9, unitNames[12]}, {23, unitNames[26]}}},
       {"record End Home", {Right, End, Home}, Panel::records, 0, 0, {{9, unitNames[0]}, {23, unitNames[14]}}},
       {"record Up at the top", {Right, Up}, Panel::records, 0, 0, {{9, unitNames[0]}}},
-      {"record Up scrolls by one", {Right, End, repeated(14 + 7, {Up}), Up}, Panel::records, 0, 4,
+      {"record Up scrolls by one",
+       {Right, End, repeated(14 + 7, {Up}), Up},
+       Panel::records,
+       0,
+       4,
        {{9, unitNames[4]}, {23, unitNames[18]}}},
-      {"record PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, Panel::records, 0, 2,
-       {{9, unitNames[2]}}},
-      {"structures End", {Down, Right, End}, Panel::records, 14, 4,
-       {{9, structureNames[4]}, {23, structureNames[18]}}},
-      {"units options End", {Right, Right, End}, Panel::fields, 19, 26,
+      {"record PgUp from the last row", {Right, PgDn, Down, Down, PgUp}, Panel::records, 0, 2, {{9, unitNames[2]}}},
+      {"structures End", {Down, Right, End}, Panel::records, 14, 4, {{9, structureNames[4]}, {23, structureNames[18]}}},
+      {"units options End",
+       {Right, Right, End},
+       Panel::fields,
+       19,
+       26,
        {{4, "Unknown 027"}, {22, "Weapon type"}, {23, "Unknown 046"}}},
-      {"structures options End", {Down, Right, Right, End}, Panel::fields, 19, 34,
+      {"structures options End",
+       {Down, Right, Right, End},
+       Panel::fields,
+       19,
+       34,
        {{4, "Unknown 037"}, {23, "3rd upgrade techlvl"}}},
       {"section PgDn", {PgDn}, Panel::sections, 1, 0, {{4, "Units"}, {5, "Structures"}}},
       {"section PgUp moves by one", {Down, PgUp}, Panel::sections, 0, 0, {{4, "Units"}, {5, "Structures"}}},
@@ -153,8 +165,7 @@ TEST(Browsing, ListsMoveInsideTheWindowFirstAndScrollByTheRest) {
     const int textColumn = c.panel == Panel::fields ? 34 : 5;
     const size_t width = c.panel == Panel::fields ? 20 : 19;
     for (const auto& [row, text] : c.rows) {
-      EXPECT_EQ(session.readableCells(row, textColumn, textColumn + static_cast<int>(width) - 1),
-                padded(text, width))
+      EXPECT_EQ(session.readableCells(row, textColumn, textColumn + static_cast<int>(width) - 1), padded(text, width))
           << "row " << row;
     }
   }
@@ -205,8 +216,8 @@ TEST(Browsing, ValueColumnFollowsTheRecordCursor) {
   onSecond.run({Right, Down});
   backOnFirst.run({Right, Down, Up});
   start.run({Right});
-  const std::vector<std::pair<int, std::string>> second = {
-      {4, "41"}, {5, "Dune Skiff"}, {6, "141"}, {7, "SKIFF.WSA"}, {10, "100"}, {13, "150"}, {16, "Ski"}};
+  const std::vector<std::pair<int, std::string>> second = {{4, "41"},   {5, "Dune Skiff"}, {6, "141"}, {7, "SKIFF.WSA"},
+                                                           {10, "100"}, {13, "150"},       {16, "Ski"}};
   for (const auto& [row, text] : second) {
     EXPECT_EQ(onSecond.readableCells(row, 57, 79), "  " + padded(text, 20) + "│") << "row " << row;
   }
@@ -239,9 +250,14 @@ TEST(Browsing, CapitalLettersActAsTheCursorKeys) {
     KeyScript before;  // where the key has a visible effect
   };
   const Case cases[] = {
-      {"H", Up, {Right, Down, Down}},   {"P", Down, {Right}},       {"K", Left, {Right}},
-      {"M", Right, {}},                 {"I", PgUp, {Right, End}},  {"Q", PgDn, {Right}},
-      {"G", Home, {Right, Right, End}}, {"O", End, {Right, Right}},
+      {"H", Up, {Right, Down, Down}},
+      {"P", Down, {Right}},
+      {"K", Left, {Right}},
+      {"M", Right, {}},
+      {"I", PgUp, {Right, End}},
+      {"Q", PgDn, {Right}},
+      {"G", Home, {Right, Right, End}},
+      {"O", End, {Right, Right}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
@@ -338,7 +354,7 @@ TEST(Browsing, CursorRestsAtColumn1OfRow25BetweenKeys) {
                           std::to_string(screen.cursorRow()) + ")");
     }
   });
-  const KeyScript keys = {Right, Down, PgDn, End, Home, Up,  Left,  Down, Right, Right, End,
+  const KeyScript keys = {Right, Down, PgDn, End, Home, Up,   Left,  Down, Right, Right, End,
                           Up,    PgUp, F1,   255, "x",  Left, Enter, Left, Left,  Esc};
   EXPECT_EQ(session.run(keys), exitQuit);
   EXPECT_EQ(misplaced, std::vector<std::string>{});

@@ -46,13 +46,13 @@ TEST_F(CheckCommand, EachPlantedFaultIsOneLine) {
   for (int32_t at = size - 8; at < size; ++at) demo.setByte(at, 'x');
   demo.setFieldRefOffset(0, 3, 3, size - 8);
   demo.setFieldRef(0, 0, 3, Reference{{0x32, 0xEC, 0x84, 0xFB}});  // offset -5
-  demo.setFieldRef(0, 1, 3, referenceBase);                      // offset 0
+  demo.setFieldRef(0, 1, 3, referenceBase);                        // offset 0
   demo.setFieldRefOffset(0, 2, 3, size + 100);
-  demo.setFieldByte(0, 5, 31, 9);     // Movement type: 0 to 5 are named
-  demo.setFieldByte(0, 6, 44, 30);    // Weapon type: 27 units
-  demo.setFieldByte(0, 7, 23, 0xC7);  // Owner: six houses
+  demo.setFieldByte(0, 5, 31, 9);                                 // Movement type: 0 to 5 are named
+  demo.setFieldByte(0, 6, 44, 30);                                // Weapon type: 27 units
+  demo.setFieldByte(0, 7, 23, 0xC7);                              // Owner: six houses
   demo.setBytes(193930 + 2 * 96 + 28, {0x00, 0x00, 0x08, 0x80});  // Structures 2 Prerequisites: bits 19, 31
-  demo.setFieldByte(1, 3, 32, 7);     // Foundation size: seven grids
+  demo.setFieldByte(1, 3, 32, 7);                                 // Foundation size: seven grids
   writeBytes(dir_.file("DUNE2.EXE"), demo.bytes());
 
   const CommandResult text = run({"check"});
@@ -85,8 +85,8 @@ TEST_F(CheckCommand, EachPlantedFaultIsOneLine) {
 }
 
 TEST_F(CheckCommand, AFileThatCannotBeCheckedIsTrouble) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"check", "-f", "missing.exe"}, {"check", "-f", "x/../../y/" + std::string(300, 'z')}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "-f", "missing.exe"},
+                                               {"check", "-f", "x/../../y/" + std::string(300, 'z')}}) {
     const CommandResult result = run(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");

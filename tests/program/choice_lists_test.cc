@@ -69,19 +69,19 @@ struct Field {
   KeyScript open() const { return {selectField({section, record, slot}), Enter}; }
 };
 
-constexpr Field skiffMovement{unitsSection, 1, unitMovementType};       // 3, wheeled
-constexpr Field walkerCommand{unitsSection, 4, unitSidebarCommand1};    // 9, sabotage
-constexpr Field haulerWeapon{unitsSection, 3, unitWeaponType};          // 255, none
-constexpr Field runnerWeapon{unitsSection, 0, unitWeaponType};          // 21, spark bolt
+constexpr Field skiffMovement{unitsSection, 1, unitMovementType};     // 3, wheeled
+constexpr Field walkerCommand{unitsSection, 4, unitSidebarCommand1};  // 9, sabotage
+constexpr Field haulerWeapon{unitsSection, 3, unitWeaponType};        // 255, none
+constexpr Field runnerWeapon{unitsSection, 0, unitWeaponType};        // 21, spark bolt
 constexpr Field runnerOwner{unitsSection, 0, unitOwner};
 constexpr Field runnerPrerequisites{unitsSection, 0, unitPrerequisites};
-constexpr Field widePadFoundation{structuresSection, 1, structureFoundation};  // 3, 2x2
+constexpr Field widePadFoundation{structuresSection, 1, structureFoundation};    // 3, 2x2
 constexpr Field treadWorksOption{structuresSection, 4, structureConstrOption1};  // 2, dust crawler
 
 struct OpenCase {
   const char* name;
   Field field;
-  std::optional<uint8_t> stored;  // first byte put into the field, if any
+  std::optional<uint8_t> stored;   // first byte put into the field, if any
   std::vector<std::string> lines;  // the six visible lines
   int cursorRow;
   int32_t selected;  // the line under the cursor
@@ -89,28 +89,63 @@ struct OpenCase {
 
 TEST(ChoiceLists, SingleChoiceListsOpenOnTheStoredValueInCapitals) {
   const std::vector<OpenCase> cases = {
-      {"movement type 3", skiffMovement, {},
-       {"foot", "tracked", "harvester", "WHEELED", "flying", "slither"}, 3, 3},
-      {"movement type without a name", skiffMovement, 6,
-       {"foot", "tracked", "harvester", "wheeled", "flying", "slither"}, 0, 0},
-      {"sidebar command 9 scrolls", walkerCommand, {},
-       {"area guard", "harvest", "return", "stop", "ambush", "SABOTAGE"}, 5, 9},
+      {"movement type 3", skiffMovement, {}, {"foot", "tracked", "harvester", "WHEELED", "flying", "slither"}, 3, 3},
+      {"movement type without a name",
+       skiffMovement,
+       6,
+       {"foot", "tracked", "harvester", "wheeled", "flying", "slither"},
+       0,
+       0},
+      {"sidebar command 9 scrolls",
+       walkerCommand,
+       {},
+       {"area guard", "harvest", "return", "stop", "ambush", "SABOTAGE"},
+       5,
+       9},
       {"build grid 3", widePadFoundation, {}, {"1x1", "2x1", "1x2", "2X2", "2x3", "3x2"}, 3, 3},
       {"build grid 6, the last", widePadFoundation, 6, {"2x1", "1x2", "2x2", "2x3", "3x2", "3X3"}, 5, 6},
-      {"unit 255 is None", haulerWeapon, {},
-       {"None", "sandrunner", "dune skiff", "dust crawler", "spice hauler", "ridge walker"}, 0, 0},
-      {"unit 254 opens on None", haulerWeapon, 254,
-       {"None", "sandrunner", "dune skiff", "dust crawler", "spice hauler", "ridge walker"}, 0, 0},
-      {"unit 0", haulerWeapon, 0,
-       {"None", "SANDRUNNER", "dune skiff", "dust crawler", "spice hauler", "ridge walker"}, 1, 1},
-      {"unit 21 scrolls", runnerWeapon, {},
-       {"mesa crusher", "haze drone", "base crawler", "dune wyrm", "ember shell", "SPARK BOLT"}, 5, 22},
-      {"unit 26, the last", runnerWeapon, 26,
-       {"spark bolt", "dart rocket", "glass round", "sonic ripple", "quartz charge", "SKY TORPEDO"}, 5, 27},
-      {"unit 100 opens on the last unit", runnerWeapon, 100,
-       {"spark bolt", "dart rocket", "glass round", "sonic ripple", "quartz charge", "sky torpedo"}, 5, 27},
-      {"a structure's construction option lists units", treadWorksOption, {},
-       {"None", "sandrunner", "dune skiff", "DUST CRAWLER", "spice hauler", "ridge walker"}, 3, 3},
+      {"unit 255 is None",
+       haulerWeapon,
+       {},
+       {"None", "sandrunner", "dune skiff", "dust crawler", "spice hauler", "ridge walker"},
+       0,
+       0},
+      {"unit 254 opens on None",
+       haulerWeapon,
+       254,
+       {"None", "sandrunner", "dune skiff", "dust crawler", "spice hauler", "ridge walker"},
+       0,
+       0},
+      {"unit 0",
+       haulerWeapon,
+       0,
+       {"None", "SANDRUNNER", "dune skiff", "dust crawler", "spice hauler", "ridge walker"},
+       1,
+       1},
+      {"unit 21 scrolls",
+       runnerWeapon,
+       {},
+       {"mesa crusher", "haze drone", "base crawler", "dune wyrm", "ember shell", "SPARK BOLT"},
+       5,
+       22},
+      {"unit 26, the last",
+       runnerWeapon,
+       26,
+       {"spark bolt", "dart rocket", "glass round", "sonic ripple", "quartz charge", "SKY TORPEDO"},
+       5,
+       27},
+      {"unit 100 opens on the last unit",
+       runnerWeapon,
+       100,
+       {"spark bolt", "dart rocket", "glass round", "sonic ripple", "quartz charge", "sky torpedo"},
+       5,
+       27},
+      {"a structure's construction option lists units",
+       treadWorksOption,
+       {},
+       {"None", "sandrunner", "dune skiff", "DUST CRAWLER", "spice hauler", "ridge walker"},
+       3,
+       3},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,8 +167,8 @@ TEST(ChoiceLists, SingleChoiceListsOpenOnTheStoredValueInCapitals) {
 // the line the list opens on, in capitals; then, on a number without a name,
 // the whole list in small letters, window by window.
 TEST(ChoiceLists, EverySidebarCommandByNameInTheFieldAndTheList) {
-  const std::vector<std::string> names = {"Attack",  "Move", "Retreat", "Guard", "Area Guard", "Harvest", "Return",
-                                          "Stop",    "Ambush", "Sabotage", "Die", "Hunt",       "Deploy",  "Destruct"};
+  const std::vector<std::string> names = {"Attack", "Move",   "Retreat",  "Guard", "Area Guard", "Harvest", "Return",
+                                          "Stop",   "Ambush", "Sabotage", "Die",   "Hunt",       "Deploy",  "Destruct"};
   // "Sidebar command #1" of the first unit: record offset 34 in the table at 195760.
   constexpr int32_t commandOffset = 195760 + 34;
   const KeyScript toField = selectField({unitsSection, 0, unitSidebarCommand1});
@@ -229,8 +264,8 @@ TEST(ChoiceLists, PickingALineWritesItIntoTheFirstByteAndCloses) {
 TEST(ChoiceLists, OwnershipSpaceTogglesOneHouseAndWritesAtOnce) {
   DemoTarget image;
   image.setByte(runnerOwner.offset(), 0x05);
-  const std::vector<std::string> opened = {"* HARKONNEN", "  atreides", "* ORDOS", "  fremen", "  sardaukar",
-                                           "  mercenary"};
+  const std::vector<std::string> opened = {"* HARKONNEN", "  atreides",  "* ORDOS",
+                                           "  fremen",    "  sardaukar", "  mercenary"};
   ProgramSession atOpen(image);
   ASSERT_EQ(atOpen.run(runnerOwner.open()), ProgramSession::keysRanOut);
   EXPECT_EQ(shownRows(atOpen), listRows(opened, 0));
@@ -247,8 +282,7 @@ TEST(ChoiceLists, OwnershipSpaceTogglesOneHouseAndWritesAtOnce) {
   ProgramSession closed(image);
   ASSERT_EQ(closed.run({runnerOwner.open(), Down, Space, Enter}), ProgramSession::keysRanOut);
   EXPECT_EQ(closed.state().currentPanel, Panel::fields);
-  EXPECT_EQ(closed.readableCells(4 + closed.state().list(Panel::fields).cursorRow, 59, 78),
-            "Ha,At,Or            ");
+  EXPECT_EQ(closed.readableCells(4 + closed.state().list(Panel::fields).cursorRow, 59, 78), "Ha,At,Or            ");
   EXPECT_EQ(byteDifferences(patched(closed.original(), runnerOwner.offset(), {0x07}), closed.fileBytes()), "");
 }
 
@@ -267,12 +301,21 @@ TEST(ChoiceLists, FlagListsKeepTheBitsThatHaveNoLine) {
       {"owner bits 6 and 7, second house", runnerOwner, {0xC1}, {Down, Space}, {0xC3}},
       {"owner bits 6 and 7, last house", runnerOwner, {0xC1}, {End, Space}, {0xE1}},
       {"owner, two toggles", runnerOwner, {0xC1}, {Space, Down, Space}, {0xC2}},
-      {"prerequisites bits 19 to 31, first line", runnerPrerequisites, {0x80, 0x00, 0xF8, 0xFF}, {Space},
+      {"prerequisites bits 19 to 31, first line",
+       runnerPrerequisites,
+       {0x80, 0x00, 0xF8, 0xFF},
+       {Space},
        {0x81, 0x00, 0xF8, 0xFF}},
-      {"prerequisites bits 19 to 31, line 18", runnerPrerequisites, {0x80, 0x00, 0xF8, 0xFF}, {End, Space},
+      {"prerequisites bits 19 to 31, line 18",
+       runnerPrerequisites,
+       {0x80, 0x00, 0xF8, 0xFF},
+       {End, Space},
        {0x80, 0x00, 0xFC, 0xFF}},
-      {"prerequisites, a line toggled twice", runnerPrerequisites, {0x80, 0x00, 0xF8, 0xFF},
-       {Down, Down, Space, Space}, {0x80, 0x00, 0xF8, 0xFF}},
+      {"prerequisites, a line toggled twice",
+       runnerPrerequisites,
+       {0x80, 0x00, 0xF8, 0xFF},
+       {Down, Down, Space, Space},
+       {0x80, 0x00, 0xF8, 0xFF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,9 +339,9 @@ TEST(ChoiceLists, PrerequisitesListHasALineForEachStructure) {
                                          "  tread works", "  glider hangar"},
                                         0));
   ASSERT_EQ(atEnd.run({runnerPrerequisites.open(), End}), ProgramSession::keysRanOut);
-  EXPECT_EQ(shownRows(atEnd), listRows({"  watch dome", "  trade dock", "  mend bay", "  picket wall", "  gun post",
-                                        "* MISSILE POST"},
-                                       5));
+  EXPECT_EQ(
+      shownRows(atEnd),
+      listRows({"  watch dome", "  trade dock", "  mend bay", "  picket wall", "  gun post", "* MISSILE POST"}, 5));
   EXPECT_EQ(atEnd.state().list(Panel::edit).selected(), 18);
 }
 
@@ -334,8 +377,8 @@ TEST(ChoiceLists, KeysWithoutARuleInAListChangeNothing) {
   const KeyScript before = {runnerWeapon.open(), Up};
   ProgramSession reference;
   reference.run(before);
-  for (const KeyScript& key : {KeyScript{Left}, KeyScript{Right}, KeyScript{255}, KeyScript{Backspace},
-                               KeyScript{F1}, KeyScript{"7"}}) {
+  for (const KeyScript& key :
+       {KeyScript{Left}, KeyScript{Right}, KeyScript{255}, KeyScript{Backspace}, KeyScript{F1}, KeyScript{"7"}}) {
     SCOPED_TRACE(testing::PrintToString(key.codes()));
     ProgramSession session;
     ASSERT_EQ(session.run({before, key}), ProgramSession::keysRanOut);

@@ -14,12 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,15 +55,15 @@ class CommandFaults : public ::testing::Test {
   // Runs `args` in the directory on a fresh copy of `start` (ORIG.EXE's
   // bytes unless given) as FRESH.EXE, with call `failingCall` (0: none) on
   // the files of `access` failing.
-  CommandResult runFaulted(const std::vector<std::string>& args, TargetAccess access, int failingCall,
-                           int& calls, std::vector<MemoryFile::Op>* kinds = nullptr,
-                           const std::vector<uint8_t>* start = nullptr, std::vector<std::string>* names = nullptr) {
+  CommandResult runFaulted(const std::vector<std::string>& args, TargetAccess access, int failingCall, int& calls,
+                           std::vector<MemoryFile::Op>* kinds = nullptr, const std::vector<uint8_t>* start = nullptr,
+                           std::vector<std::string>* names = nullptr) {
     writeBytes(dir_.file("FRESH.EXE"), start != nullptr ? *start : original_);
     InDirectory inside(dir_.path());
     PosixFileOpener writing;
     PosixFileOpener reading(AT_FDCWD, PosixFileOpener::Access::readOnly);
-    FaultyFileOpener faulty(access == TargetAccess::write ? static_cast<FileOpener&>(writing) : reading,
-                            failingCall, EIO);
+    FaultyFileOpener faulty(access == TargetAccess::write ? static_cast<FileOpener&>(writing) : reading, failingCall,
+                            EIO);
     CommandFiles files{access == TargetAccess::read ? static_cast<FileOpener&>(faulty) : reading,
                        access == TargetAccess::write ? static_cast<FileOpener&>(faulty) : writing};
     const CommandResult result = runTabulith(args, files, patch_);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/main_program.h"
-#include "support/scripted_console.h"
 #include "demo_target.h"
 #include "support/command_run.h"
 #include "support/memory_file.h"
+#include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
 namespace tabulith {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "demo_target.h"
-#include "support/command_run.h"
 #include "program/golden.h"
+#include "support/command_run.h"
 #include "support/table_bytes.h"
 #include "support/temp_dir.h"
 
@@ -164,9 +164,9 @@ TEST_F(DumpCommand, GetPrintsTheValueTextInFull) {
   };
   const Case cases[] = {
       {{"get", "units", "0", "Hit points"}, "50\n"},
-      {{"get", "UNITS", "sandrunner", "hit"}, "50\n"},           // names in any case, a start of one
+      {{"get", "UNITS", "sandrunner", "hit"}, "50\n"},                   // names in any case, a start of one
       {{"get", "units", "2", "owner"}, "Harkonnen, Atreides, Ordos\n"},  // houses by their whole names
-      {{"get", "structures", "0", "35"}, "0\n"},                 // a field by its number
+      {{"get", "structures", "0", "35"}, "0\n"},                         // a field by its number
       {{"get", "units", "Sandrunner", "Name code ref."}, "Sandrunner\n"},
       // Not cut to 19 characters; each structure by its whole name.
       {{"get", "units", "Sky Barge", "Prerequisites"},

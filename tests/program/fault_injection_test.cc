@@ -35,26 +35,65 @@ namespace {
 
 // The session's fields, as (section, record, field).
 constexpr int32_t editedUnit = 2;
-constexpr int32_t hitPoints = 6;         // DoubleByte
-constexpr int32_t wsaFileRef = 3;        // StringReference
-constexpr int32_t prerequisites = 12;    // Prerequisites
-constexpr int32_t owner = 23;            // Ownership
-constexpr int32_t movementType = 31;     // MovementType
-constexpr int32_t upgradesNeeded = 14;   // SingleByte
+constexpr int32_t hitPoints = 6;           // DoubleByte
+constexpr int32_t wsaFileRef = 3;          // StringReference
+constexpr int32_t prerequisites = 12;      // Prerequisites
+constexpr int32_t owner = 23;              // Ownership
+constexpr int32_t movementType = 31;       // MovementType
+constexpr int32_t upgradesNeeded = 14;     // SingleByte
 constexpr int32_t firstConstrOption = 43;  // ConstructionOption, Structures
 
 KeyScript editingSession() {
   return {
-      Right, repeated(editedUnit, {Down}), Right,                          // the record's fields
-      repeated(hitPoints, {Down}), Enter, repeated(6, KeyScript{Backspace}), "1234", Enter,
-      repeated(hitPoints - wsaFileRef, {Up}), Enter, repeated(7, KeyScript{Backspace}),
-      "228274", Enter, Enter,                                              // the signature text, confirmed
-      repeated(upgradesNeeded - wsaFileRef, {Down}), Enter, repeated(3, KeyScript{Backspace}), "-7", Enter,
-      repeated(upgradesNeeded - prerequisites, {Up}), Enter, Space, Down, Space, Space, Enter,
-      repeated(owner - prerequisites, {Down}), Enter, Down, Down, Space, Enter,
-      repeated(movementType - owner, {Down}), Enter, Up, Enter,
-      Left, Left, Down, Right, Right,                                      // Structures, its field list
-      PgDn, PgDn, repeated(firstConstrOption - 38, {Down}), Enter, Down, Down, Down, Space,
+      Right,
+      repeated(editedUnit, {Down}),
+      Right,  // the record's fields
+      repeated(hitPoints, {Down}),
+      Enter,
+      repeated(6, KeyScript{Backspace}),
+      "1234",
+      Enter,
+      repeated(hitPoints - wsaFileRef, {Up}),
+      Enter,
+      repeated(7, KeyScript{Backspace}),
+      "228274",
+      Enter,
+      Enter,  // the signature text, confirmed
+      repeated(upgradesNeeded - wsaFileRef, {Down}),
+      Enter,
+      repeated(3, KeyScript{Backspace}),
+      "-7",
+      Enter,
+      repeated(upgradesNeeded - prerequisites, {Up}),
+      Enter,
+      Space,
+      Down,
+      Space,
+      Space,
+      Enter,
+      repeated(owner - prerequisites, {Down}),
+      Enter,
+      Down,
+      Down,
+      Space,
+      Enter,
+      repeated(movementType - owner, {Down}),
+      Enter,
+      Up,
+      Enter,
+      Left,
+      Left,
+      Down,
+      Right,
+      Right,  // Structures, its field list
+      PgDn,
+      PgDn,
+      repeated(firstConstrOption - 38, {Down}),
+      Enter,
+      Down,
+      Down,
+      Down,
+      Space,
       Esc,
   };
 }
@@ -124,7 +163,8 @@ bool sameCall(const MemoryFile::Call& a, const MemoryFile::Call& b) {
 
 // Puts what a write call carried into `image`; other calls change nothing.
 void replay(std::vector<uint8_t>& image, const MemoryFile::Call& call) {
-  if (call.op == MemoryFile::Op::write) std::copy(call.written.begin(), call.written.end(), image.begin() + call.offset);
+  if (call.op == MemoryFile::Op::write)
+    std::copy(call.written.begin(), call.written.end(), image.begin() + call.offset);
 }
 
 // Whether call `n` (from 1) of `calls` comes after the bytes of a write
@@ -188,9 +228,9 @@ TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
     size_t bytes;
   };
   const Edit edits[] = {
-      {unitsSection, editedUnit, hitPoints, 2},         {unitsSection, editedUnit, wsaFileRef, 4},
-      {unitsSection, editedUnit, upgradesNeeded, 1},    {unitsSection, editedUnit, prerequisites, 4},
-      {unitsSection, editedUnit, owner, 1},             {unitsSection, editedUnit, movementType, 1},
+      {unitsSection, editedUnit, hitPoints, 2},      {unitsSection, editedUnit, wsaFileRef, 4},
+      {unitsSection, editedUnit, upgradesNeeded, 1}, {unitsSection, editedUnit, prerequisites, 4},
+      {unitsSection, editedUnit, owner, 1},          {unitsSection, editedUnit, movementType, 1},
       {structuresSection, 0, firstConstrOption, 1},
   };
   for (const Edit& edit : edits) {
@@ -231,8 +271,7 @@ TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
     EXPECT_EQ(run.errors.rfind("tabulith: " + operation + " failed", 0), 0u) << run.errors;
     EXPECT_NE(run.errors.find(std::strerror(error)), std::string::npos) << run.errors;
     if (failing.op == MemoryFile::Op::read || failing.op == MemoryFile::Op::write) {
-      EXPECT_NE(run.errors.find(" at offset " + std::to_string(failing.offset) + " "), std::string::npos)
-          << run.errors;
+      EXPECT_NE(run.errors.find(" at offset " + std::to_string(failing.offset) + " "), std::string::npos) << run.errors;
     }
 
     // The same calls as without the fault up to the failing one; after it,
@@ -317,10 +356,9 @@ TEST_F(FaultInjection, AFileChangedByAnotherProgramStopsTheNextWrite) {
       // A truncated file stays empty: no write fills it up again. It is
       // asked its size, as the write's bytes may still be in it.
       const std::vector<MemoryFile::Op> extra =
-          !afterWrite ? std::vector<MemoryFile::Op>{}
-          : c.change == FileChange::resized
-              ? std::vector<MemoryFile::Op>{MemoryFile::Op::size}
-              : std::vector<MemoryFile::Op>{MemoryFile::Op::write, MemoryFile::Op::sync};
+          !afterWrite                       ? std::vector<MemoryFile::Op>{}
+          : c.change == FileChange::resized ? std::vector<MemoryFile::Op>{MemoryFile::Op::size}
+                                            : std::vector<MemoryFile::Op>{MemoryFile::Op::write, MemoryFile::Op::sync};
       const std::vector<MemoryFile::Call>& calls = run.file.calls();
       ASSERT_EQ(calls.size(), static_cast<size_t>(n) + extra.size()) << "calls went on after the look-up";
       EXPECT_EQ(calls[static_cast<size_t>(n - 1)].op, MemoryFile::Op::check);

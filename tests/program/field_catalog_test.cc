@@ -374,7 +374,7 @@ TEST(FieldCatalog, EditPanelShowsTheTwoHelpLinesOfEveryType) {
   struct Case {
     const char* type;
     const Table* table;
-    int32_t slot;  // of record 0, a field of that type
+    int32_t slot;               // of record 0, a field of that type
     std::string first, second;  // "" for the old value's row
   };
   const Case cases[] = {

@@ -99,7 +99,7 @@ Reference pickReference(std::mt19937_64& rng, int32_t size, const std::vector<in
       return Reference{{0xFF, 0xFF, 0xFF, 0xFF}};
     case 4:
       return offsetToRef(std::min(size, maxReferenceOffset));  // the end of the file, where a reference reaches it
-    case 5:  // past the end, where a reference can still say so
+    case 5:                                                    // past the end, where a reference can still say so
       return size < maxReferenceOffset ? offsetToRef(size + 1 + static_cast<int32_t>(rng() % 1000))
                                        : randomBytesReference(rng);
     case 6:
@@ -188,9 +188,8 @@ bool isWriteOfField(FieldType type, int32_t fieldStart, int64_t offset, size_t c
 std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, bool escapeAllowed) {
   // Up and down more often than the rest, left and right less, so the focus
   // stays on a list for a while.
-  static constexpr uint8_t scanCodes[] = {keyUp,     keyUp,     keyUp,   keyDown, keyDown, keyDown,
-                                          keyDown,   keyPageUp, keyPageDown,      keyPageDown,
-                                          keyHome,   keyEnd,    keyLeft, keyRight};
+  static constexpr uint8_t scanCodes[] = {keyUp,     keyUp,       keyUp,       keyDown, keyDown, keyDown, keyDown,
+                                          keyPageUp, keyPageDown, keyPageDown, keyHome, keyEnd,  keyLeft, keyRight};
   const auto scanCode = [&rng] { return scanCodes[rng() % std::size(scanCodes)]; };
   if (state.currentPanel == Panel::fields && rng() % 100 < 12) {
     std::vector<uint8_t> keys = {0, keyHome};
@@ -304,10 +303,12 @@ class FuzzSession {
       if (call.op != MemoryFile::Op::write) continue;
       if (i + 1 >= calls.size() || calls[i + 1].op != MemoryFile::Op::sync) fail("a write was not followed by a sync");
       if (call.count < coverage_.writeSizes.size()) coverage_.writeSizes.set(call.count);
-      const int32_t start = fieldFileOffset({state_.selectedSection(), state_.selectedRecord(), state_.selectedField()});
+      const int32_t start =
+          fieldFileOffset({state_.selectedSection(), state_.selectedRecord(), state_.selectedField()});
       if (!isWriteOfField(selectedType(), start, call.offset, call.count)) {
         fail("write of " + std::to_string(call.count) + " bytes at " + std::to_string(call.offset) +
-             " to the selected field of type " + std::string(fieldTypeInfo(selectedType()).name) + " at " + std::to_string(start));
+             " to the selected field of type " + std::string(fieldTypeInfo(selectedType()).name) + " at " +
+             std::to_string(start));
       }
     }
     file_.clearCalls();
@@ -400,7 +401,8 @@ class FuzzSession {
     if (typed == std::string::npos || line.find_first_not_of('_', typed) != std::string::npos) {
       fail("entry line \"" + line + "\"");
     }
-    if (row != rect.firstRow || column != rect.markerLeft + 2 + static_cast<int>(typed)) fail("number entry waits" + where);
+    if (row != rect.firstRow || column != rect.markerLeft + 2 + static_cast<int>(typed))
+      fail("number entry waits" + where);
   }
 
   // "[" and "]" on the cursor row of a list, in its marker columns.
@@ -417,8 +419,9 @@ class FuzzSession {
     static constexpr int frameTop[] = {3, 8, 3, 5};
     const size_t i = indexOf(panel);
     if (screen.cell(frameLeft[i], frameTop[i]) != corner) {
-      fail("frame of panel " + std::to_string(i) + " has corner " + std::to_string(screen.cell(frameLeft[i], frameTop[i])) +
-           " with panel " + std::to_string(indexOf(state_.currentPanel)) + " focused");
+      fail("frame of panel " + std::to_string(i) + " has corner " +
+           std::to_string(screen.cell(frameLeft[i], frameTop[i])) + " with panel " +
+           std::to_string(indexOf(state_.currentPanel)) + " focused");
     }
   }
 
@@ -480,8 +483,8 @@ TEST(FuzzSession, RandomKeysKeepListsCursorFramesAndFileConsistent) {
   // The checks above only mean something if the keys reached every editor
   // and every way of writing a field.
   if (total >= defaultKeys) {
-    for (int32_t type = static_cast<int32_t>(FieldType::singleByte); type <= static_cast<int32_t>(FieldType::prerequisites);
-         ++type) {
+    for (int32_t type = static_cast<int32_t>(FieldType::singleByte);
+         type <= static_cast<int32_t>(FieldType::prerequisites); ++type) {
       EXPECT_TRUE(coverage.editorsOpened.test(static_cast<size_t>(type))) << "no editor opened on field type " << type;
     }
     for (size_t size : {1, 2, 4}) EXPECT_TRUE(coverage.writeSizes.test(size)) << "no write of " << size << " bytes";

@@ -29,13 +29,13 @@ namespace {
 constexpr int32_t freeTextSpace = 226500;
 
 // Rows and columns of the screen that the checks look at.
-constexpr int firstRecordRow = 9;    // record list, record 0
+constexpr int firstRecordRow = 9;  // record list, record 0
 constexpr int recordColumn = 5;
-constexpr int valueColumn = 59;     // field list values
-constexpr int sectionLineRow = 6;   // "Section   : " in the edit panel
-constexpr int optionLineRow = 7;    // "Option    : "
+constexpr int valueColumn = 59;    // field list values
+constexpr int sectionLineRow = 6;  // "Section   : " in the edit panel
+constexpr int optionLineRow = 7;   // "Option    : "
 constexpr int labelColumn = 17;
-constexpr int choiceRow = 12;       // first row of a choice list
+constexpr int choiceRow = 12;  // first row of a choice list
 constexpr int choiceColumn = 19;
 
 std::string range(int first, int last) {
@@ -109,13 +109,13 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
     image.setField(unitsSection, 0, 44, {0, 0});           // weapon: unit 0 itself
     ProgramSession session(image.demo);
     const Snapshots run = runInParts(session, {
-        {Right, Right, Down},                 // field list on "Name code ref."
-        {Enter},                              // reference editor
-        {Enter},                              // its preview of the same offset
-        {Esc, repeated(11, {Down}), Enter},   // the Prerequisites list
-        {Esc, repeated(32, {Down}), Enter},   // the Weapon type list
-        {Esc, Esc},
-    });
+                                                  {Right, Right, Down},                // field list on "Name code ref."
+                                                  {Enter},                             // reference editor
+                                                  {Enter},                             // its preview of the same offset
+                                                  {Esc, repeated(11, {Down}), Enter},  // the Prerequisites list
+                                                  {Esc, repeated(32, {Down}), Enter},  // the Weapon type list
+                                                  {Esc, Esc},
+                                              });
     ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
     ASSERT_EQ(run.screens.size(), 5u);
     const std::string shown = name.bytes.substr(0, 18);
@@ -192,19 +192,54 @@ struct ReferenceCase {
 TEST(HostileFile, NameReferencesToTheFileEdgesAndBeyond) {
   static_assert(DemoTarget::defaultSize == 283456, "the cases below encode offsets of this size");
   const ReferenceCase cases[] = {
-      {"referenceBase, offset 0", {{0x32, 0xEC, 0x85, 0x00}}, "<invalid ref>", "Old value : 32 EC 85 00  (offset 0)",
-       14, 17, "New value : 00 00 00 00  (blank)"},
-      {"null reference", {{0, 0, 0, 0}}, "<no reference>", "Old value : 00 00 00 00  (offset 0)", 14, 17,
+      {"referenceBase, offset 0",
+       {{0x32, 0xEC, 0x85, 0x00}},
+       "<invalid ref>",
+       "Old value : 32 EC 85 00  (offset 0)",
+       14,
+       17,
        "New value : 00 00 00 00  (blank)"},
-      {"last byte of the file", {{0x32, 0xF0, 0xD8, 0x3F}}, "", "Old value : 32 F0 D8 3F  (offset 283455)", 14, 17,
+      {"null reference",
+       {{0, 0, 0, 0}},
+       "<no reference>",
+       "Old value : 00 00 00 00  (offset 0)",
+       14,
+       17,
+       "New value : 00 00 00 00  (blank)"},
+      {"last byte of the file",
+       {{0x32, 0xF0, 0xD8, 0x3F}},
+       "",
+       "Old value : 32 F0 D8 3F  (offset 283455)",
+       14,
+       17,
        "New value : 32 F0 D8 3F  (offset 283455)"},
-      {"end of the file", {{0x32, 0xF0, 0xD8, 0x40}}, "", "Old value : 32 F0 D8 40  (offset 283456)", 12, 49,
+      {"end of the file",
+       {{0x32, 0xF0, 0xD8, 0x40}},
+       "",
+       "Old value : 32 F0 D8 40  (offset 283456)",
+       12,
+       49,
        "Value too large!"},
-      {"past the end", {{0x32, 0xF0, 0xD8, 0xA4}}, "", "Old value : 32 F0 D8 A4  (offset -1)", 12, 49,
+      {"past the end",
+       {{0x32, 0xF0, 0xD8, 0xA4}},
+       "",
+       "Old value : 32 F0 D8 A4  (offset -1)",
+       12,
+       49,
        "Value too small!"},
-      {"just below referenceBase", {{0x32, 0xEC, 0x84, 0xFF}}, "<invalid ref>",
-       "Old value : 32 EC 84 FF  (offset -1)", 12, 49, "Value too small!"},
-      {"FF FF FF FF", {{0xFF, 0xFF, 0xFF, 0xFF}}, "<invalid ref>", "Old value : FF FF FF FF  (offset -1)", 12, 49,
+      {"just below referenceBase",
+       {{0x32, 0xEC, 0x84, 0xFF}},
+       "<invalid ref>",
+       "Old value : 32 EC 84 FF  (offset -1)",
+       12,
+       49,
+       "Value too small!"},
+      {"FF FF FF FF",
+       {{0xFF, 0xFF, 0xFF, 0xFF}},
+       "<invalid ref>",
+       "Old value : FF FF FF FF  (offset -1)",
+       12,
+       49,
        "Value too small!"},
   };
   for (const ReferenceCase& c : cases) {
@@ -384,7 +419,8 @@ void makeEveryFieldHostile(HostileImage& image, int32_t section, int32_t record,
 }
 
 TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
-  const std::string name = "\x1B[2J\x9B" "1;1H\x07\x7F\x80\xFF";
+  const std::string name = "\x1B[2J\x9B"
+                           "1;1H\x07\x7F\x80\xFF";
   HostileImage image;
   makeEveryFieldHostile(image, unitsSection, 0, name);
   makeEveryFieldHostile(image, structuresSection, 0, name);
@@ -406,7 +442,8 @@ TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
               "Section   : " + name ||
           cellsOf(screen, optionLineRow, labelColumn, labelColumn - 1 + static_cast<int>(optionLine.size())) !=
               optionLine) {
-        firstFault = "edit panel of field " + std::to_string(state.selectedField()) + " shows the wrong record or field";
+        firstFault =
+            "edit panel of field " + std::to_string(state.selectedField()) + " shows the wrong record or field";
       }
     });
     EXPECT_EQ(session.run(keys + KeyScript{Esc}), exitQuit) << session.readableScreen();

@@ -93,14 +93,16 @@ TEST_F(ImportCommand, AnUnchangedDumpChangesNothing) {
 TEST_F(ImportCommand, EditedCellsAreWrittenAndNothingElse) {
   use(unusualDemo().bytes());
   Table table = dumped("units");
-  edit(table, 2, "Hit points", "200");                    // 195760 + 180 + 16
-  edit(table, 0, "Owner", "harkonnen");                   // 195760 + 49: 0x01
-  edit(table, 3, "Weapon type", "'=1+41");                // 195760 + 270 + 86: unit 4, guarded as dump does
-  edit(table, 2, "Prerequisites", "11,31");               // 195760 + 180 + 28: bits 11, 31; 19 stays
-  edit(table, 5, "Name code ref.", "228274");             // 195760 + 450 + 2: the signature text
-  edit(table, 5, "Name", "DUNE2.EXE");                    // which is then the record's name
+  edit(table, 2, "Hit points", "200");         // 195760 + 180 + 16
+  edit(table, 0, "Owner", "harkonnen");        // 195760 + 49: 0x01
+  edit(table, 3, "Weapon type", "'=1+41");     // 195760 + 270 + 86: unit 4, guarded as dump does
+  edit(table, 2, "Prerequisites", "11,31");    // 195760 + 180 + 28: bits 11, 31; 19 stays
+  edit(table, 5, "Name code ref.", "228274");  // 195760 + 450 + 2: the signature text
+  edit(table, 5, "Name", "DUNE2.EXE");         // which is then the record's name
   std::vector<uint8_t> expected = bytes_;
-  const auto put = [&](size_t at, std::vector<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at)); };
+  const auto put = [&](size_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at));
+  };
   put(195956, {0xC8, 0x00});
   put(195809, {0x01});
   put(196116, {0x04});
@@ -157,10 +159,12 @@ TEST_F(ImportCommand, ATableThatIsNotOneSectionsDumpIsRefusedWhole) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"an unknown column", changed([](Table& t) { t[0][7] = "Armour"; }),
+      {"an unknown column",
+       changed([](Table& t) { t[0][7] = "Armour"; }),
        {"table.csv: row 1, cell 8: \"Armour\" is no column of the Units table\n",
         "row 1: the column \"Unknown 006\" of the Units table is missing\n"}},
-      {"a column twice", changed([](Table& t) { t[0][8] = "Cost"; }),
+      {"a column twice",
+       changed([](Table& t) { t[0][8] = "Cost"; }),
        {"row 1, cell 12: column \"Cost\" again (cell 9 has it)\n"}},
       {"a missing column",
        changed([](Table& t) {
@@ -185,11 +189,15 @@ TEST_F(ImportCommand, ATableThatIsNotOneSectionsDumpIsRefusedWhole) {
        changed([](Table& t) { t[1][1] = "Sandrunner II"; }),
        {"row 2, column \"Name\": \"Sandrunner II\" is not the record's name \"Sandrunner\": it is the text that "
         "Name code ref. points to; change that column instead\n"}},
-      {"a bit the field does not hold", changed([](Table& t) { t[1][25] = "Harkonnen,6"; }),
+      {"a bit the field does not hold",
+       changed([](Table& t) { t[1][25] = "Harkonnen,6"; }),
        {"row 2, column \"Owner\": \"6\" is not one of: Harkonnen"}},
-      {"an open quote", write(units) + "\"27,", {"table.csv: row 29: the file ends inside a quoted cell; nothing written"}},
+      {"an open quote",
+       write(units) + "\"27,",
+       {"table.csv: row 29: the file ends inside a quoted cell; nothing written"}},
       {"nothing", "", {"table.csv: no header row: the file is empty"}},
-      {"a structures column in a units table", changed([](Table& t) { t[0][47] = "(building graphics) 35"; }),
+      {"a structures column in a units table",
+       changed([](Table& t) { t[0][47] = "(building graphics) 35"; }),
        {"\"(building graphics) 35\" is no column of the Units table"}},
   };
   for (const Case& c : cases) {

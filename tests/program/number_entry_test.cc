@@ -43,8 +43,8 @@ TEST(NumberEntry, PanelShowsTheRecordFieldTypeAndOldValueAndWaitsOnTheEntryLine)
       "╚══════════════════════════════════════════════════╝",
   };
   for (int row = 5; row <= 19; ++row) {
-    EXPECT_EQ(session.readableCells(row, 15, 66), panel[static_cast<size_t>(row - 5)])
-        << "row " << row << "\n" << session.readableScreen();
+    EXPECT_EQ(session.readableCells(row, 15, 66), panel[static_cast<size_t>(row - 5)]) << "row " << row << "\n"
+                                                                                       << session.readableScreen();
   }
   // The field list lost the keyboard: its frame is single again.
   EXPECT_EQ(session.readableCells(3, 30, 30), "┌");
@@ -76,15 +76,19 @@ TEST(NumberEntry, EntryLineEchoesDigitsMinusAndBackspaceAndIgnoresOtherKeys) {
   const Case cases[] = {
       {"old value", {}, "[ 40________________ ]", 21},
       {"Backspace frees a cell", {Backspace}, "[ 4_________________ ]", 20},
-      {"Backspace on an empty line echoes nothing", {Backspace, Backspace, Backspace, Backspace},
-       "[ __________________ ]", 19},
+      {"Backspace on an empty line echoes nothing",
+       {Backspace, Backspace, Backspace, Backspace},
+       "[ __________________ ]",
+       19},
       {"minus on an empty line", {Backspace, Backspace, "-9"}, "[ -9________________ ]", 21},
       {"minus after text is ignored", {"-"}, "[ 40________________ ]", 21},
       {"second minus is ignored", {Backspace, Backspace, "--7"}, "[ -7________________ ]", 21},
       {"five digits at most", {"1234"}, "[ 40123_____________ ]", 24},
       {"minus and five digits at most", {Backspace, Backspace, "-1234567"}, "[ -12345____________ ]", 25},
-      {"cursor, function and other keys", {Down, Up, Left, Right, PgDn, PgUp, Home, End, F1, Space, 255, "x"},
-       "[ 40________________ ]", 21},
+      {"cursor, function and other keys",
+       {Down, Up, Left, Right, PgDn, PgUp, Home, End, F1, Space, 255, "x"},
+       "[ 40________________ ]",
+       21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,12 +114,15 @@ const std::vector<EntryCase>& entryCases() {
       {"double: Enter keeps the old value", shortNameId, {}, {Enter}, {0x28, 0x00}, "40"},
       {"double: minimum", shortNameId, {}, {Backspace, Backspace, "-32768", Enter}, {0x00, 0x80}, "-32768"},
       {"double: maximum", shortNameId, {}, {Backspace, Backspace, "32767", Enter}, {0xFF, 0x7F}, "32767"},
-      {"double: below the minimum", shortNameId, {}, {Backspace, Backspace, "-32769", Enter}, {},
-       "Value too small!"},
+      {"double: below the minimum", shortNameId, {}, {Backspace, Backspace, "-32769", Enter}, {}, "Value too small!"},
       {"double: -99999", shortNameId, {}, {Backspace, Backspace, "-99999", Enter}, {}, "Value too small!"},
       {"double: 99999", shortNameId, {}, {Backspace, Backspace, "99999", Enter}, {}, "Value too large!"},
-      {"double: digits past five are not taken", shortNameId, {}, {Backspace, Backspace, "1234567", Enter},
-       {0x39, 0x30}, "12345"},
+      {"double: digits past five are not taken",
+       shortNameId,
+       {},
+       {Backspace, Backspace, "1234567", Enter},
+       {0x39, 0x30},
+       "12345"},
       {"double: appended digits", shortNameId, {}, {"7", Enter}, {0x97, 0x01}, "407"},
       {"double: emptied line is 0", shortNameId, {}, {Backspace, Backspace, Backspace, Enter}, {0x00, 0x00}, "0"},
       {"double: lone minus is 0", shortNameId, {}, {Backspace, Backspace, "-", Enter}, {0x00, 0x00}, "0"},
@@ -160,7 +167,8 @@ TEST(NumberEntry, NumbersAreWrittenInRangeAndRefusedOutOfIt) {
     } else {
       EXPECT_EQ(session.state().currentPanel, Panel::fields);
       EXPECT_EQ(session.readableCells(row, 59, 78), padded(c.shown, 20));
-      EXPECT_EQ(session.readableCells(row, 32, 54), "[ " + padded(sectionTable[0].fields[c.field].name.str(), 20) + "]");
+      EXPECT_EQ(session.readableCells(row, 32, 54),
+                "[ " + padded(sectionTable[0].fields[c.field].name.str(), 20) + "]");
       EXPECT_EQ(session.cursorColumn(), 1);
       EXPECT_EQ(session.cursorRow(), 25);
     }
@@ -210,8 +218,9 @@ TEST(NumberEntry, ArrowKeyDismissingARefusalAlsoMovesTheOptionCursor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key.code));
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField({unitsSection, 0, unknown014}), Enter, Backspace, Backspace, "999", Enter, c.key}),
-              ProgramSession::keysRanOut);
+    ASSERT_EQ(
+        session.run({selectField({unitsSection, 0, unknown014}), Enter, Backspace, Backspace, "999", Enter, c.key}),
+        ProgramSession::keysRanOut);
     EXPECT_EQ(session.state().selectedField(), c.fieldAfter);
     EXPECT_EQ(session.state().currentPanel, c.panelAfter);
     EXPECT_EQ(byteDifferences(session.original(), session.fileBytes()), "");
@@ -248,8 +257,8 @@ TEST(NumberEntry, EditOnAnotherRecordWritesThatRecordOnly) {
   const int32_t field = 35;
   ASSERT_EQ(sectionTable[structuresSection].fields[field].type, FieldType::singleByte);
   ProgramSession session;
-  EXPECT_EQ(session.run({selectField({structuresSection, 18, field}), Enter, Backspace, Backspace, Backspace, "-2", Enter,
-                         Esc}),
+  EXPECT_EQ(session.run({selectField({structuresSection, 18, field}), Enter, Backspace, Backspace, Backspace, "-2",
+                         Enter, Esc}),
             exitQuit);
   EXPECT_EQ(byteDifferences(patched(session.original(), fieldFileOffset({structuresSection, 18, field}), {0xFE}),
                             session.fileBytes()),

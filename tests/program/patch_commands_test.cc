@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "demo_target.h"
-#include "support/command_run.h"
 #include "program/golden.h"
+#include "support/command_run.h"
 #include "support/modded_demo.h"
 #include "support/program_session.h"
 #include "support/temp_dir.h"
@@ -66,9 +66,9 @@ class PatchCommands : public ::testing::Test {
   // A patch of one change of Units record 0's Hit points (195776, now 50),
   // with one member replaced or left out.
   static std::string hitPointsPatch(const std::string& member = "", const std::string& value = "") {
-    std::vector<std::pair<std::string, std::string>> members = {
-        {"section", "\"Units\""}, {"record", "0"},       {"field", "\"Hit points\""},
-        {"offset", "195776"},     {"old", "\"3200\""}, {"new", "\"3c00\""}};
+    std::vector<std::pair<std::string, std::string>> members = {{"section", "\"Units\""},    {"record", "0"},
+                                                                {"field", "\"Hit points\""}, {"offset", "195776"},
+                                                                {"old", "\"3200\""},         {"new", "\"3c00\""}};
     std::string change;
     for (const auto& [key, text] : members) {
       if (key == member && value.empty()) continue;
@@ -235,11 +235,9 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
       {"too many bytes", hitPointsPatch("old", "\"32000000\""), "\"old\" is \"32000000\", 4 bytes for a field of 2"},
       {"old bytes not in the file", hitPointsPatch("old", "\"3300\""),
        "change 1: Units record 0 Hit points: the file holds 3200, not the patch's old 3300"},
-      {"one field twice",
-       "{\"tabulith-patch\": 1, \"changes\": [" + good + ", " + good + "]}",
+      {"one field twice", "{\"tabulith-patch\": 1, \"changes\": [" + good + ", " + good + "]}",
        "change 2: changes Units record 1 Cost again, as change 1 does"},
-      {"a good change and a bad one",
-       "{\"tabulith-patch\": 1, \"changes\": [" + good + ", {\"section\": \"Units\"}]}",
+      {"a good change and a bad one", "{\"tabulith-patch\": 1, \"changes\": [" + good + ", {\"section\": \"Units\"}]}",
        "change 2: has no \"record\""},
       {"a good change and one at the offset of another field",
        "{\"tabulith-patch\": 1, \"changes\": [" + good +
@@ -264,11 +262,11 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
        "{\"tabulith-patch\": 1, \"changes\": [{\"section\": " + std::string(50000, '[') + std::string(50000, ']') +
            "}]}",
        "mod.json: not a patch: lists and objects nested more than 16 deep"},
-      {"nested 17 deep", "{\"tabulith-patch\": 1, \"changes\": [], \"x\": " + std::string(16, '[') + std::string(16, ']') + "}",
+      {"nested 17 deep",
+       "{\"tabulith-patch\": 1, \"changes\": [], \"x\": " + std::string(16, '[') + std::string(16, ']') + "}",
        "nested more than 16 deep"},
       // A key given twice, anywhere.
-      {"a change's key twice", hitPointsPatch("new", "\"c800\", \"new\": \"ffff\""),
-       "change 1: has \"new\" twice"},
+      {"a change's key twice", hitPointsPatch("new", "\"c800\", \"new\": \"ffff\""), "change 1: has \"new\" twice"},
       {"a key of the patch twice", "{\"tabulith-patch\": 1, \"changes\": [], \"changes\": []}",
        "mod.json: \"changes\" is given twice"},
       {"a key of about twice",
@@ -284,9 +282,15 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
        "\"old_tables_sha256\" is \"8651\", not a SHA-256 in 64 hex digits"},
       // Bytes of the patch in messages are escaped: C1 controls as UTF-8,
       // DEL, and the parser's quote of what it read.
-      {"a C1 control in a text", hitPointsPatch("section", "\"\xc2\x9b" "31m\""), "\"section\" is \"\\xC2\\x9B31m\""},
+      {"a C1 control in a text",
+       hitPointsPatch("section", "\"\xc2\x9b"
+                                 "31m\""),
+       "\"section\" is \"\\xC2\\x9B31m\""},
       {"DEL in a text", hitPointsPatch("field", "\"Hit\x7fpoints\""), "\"field\" is \"Hit\\x7Fpoints\""},
-      {"an 8-bit CSI the parser quotes", "{\"a\":\"\x9b" "31m", "last read: '\\\"\\x9B'"},
+      {"an 8-bit CSI the parser quotes",
+       "{\"a\":\"\x9b"
+       "31m",
+       "last read: '\\\"\\x9B'"},
       {"a long text cut", hitPointsPatch("section", "\"" + std::string(100, 'u') + "\""),
        "\"section\" is \"" + std::string(60, 'u') + "\"..., not"},
   };
@@ -339,9 +343,10 @@ TEST_F(PatchCommands, ReverseUndoesAPatchFromThePatchAlone) {
   EXPECT_EQ(byteDifferences(modded_, fresh()), "");
   const CommandResult undone = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(undone.status, 0) << undone.err;
-  EXPECT_EQ(undone.out.rfind("mod.json: undoing it leaves FRESH.EXE with exactly the tables the patch was made from\n"
-                             "Units 0 \"Sandrunner\" Prerequisites: Bedrock Pad, Wide Bedrock Pad, Grand Keep -> Troop Hall\n",
-                             0),
+  EXPECT_EQ(undone.out.rfind(
+                "mod.json: undoing it leaves FRESH.EXE with exactly the tables the patch was made from\n"
+                "Units 0 \"Sandrunner\" Prerequisites: Bedrock Pad, Wide Bedrock Pad, Grand Keep -> Troop Hall\n",
+                0),
             0u)
       << undone.out;
   EXPECT_NE(undone.out.find("\n12 changes written to FRESH.EXE\n"), std::string::npos) << undone.out;
@@ -399,7 +404,8 @@ TEST_F(PatchCommands, SeveralPatchesAreTakenAsOne) {
 
   nlohmann::json conflicting = mod["changes"][2];  // Units 2 Hit points, to 200 in the mod
   conflicting["new"] = "c900";
-  writeText(file("c.json"), nlohmann::json{{"tabulith-patch", 1}, {"changes", {mod["changes"][6], conflicting}}}.dump());
+  writeText(file("c.json"),
+            nlohmann::json{{"tabulith-patch", 1}, {"changes", {mod["changes"][6], conflicting}}}.dump());
   const CommandResult conflict = run({"apply", "a.json", "b.json", "c.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(conflict.status, 1);
   EXPECT_EQ(conflict.out, "");
@@ -430,15 +436,15 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
                                   "--author", "Ann \xc3\xa9", "--description", "More \"hit\" points"});
   ASSERT_EQ(diff.status, 1) << diff.err;
   const nlohmann::json patch = nlohmann::json::parse(diff.out);
-  EXPECT_EQ(patch["about"], (nlohmann::json{{"title", "Tough\x1b[31m"}, {"author", "Ann \xc3\xa9"},
-                                            {"description", "More \"hit\" points"}}));
+  EXPECT_EQ(
+      patch["about"],
+      (nlohmann::json{{"title", "Tough\x1b[31m"}, {"author", "Ann \xc3\xa9"}, {"description", "More \"hit\" points"}}));
   // As sha256sum gives it for bytes 193930 to 198189 of the demo file.
   EXPECT_EQ(patch["old_tables_sha256"], "8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4");
   writeText(file("mod.json"), diff.out);
-  const std::string heading =
-      "mod.json: title: Tough\\x1B[31m\n"
-      "mod.json: author: Ann \\xC3\\xA9\n"
-      "mod.json: description: More \\\"hit\\\" points\n";
+  const std::string heading = "mod.json: title: Tough\\x1B[31m\n"
+                              "mod.json: author: Ann \\xC3\\xA9\n"
+                              "mod.json: description: More \\\"hit\\\" points\n";
   const CommandResult dry = run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"});
   EXPECT_EQ(dry.out.rfind(heading + "mod.json: made from exactly the tables FRESH.EXE holds\nUnits 0 ", 0), 0u)
       << dry.out;
@@ -501,16 +507,20 @@ TEST_F(PatchCommands, DiffSeesTextsThatDifferWhereTheTablesDoNot) {
   EXPECT_EQ(text.status, 1);
   EXPECT_EQ(text.out, "Units 0 \"Sandrunner\" Name code ref.: text at " + std::to_string(sandrunner) +
                           ": Sandrunner -> Sandrider (not in a patch)\n"
-                          "Units 0 \"Sandrunner\" WSA file code ref.: text at " + std::to_string(runner) +
-                          ": RUNNER.WSA -> PUNNER.WSA (not in a patch)\n");
+                          "Units 0 \"Sandrunner\" WSA file code ref.: text at " +
+                          std::to_string(runner) + ": RUNNER.WSA -> PUNNER.WSA (not in a patch)\n");
   const CommandResult json = run({"diff", "ORIG.EXE", "RENAMED.EXE", "--format", "json"});
   EXPECT_EQ(json.status, 1);
   const nlohmann::json patch = nlohmann::json::parse(json.out);
   EXPECT_EQ(patch["changes"].size(), 0u);
   ASSERT_EQ(patch["notes"].size(), 2u);
-  EXPECT_EQ(patch["notes"][0], (nlohmann::json{{"section", "Units"}, {"record", 0}, {"field", "Name code ref."},
-                                               {"offset", 195762}, {"text_offset", sandrunner},
-                                               {"record_name", "Sandrunner"}, {"old_text", "Sandrunner"},
+  EXPECT_EQ(patch["notes"][0], (nlohmann::json{{"section", "Units"},
+                                               {"record", 0},
+                                               {"field", "Name code ref."},
+                                               {"offset", 195762},
+                                               {"text_offset", sandrunner},
+                                               {"record_name", "Sandrunner"},
+                                               {"old_text", "Sandrunner"},
                                                {"new_text", "Sandrider"}}));
 
   // A reference changed to a text that differs in the two files: the
@@ -557,15 +567,19 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
   const Case cases[] = {
       {{"apply", "mod.json", "-f", "MISSING.EXE"},
        "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
-      {{"dump", "-f", "MISSING.EXE"}, "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
+      {{"dump", "-f", "MISSING.EXE"},
+       "tabulith: cannot open MISSING.EXE: there is no such file in the current directory\n"},
       {{"apply", "mod.json", "-f", "empty"}, "tabulith: cannot open empty/DUNE2.EXE: there is no such file\n"},
       {{"set", "-f", "fifo", "units", "0", "cost", "1"},
        "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
-      {{"get", "-f", "fifo", "units", "0", "cost"}, "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
-      {{"dump", "-f", "/dev/null"}, "tabulith: cannot open /dev/null: it is not a regular file but a character device\n"},
+      {{"get", "-f", "fifo", "units", "0", "cost"},
+       "tabulith: cannot open fifo: it is not a regular file but a named pipe\n"},
+      {{"dump", "-f", "/dev/null"},
+       "tabulith: cannot open /dev/null: it is not a regular file but a character device\n"},
       {{"set", "-f", "/dev/zero", "units", "0", "cost", "1"},
        "tabulith: cannot open /dev/zero: it is not a regular file but a character device\n"},
-      {{"get", "-f", "sock", "units", "0", "cost"}, "tabulith: cannot open sock: it is not a regular file but a socket\n"},
+      {{"get", "-f", "sock", "units", "0", "cost"},
+       "tabulith: cannot open sock: it is not a regular file but a socket\n"},
       {{"apply", "mod.json", "-f", "sock"}, "tabulith: cannot open sock: it is not a regular file but a socket\n"},
       {{"dump", "-f", "empty/"}, "tabulith: cannot open empty/DUNE2.EXE: there is no such file\n"},
       {{"apply", "mod.json", "-f", "READONLY.EXE"},
@@ -628,9 +642,8 @@ TEST_F(PatchCommands, TheLockKeepsWritersApartAndLetsReadersRead) {
   for (int lock : {LOCK_EX, LOCK_SH}) {  // as the editor holds it; as an older reader did
     SCOPED_TRACE(lock == LOCK_EX ? "exclusive" : "shared");
     ASSERT_EQ(::flock(held, lock), 0);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"apply", "mod.json", "-f", "FRESH.EXE"},
-          {"set", "-f", "FRESH.EXE", "units", "0", "cost", "1"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"apply", "mod.json", "-f", "FRESH.EXE"},
+                                                 {"set", "-f", "FRESH.EXE", "units", "0", "cost", "1"}}) {
       const CommandResult result = run(args);
       EXPECT_EQ(result.status, 1) << args[0];
       EXPECT_EQ(result.err, "tabulith: cannot open FRESH.EXE: it is locked by another program (process " +

@@ -45,8 +45,8 @@ int32_t demoNameOffset(int32_t record) {
   const DemoTarget image;
   const auto& bytes = image.bytes();
   const size_t at = static_cast<size_t>(fieldFileOffset({unitsSection, record, nameRef}));
-  const uint32_t value = bytes[at] | (uint32_t{bytes[at + 1]} << 8) | (uint32_t{bytes[at + 2]} << 16) |
-                         (uint32_t{bytes[at + 3]} << 24);
+  const uint32_t value =
+      bytes[at] | (uint32_t{bytes[at + 1]} << 8) | (uint32_t{bytes[at + 2]} << 16) | (uint32_t{bytes[at + 3]} << 24);
   return static_cast<int32_t>(value - 0x32EC8500u);
 }
 
@@ -84,8 +84,8 @@ TEST(ReferenceEditor, ShowsTheStoredReferenceAndTheWarningWhileTheOffsetIsTyped)
       "╚══════════════════════════════════════════════════╝",
   };
   for (int row = 5; row <= 19; ++row) {
-    EXPECT_EQ(session.readableCells(row, 15, 66), panel[static_cast<size_t>(row - 5)])
-        << "row " << row << "\n" << session.readableScreen();
+    EXPECT_EQ(session.readableCells(row, 15, 66), panel[static_cast<size_t>(row - 5)]) << "row " << row << "\n"
+                                                                                       << session.readableScreen();
   }
   EXPECT_EQ(session.cursorColumn(), 19 + static_cast<int>(std::to_string(sandrunner).size()));
   EXPECT_EQ(session.cursorRow(), 12);
@@ -108,35 +108,76 @@ TEST(ReferenceEditor, PreviewShowsTheNewBytesTheOffsetTheyLeadToAndTheText) {
   const auto none = [](DemoTarget&) {};
   const std::string sandrunnerEntry = "[ " + std::to_string(sandrunner) + "____________ ]";
   const std::vector<PreviewCase> cases = {
-      {"Enter at once", none, "", sandrunnerEntry, {Enter},
+      {"Enter at once",
+       none,
+       "",
+       sandrunnerEntry,
+       {Enter},
        "New value : " + hexOf(storedValue(sandrunner)) + " (offset " + std::to_string(sandrunner) + ")",
        "New string: \"Sandrunner\""},
-      {"another record's name", none, "", sandrunnerEntry, {typedOffset(duneSkiff), Enter},
+      {"another record's name",
+       none,
+       "",
+       sandrunnerEntry,
+       {typedOffset(duneSkiff), Enter},
        "New value : " + hexOf(storedValue(duneSkiff)) + " (offset " + std::to_string(duneSkiff) + ")",
        "New string: \"Dune Skiff\""},
-      {"inside a text", none, "", sandrunnerEntry, {typedOffset(sandrunner + 2), Enter},
+      {"inside a text",
+       none,
+       "",
+       sandrunnerEntry,
+       {typedOffset(sandrunner + 2), Enter},
        "New value : " + hexOf(storedValue(sandrunner + 2)) + " (offset " + std::to_string(sandrunner + 2) + ")",
        "New string: \"ndrunner\""},
-      {"a long text is cut to 18", [](DemoTarget& image) { image.setText(freeArea, "A text much longer than 18"); },
-       "", sandrunnerEntry, {typedOffset(freeArea), Enter},
+      {"a long text is cut to 18",
+       [](DemoTarget& image) { image.setText(freeArea, "A text much longer than 18"); },
+       "",
+       sandrunnerEntry,
+       {typedOffset(freeArea), Enter},
        "New value : " + hexOf(storedValue(freeArea)) + " (offset " + std::to_string(freeArea) + ")",
        "New string: \"A text much longer\""},
-      {"a zero byte", none, "", sandrunnerEntry, {typedOffset(freeArea + 100), Enter},
+      {"a zero byte",
+       none,
+       "",
+       sandrunnerEntry,
+       {typedOffset(freeArea + 100), Enter},
        "New value : " + hexOf(storedValue(freeArea + 100)) + " (offset " + std::to_string(freeArea + 100) + ")",
        "New string: \"\""},
-      {"the last byte of the file", none, "", sandrunnerEntry, {typedOffset(demoSize - 1), Enter},
+      {"the last byte of the file",
+       none,
+       "",
+       sandrunnerEntry,
+       {typedOffset(demoSize - 1), Enter},
        "New value : " + hexOf(storedValue(demoSize - 1)) + " (offset " + std::to_string(demoSize - 1) + ")",
        "New string: \"\""},
-      {"emptied line", none, "", sandrunnerEntry, {repeated(8, KeyScript{Backspace}), Enter},
-       "New value : 00 00 00 00  (blank)", "New string: <no reference>"},
-      {"null reference", [](DemoTarget& image) { setRef(image, 0); }, "Old value : 00 00 00 00  (offset 0)",
-       "[ 0_________________ ]", {Enter}, "New value : 00 00 00 00  (blank)", "New string: <no reference>"},
-      {"the reference base itself", [](DemoTarget& image) { setRef(image, 0x32EC8500u); },
-       "Old value : 32 EC 85 00  (offset 0)", "[ 0_________________ ]", {Enter}, "New value : 00 00 00 00  (blank)",
+      {"emptied line",
+       none,
+       "",
+       sandrunnerEntry,
+       {repeated(8, KeyScript{Backspace}), Enter},
+       "New value : 00 00 00 00  (blank)",
+       "New string: <no reference>"},
+      {"null reference",
+       [](DemoTarget& image) { setRef(image, 0); },
+       "Old value : 00 00 00 00  (offset 0)",
+       "[ 0_________________ ]",
+       {Enter},
+       "New value : 00 00 00 00  (blank)",
+       "New string: <no reference>"},
+      {"the reference base itself",
+       [](DemoTarget& image) { setRef(image, 0x32EC8500u); },
+       "Old value : 32 EC 85 00  (offset 0)",
+       "[ 0_________________ ]",
+       {Enter},
+       "New value : 00 00 00 00  (blank)",
        "New string: <no reference>"},
       {"the largest offset a reference holds, on a larger file",
-       [](DemoTarget& image) { image.resize(1300000); }, "", sandrunnerEntry,
-       {typedOffset(largestReferenceOffset), Enter}, "New value : 32 FF FF FF  (offset 1276671)", "New string: \"\""},
+       [](DemoTarget& image) { image.resize(1300000); },
+       "",
+       sandrunnerEntry,
+       {typedOffset(largestReferenceOffset), Enter},
+       "New value : 32 FF FF FF  (offset 1276671)",
+       "New string: \"\""},
   };
   for (const PreviewCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,16 +241,27 @@ TEST(ReferenceEditor, OffsetsOutsideTheFileOrBeyondAReferenceAreRefused) {
   };
   const auto none = [](DemoTarget&) {};
   const Case cases[] = {
-      {"stored reference below the base", [](DemoTarget& image) { setRef(image, 0x32EC84FFu); },
-       "Old value : 32 EC 84 FF  (offset -1)", {Enter}, "Value too small!"},
-      {"stored reference past the end", [](DemoTarget& image) { setRef(image, storedValue(demoSize + 1)); },
-       "Old value : " + hexOf(storedValue(demoSize + 1)) + " (offset -1)", {Enter}, "Value too small!"},
-      {"stored reference at the end", [](DemoTarget& image) { setRef(image, storedValue(demoSize)); },
-       "Old value : " + hexOf(storedValue(demoSize)) + " (offset " + std::to_string(demoSize) + ")", {Enter},
+      {"stored reference below the base",
+       [](DemoTarget& image) { setRef(image, 0x32EC84FFu); },
+       "Old value : 32 EC 84 FF  (offset -1)",
+       {Enter},
+       "Value too small!"},
+      {"stored reference past the end",
+       [](DemoTarget& image) { setRef(image, storedValue(demoSize + 1)); },
+       "Old value : " + hexOf(storedValue(demoSize + 1)) + " (offset -1)",
+       {Enter},
+       "Value too small!"},
+      {"stored reference at the end",
+       [](DemoTarget& image) { setRef(image, storedValue(demoSize)); },
+       "Old value : " + hexOf(storedValue(demoSize)) + " (offset " + std::to_string(demoSize) + ")",
+       {Enter},
        "Value too large!"},
       {"typed offset at the end", none, "", {typedOffset(demoSize), Enter}, "Value too large!"},
-      {"typed offset past a reference's reach", [](DemoTarget& image) { image.resize(1300000); }, "",
-       {typedOffset(largestReferenceOffset + 1), Enter}, "Value too large!"},
+      {"typed offset past a reference's reach",
+       [](DemoTarget& image) { image.resize(1300000); },
+       "",
+       {typedOffset(largestReferenceOffset + 1), Enter},
+       "Value too large!"},
       {"six digits at most on the demo file", none, "", {typedOffset(9999999), Enter}, "Value too large!"},
   };
   for (const Case& c : cases) {
@@ -254,10 +306,16 @@ TEST(ReferenceEditor, EnterOrSpaceWritesThePreviewedBytesAndAnyOtherKeyCancels) 
       {"Esc while typing", none, {typedOffset(duneSkiff), Esc}, {}, nameRef},
       {"emptied line", none, {repeated(8, KeyScript{Backspace}), Enter, Enter}, {0, 0, 0, 0}, nameRef},
       {"null reference kept", [](DemoTarget& image) { setRef(image, 0); }, {Enter, Space}, {0, 0, 0, 0}, nameRef},
-      {"the base becomes the null reference", [](DemoTarget& image) { setRef(image, 0x32EC8500u); }, {Enter, Enter},
-       {0, 0, 0, 0}, nameRef},
-      {"the largest offset, on a larger file", [](DemoTarget& image) { image.resize(1300000); },
-       {typedOffset(largestReferenceOffset), Enter, Enter}, {0xFF, 0xFF, 0xFF, 0x32}, nameRef},
+      {"the base becomes the null reference",
+       [](DemoTarget& image) { setRef(image, 0x32EC8500u); },
+       {Enter, Enter},
+       {0, 0, 0, 0},
+       nameRef},
+      {"the largest offset, on a larger file",
+       [](DemoTarget& image) { image.resize(1300000); },
+       {typedOffset(largestReferenceOffset), Enter, Enter},
+       {0xFF, 0xFF, 0xFF, 0x32},
+       nameRef},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

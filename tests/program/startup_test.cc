@@ -88,7 +88,9 @@ const std::vector<std::string> invalidFileLines = {"Invalid \"DUNE2.EXE\" file."
                                                    "This program only works on the 1.07 version of Dune II."};
 
 const RefusalCase refusals[] = {
-    {"missing", nullptr, {"Error opening \"DUNE2.EXE\"."},
+    {"missing",
+     nullptr,
+     {"Error opening \"DUNE2.EXE\"."},
      "tabulith: cannot open DUNE2.EXE: there is no such file in the current directory"},
     {"lower-case signature", [](std::vector<uint8_t>& bytes) { putAtSignature(bytes, std::string("dune2.exe\0", 10)); },
      invalidFileLines,
@@ -172,8 +174,7 @@ TEST(Startup, EveryRefusedOpenShowsOneMessageAndReportsItsReasonAfterwards) {
       {refused(OpenRefusal::notRegularFile, 0, S_IFIFO), "it is not a regular file but a named pipe"},
       {refused(OpenRefusal::notRegularFile, 0, S_IFCHR), "it is not a regular file but a character device"},
       {refused(OpenRefusal::notRegularFile, 0, 0), "it is not a regular file"},
-      {refused(OpenRefusal::permissionDenied, EACCES),
-       "permission denied (it must be readable and writable by you)"},
+      {refused(OpenRefusal::permissionDenied, EACCES), "permission denied (it must be readable and writable by you)"},
       {refused(OpenRefusal::noWritePermission, 0), "it is marked read-only (no write permission bit is set)"},
       {refused(OpenRefusal::readOnlyFileSystem, EROFS), "it is on a read-only file system"},
       {refused(OpenRefusal::locked, EWOULDBLOCK, 0, LockHolder{4321, "vi"}),

@@ -42,8 +42,11 @@ TEST(UntrustedInput, UsageErrorsShowTheArgumentsEscaped) {
       {{"diff", "a", "b", "c\x1b]0;owned\a\x1b[2J"},
        "tabulith: The following argument was not expected: c\\x1B]0;owned\\x07\\x1B[2J\n"},
       {{"dump", "--format", "\x1b[31m"}, "tabulith: --format: \\x1B[31m not in {text,json,csv}\n"},
-      {{"\x9b" "31m"}, "tabulith: The following argument was not expected: \\x9B31m\n"},
-      {{"set", "units", "0", "cost", "1", "\xc2\x9b"}, "tabulith: The following argument was not expected: \\xC2\\x9B\n"},
+      {{"\x9b"
+        "31m"},
+       "tabulith: The following argument was not expected: \\x9B31m\n"},
+      {{"set", "units", "0", "cost", "1", "\xc2\x9b"},
+       "tabulith: The following argument was not expected: \\xC2\\x9B\n"},
       {{"apply", "p.json", "--\x7f"}, "\\x7F"},
       {{"dump", "--section", "units\ttab"}, "units\\x09tab not in {units,structures}"},
   };
@@ -116,8 +119,10 @@ TEST_F(UntrustedFiles, ASectionIsNamedInFull) {
 // The path a JSON dump names is a JSON string that reads back as the very
 // bytes of the path, whatever control bytes it holds.
 TEST_F(UntrustedFiles, APathInJsonReadsBackAsItsBytes) {
-  for (const std::string name :
-       {"tab\there", "line\nfeed", "esc\x1b[31mape", "quote\"and\\back", "del\x7f", "c1\xc2\x9b" "31m", "\xe2\x95\x9b"}) {
+  for (const std::string name : {"tab\there", "line\nfeed", "esc\x1b[31mape", "quote\"and\\back", "del\x7f",
+                                 "c1\xc2\x9b"
+                                 "31m",
+                                 "\xe2\x95\x9b"}) {
     SCOPED_TRACE(name);
     writeBytes(dir_.file(name), DemoTarget().bytes());
     const CommandResult dump = run({"dump", "--format", "json", "-f", name});
@@ -139,9 +144,11 @@ TEST_F(UntrustedFiles, TextsOnATerminalOfAnotherLocaleAreAscii) {
   DemoTarget demo;
   const int32_t at = DemoTarget::defaultSize + 16;
   demo.resize(static_cast<size_t>(at) + 32);
-  demo.setText(at, "\xbe" "31mX\xbc\xbd\x82\x1b\x7f\xe1");
+  demo.setText(at, "\xbe"
+                   "31mX\xbc\xbd\x82\x1b\x7f\xe1");
   demo.setFieldRefOffset(0, 0, 1, at);  // Units 0's name
-  demo.setText(at + 16, "\xbe" "31mY");
+  demo.setText(at + 16, "\xbe"
+                        "31mY");
   demo.setFieldRefOffset(0, 1, 1, at + 16);  // and Units 1's
   writeBytes(dir_.file("DUNE2.EXE"), demo.bytes());
   const OutputForms ascii{TextForm::ascii, TextForm::ascii};
@@ -160,8 +167,9 @@ TEST_F(UntrustedFiles, TextsOnATerminalOfAnotherLocaleAreAscii) {
             std::string::npos)
       << ambiguousAscii.err;
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"dump"}, {"dump", "--format", "json"}, {"dump", "--format", "csv", "--section", "units"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"dump"},
+                                               {"dump", "--format", "json"},
+                                               {"dump", "--format", "csv", "--section", "units"}}) {
     SCOPED_TRACE(args.back());
     const CommandResult result = run(args, ascii);
     EXPECT_EQ(result.status, 0) << result.err;

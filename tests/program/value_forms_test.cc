@@ -90,7 +90,7 @@ TEST_F(ValueForms, NamesThatCannotBeGivenBackAloneComeAsNumbers) {
       {{"structures", "0", "Foundation size"}, "7", "<Invalid type>"},
       {{"structures", "1", "Foundation size"}, "2x2", "2x2"},
       {{"units", "2", "Weapon type"}, "30", "<no reference>"},  // past the table: where record 30's name would be
-      {{"units", "3", "Weapon type"}, "5", "3"},                 // the unit named "3" is unit 5
+      {{"units", "3", "Weapon type"}, "5", "3"},                // the unit named "3" is unit 5
       {{"structures", "2", "Constr. option #1"}, "6", "none"},  // "none" would be None as well
       {{"structures", "2", "Constr. option #2"}, "Storm, Lancer", "Storm, Lancer"},
       // With a unit named "none", None itself goes by its number.

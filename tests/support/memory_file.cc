@@ -23,9 +23,7 @@ class ForwardingFile : public FileIo {
   int sync() override { return file_.sync(); }
   int close() override { return file_.close(); }
   int checkName(FileChange& change) override { return file_.checkName(change); }
-  int lockRange(RangeLock lock, int64_t offset, size_t count) override {
-    return file_.lockRange(lock, offset, count);
-  }
+  int lockRange(RangeLock lock, int64_t offset, size_t count) override { return file_.lockRange(lock, offset, count); }
   std::string currentPath() override { return file_.currentPath(); }
 
  private:
@@ -76,8 +74,8 @@ int MemoryFile::arrive(Call call) {
     changeAtNumber_.erase(changed);
   }
   int error = closed_ ? EBADF : 0;
-  auto byNumber = std::find_if(failAtNumber_.begin(), failAtNumber_.end(),
-                               [&](const auto& plan) { return plan.first == number; });
+  auto byNumber =
+      std::find_if(failAtNumber_.begin(), failAtNumber_.end(), [&](const auto& plan) { return plan.first == number; });
   if (byNumber != failAtNumber_.end()) {
     error = byNumber->second;
     failAtNumber_.erase(byNumber);

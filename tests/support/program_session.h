@@ -48,12 +48,12 @@ class KeyScript {
   // One piece of a script; converts from each of the forms above.
   class Piece {
    public:
-    Piece(int code) : codes_{static_cast<uint8_t>(code)} {}  // NOLINT: reads as a key
-    Piece(ScanKey key) : codes_{0, key.code} {}               // NOLINT
-    Piece(const char* typed) : Piece(std::string_view(typed)) {}  // NOLINT
+    Piece(int code) : codes_{static_cast<uint8_t>(code)} {}                // NOLINT: reads as a key
+    Piece(ScanKey key) : codes_{0, key.code} {}                            // NOLINT
+    Piece(const char* typed) : Piece(std::string_view(typed)) {}           // NOLINT
     Piece(std::string_view typed) : codes_(typed.begin(), typed.end()) {}  // NOLINT
-    Piece(const std::string& typed) : Piece(std::string_view(typed)) {}     // NOLINT
-    Piece(const KeyScript& keys) : codes_(keys.codes()) {}    // NOLINT: scripts nest
+    Piece(const std::string& typed) : Piece(std::string_view(typed)) {}    // NOLINT
+    Piece(const KeyScript& keys) : codes_(keys.codes()) {}                 // NOLINT: scripts nest
 
     const std::vector<uint8_t>& codes() const { return codes_; }
 

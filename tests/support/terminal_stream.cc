@@ -103,8 +103,7 @@ void TerminalStream::utf8(uint8_t byte) {
   if (--utf8Left_ > 0) return;
   state_ = State::ground;
   static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (codePoint_ < smallest[utf8Length_] || codePoint_ > 0x10FFFF ||
-      (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF)) {
+  if (codePoint_ < smallest[utf8Length_] || codePoint_ > 0x10FFFF || (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF)) {
     foreign(start_, "invalid UTF-8 (overlong, a surrogate or past U+10FFFF)");
   } else if (codePoint_ <= 0x9F) {
     foreign(start_, "C1 control U+00" + hex(codePoint_, 2) + " encoded in UTF-8");

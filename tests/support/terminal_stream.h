@@ -61,7 +61,9 @@ class TerminalStream {
   int cursorRow() const { return row_; }
 
  private:
-  static size_t index(int column, int row) { return static_cast<size_t>((row - 1) * VirtualScreen::columns + column - 1); }
+  static size_t index(int column, int row) {
+    return static_cast<size_t>((row - 1) * VirtualScreen::columns + column - 1);
+  }
   void ground(uint8_t byte);
   void escape(uint8_t byte);
   void csi(uint8_t byte);
@@ -78,8 +80,8 @@ class TerminalStream {
 
   // The parser: where the sequence being read began and what it holds.
   enum class State { ground, escape, foreignEscape, csi, foreignCsi, osc, utf8 } state_ = State::ground;
-  size_t offset_ = 0;  // of the byte being read
-  size_t start_ = 0;   // of the sequence being read
+  size_t offset_ = 0;                // of the byte being read
+  size_t start_ = 0;                 // of the sequence being read
   std::array<int, 2> parameters_{};  // of a CSI, 0 when left out
   int parameterCount_ = 0;
   char32_t codePoint_ = 0;

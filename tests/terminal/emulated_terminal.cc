@@ -16,9 +16,7 @@ EmulatedTerminal::EmulatedTerminal(int columns, int rows)
 
 EmulatedTerminal::~EmulatedTerminal() { vterm_free(vt_); }
 
-void EmulatedTerminal::feed(std::string_view bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
-}
+void EmulatedTerminal::feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
 void EmulatedTerminal::fillWithOldContents() {
   std::string bytes;

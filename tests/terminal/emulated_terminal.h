@@ -23,9 +23,7 @@ class EmulatedTerminal {
   // standing for what the terminal showed before the program started, and
   // puts the cursor at the top left.
   void fillWithOldContents();
-  static char32_t oldContents(int column, int row) {
-    return static_cast<char32_t>('a' + (column + row) % 26);
-  }
+  static char32_t oldContents(int column, int row) { return static_cast<char32_t>('a' + (column + row) % 26); }
 
   // The character shown at (column, row), 1-based; an empty cell is U+0020.
   char32_t glyph(int column, int row) const;

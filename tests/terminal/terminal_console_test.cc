@@ -118,8 +118,8 @@ class TerminalConsoleTest : public ::testing::Test {
   // stop really stops it): it shows "ready", then hands every key code it
   // reads to the test through `keysFrom`. `setUp` runs first, in the child;
   // `onKey` sees every key code before it is handed on.
-  void startChild(const std::function<void()>& setUp = [] {},
-                  const std::function<void(int)>& onKey = [](int) {}) {
+  void startChild(
+      const std::function<void()>& setUp = [] {}, const std::function<void(int)>& onKey = [](int) {}) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     child = ::fork();
@@ -374,17 +374,13 @@ TEST_F(TerminalConsoleTest, EveryEndingSignalGivesTheTerminalBackAndTakesItsCour
     enum { sent, typed, fault } how;
   };
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, Case::sent},     {"SIGHUP", SIGHUP, Case::sent},
-      {"SIGINT", SIGINT, Case::sent},       {"Ctrl-C typed", SIGINT, Case::typed},
-      {"SIGQUIT", SIGQUIT, Case::sent},     {"SIGUSR1", SIGUSR1, Case::sent},
-      {"SIGUSR2", SIGUSR2, Case::sent},     {"SIGALRM", SIGALRM, Case::sent},
-      {"SIGVTALRM", SIGVTALRM, Case::sent}, {"SIGPROF", SIGPROF, Case::sent},
-      {"SIGXCPU", SIGXCPU, Case::sent},     {"SIGPIPE", SIGPIPE, Case::sent},
-      {"SIGSEGV", SIGSEGV, Case::sent},     {"SIGBUS", SIGBUS, Case::sent},
-      {"SIGILL", SIGILL, Case::sent},       {"SIGFPE", SIGFPE, Case::sent},
-      {"SIGABRT", SIGABRT, Case::sent},     {"SIGSYS", SIGSYS, Case::sent},
-      {"SIGTRAP", SIGTRAP, Case::sent},     {"SIGRTMIN", SIGRTMIN, Case::sent},
-      {"a fault", SIGSEGV, Case::fault},
+      {"SIGTERM", SIGTERM, Case::sent},      {"SIGHUP", SIGHUP, Case::sent},     {"SIGINT", SIGINT, Case::sent},
+      {"Ctrl-C typed", SIGINT, Case::typed}, {"SIGQUIT", SIGQUIT, Case::sent},   {"SIGUSR1", SIGUSR1, Case::sent},
+      {"SIGUSR2", SIGUSR2, Case::sent},      {"SIGALRM", SIGALRM, Case::sent},   {"SIGVTALRM", SIGVTALRM, Case::sent},
+      {"SIGPROF", SIGPROF, Case::sent},      {"SIGXCPU", SIGXCPU, Case::sent},   {"SIGPIPE", SIGPIPE, Case::sent},
+      {"SIGSEGV", SIGSEGV, Case::sent},      {"SIGBUS", SIGBUS, Case::sent},     {"SIGILL", SIGILL, Case::sent},
+      {"SIGFPE", SIGFPE, Case::sent},        {"SIGABRT", SIGABRT, Case::sent},   {"SIGSYS", SIGSYS, Case::sent},
+      {"SIGTRAP", SIGTRAP, Case::sent},      {"SIGRTMIN", SIGRTMIN, Case::sent}, {"a fault", SIGSEGV, Case::fault},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -571,8 +567,8 @@ TEST_F(TerminalConsoleTest, FinishLeavesTheCursorOnAFreshLineBelowTheScreen) {
     const char* what;
     int windowRows;
     int lastRowDrawn;
-    int cursorRow;      // where the report starts
-    int scrolledBy;     // rows the window scrolled to make room
+    int cursorRow;   // where the report starts
+    int scrolledBy;  // rows the window scrolled to make room
   };
   const Case cases[] = {
       {"a full screen, cursor in an editor", 25, 24, 25, 0},

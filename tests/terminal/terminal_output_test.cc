@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <algorithm>
+#include <bitset>
 #include <optional>
 #include <random>
 #include <string>
@@ -41,8 +41,8 @@ class TerminalOutputTest : public ::testing::Test {
     for (int row = 1; row <= VirtualScreen::rows; ++row) {
       for (int column = 1; column <= VirtualScreen::columns; ++column) {
         bool ours = written.test((row - 1) * VirtualScreen::columns + column - 1);
-        char32_t expected = ours ? cp437ToUnicode(screen.cell(column, row))
-                                 : EmulatedTerminal::oldContents(column, row);
+        char32_t expected =
+            ours ? cp437ToUnicode(screen.cell(column, row)) : EmulatedTerminal::oldContents(column, row);
         ASSERT_EQ(static_cast<uint32_t>(terminal.glyph(column, row)), static_cast<uint32_t>(expected))
             << "column " << column << ", row " << row << (ours ? ", code " : ", never written")
             << (ours ? std::to_string(screen.cell(column, row)) : "");
@@ -334,9 +334,8 @@ TEST_P(ProfileAndWindowTest, TerminalShowsTheScreenAndNothingOutsideIt) {
         // terminals would scroll.
         const bool lastCell = row == setup.rows && column == setup.columns;
         if (lastCell && profile.eraseLine.empty() && (setup.rows > 25 || setup.columns > 80)) continue;
-        char32_t expected = row <= shownRows && column <= VirtualScreen::columns
-                                ? cp437ToUnicode(screen.cell(column, row))
-                                : U' ';
+        char32_t expected =
+            row <= shownRows && column <= VirtualScreen::columns ? cp437ToUnicode(screen.cell(column, row)) : U' ';
         ASSERT_EQ(static_cast<uint32_t>(terminal.glyph(column, row)), static_cast<uint32_t>(expected))
             << "step " << step << ", column " << column << ", row " << row;
       }
@@ -371,8 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, ProfileAndWindowTest,
     ::testing::Values(TerminalCase{"vt100", "vt100", 80, 25}, TerminalCase{"screen", "screen", 80, 25},
                       TerminalCase{"linux", "linux", 80, 25}, TerminalCase{"rows_24", nullptr, 80, 24},
-                      TerminalCase{"wider_and_taller", nullptr, 132, 43}, TerminalCase{"vt100_taller", "vt100", 100, 30},
-                      TerminalCase{"bare", nullptr, 80, 25}, TerminalCase{"bare_taller", nullptr, 90, 28}),
+                      TerminalCase{"wider_and_taller", nullptr, 132, 43},
+                      TerminalCase{"vt100_taller", "vt100", 100, 30}, TerminalCase{"bare", nullptr, 80, 25},
+                      TerminalCase{"bare_taller", nullptr, 90, 28}),
     [](const ::testing::TestParamInfo<TerminalCase>& param) { return std::string(param.param.what); });
 
 TEST(TerminalOutputWindowTest, RestingCursorOutOfViewIsHiddenAndShownWhenItComesBack) {
@@ -426,7 +426,8 @@ TEST(TerminalOutputGlyphsTest, EightBitTerminalsGetAsciiAndLineDrawing) {
     VirtualScreen copy = screen;
     copy.markAllDirty();
     output.render(copy, out);
-    for (char c : out + output.leaveSequence()) ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "a byte from 0x80 on";
+    for (char c : out + output.leaveSequence())
+      ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "a byte from 0x80 on";
     EmulatedTerminal terminal;
     terminal.feed(out);
     // The normal set is selected again at the end of every frame.
@@ -435,7 +436,8 @@ TEST(TerminalOutputGlyphsTest, EightBitTerminalsGetAsciiAndLineDrawing) {
     for (int code = 0; code < 256; ++code) {
       char32_t shown = terminal.glyph(1 + code % 64, 2 + code / 64);
       if (code >= 179 && code <= 218) {
-        EXPECT_TRUE(shown >= 0x2500 && shown <= 0x257F) << "box-drawing code " << code << " shows " << std::hex << static_cast<uint32_t>(shown);
+        EXPECT_TRUE(shown >= 0x2500 && shown <= 0x257F)
+            << "box-drawing code " << code << " shows " << std::hex << static_cast<uint32_t>(shown);
       } else {
         EXPECT_TRUE(shown >= 0x20 && shown < 0x7F) << "code " << code;
       }
@@ -543,8 +545,8 @@ TEST(TerminalProfileTest, Vt52PlacesTheCursorRowFirstInItsOwnForm) {
     std::string bytes;
   };
   const Place places[] = {
-      {1, 1, "\x1bY  "},     {10, 3, "\x1bY\")"},  {3, 10, "\x1bY)\""},
-      {80, 1, "\x1bY o"},    {1, 25, "\x1bY8 "},   {80, 25, "\x1bY8o"},
+      {1, 1, "\x1bY  "},  {10, 3, "\x1bY\")"}, {3, 10, "\x1bY)\""},
+      {80, 1, "\x1bY o"}, {1, 25, "\x1bY8 "},  {80, 25, "\x1bY8o"},
   };
   for (const Place& p : places) {
     EXPECT_EQ(profile.cursorAddress(p.column, p.row), p.bytes) << p.column << ", " << p.row;

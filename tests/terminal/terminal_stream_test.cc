@@ -28,7 +28,11 @@ TEST(TerminalStreamTest, TellsTheProgramsOwnSequencesFromForeignAndMisplacedOnes
       {"CUP and glyphs", "\x1b[3;5Hab", StreamCase::clean},
       {"CUP to the corners, parameters left out or 0", "\x1b[Ha\x1b[;80Hb\x1b[25;0Hc\x1b[0;0Hd", StreamCase::clean},
       {"CHA and VPA together place the cursor", "\x1b[4G\x1b[2dX", StreamCase::clean},
-      {"relative moves from a known place", "\x1b[5;5H\x1b[3C\x1b[2D\x1b" "D\x1b" "Ma", StreamCase::clean},
+      {"relative moves from a known place",
+       "\x1b[5;5H\x1b[3C\x1b[2D\x1b"
+       "D\x1b"
+       "Ma",
+       StreamCase::clean},
       {"ECH up to the row's end", "\x1b[1;71H\x1b[10X", StreamCase::clean},
       {"a glyph in column 80, then a CUP", "\x1b[1;80H\xE2\x95\x90\x1b[2Hx", StreamCase::clean},
       {"two- to four-byte UTF-8", "\x1b[H\xC2\xA0\xE2\x96\x88\xF0\x9F\x98\x80", StreamCase::clean},
@@ -39,8 +43,14 @@ TEST(TerminalStreamTest, TellsTheProgramsOwnSequencesFromForeignAndMisplacedOnes
       {"ECH before any placing", "\x1b[3X", StreamCase::misplaced},
       {"a glyph after one in column 80", "\x1b[1;80Hab", StreamCase::misplaced},
       {"CUF after a glyph in column 80", "\x1b[7;80Ha\x1b[C", StreamCase::misplaced},
-      {"IND on the last row scrolls", "\x1b[25H\x1b" "D", StreamCase::misplaced},
-      {"RI on the first row scrolls", "\x1b[H\x1b" "M", StreamCase::misplaced},
+      {"IND on the last row scrolls",
+       "\x1b[25H\x1b"
+       "D",
+       StreamCase::misplaced},
+      {"RI on the first row scrolls",
+       "\x1b[H\x1b"
+       "M",
+       StreamCase::misplaced},
       {"CUF past the row's end", "\x1b[1;79H\x1b[2C", StreamCase::misplaced},
       {"CUB past column 1", "\x1b[1;2H\x1b[2D", StreamCase::misplaced},
       {"CUP below the screen", "\x1b[26;1H", StreamCase::misplaced},
@@ -55,8 +65,14 @@ TEST(TerminalStreamTest, TellsTheProgramsOwnSequencesFromForeignAndMisplacedOnes
       {"CHA with two parameters", "\x1b[1;2G", StreamCase::foreign},
       {"carriage return", "\x1b[H\r", StreamCase::foreign},
       {"DEL", "\x1b[H\x7F", StreamCase::foreign},
-      {"raw C1 CSI", "\x1b[H\x9B" "2J", StreamCase::foreign},
-      {"C1 CSI encoded", "\x1b[H\xC2\x9B" "2J", StreamCase::foreign},
+      {"raw C1 CSI",
+       "\x1b[H\x9B"
+       "2J",
+       StreamCase::foreign},
+      {"C1 CSI encoded",
+       "\x1b[H\xC2\x9B"
+       "2J",
+       StreamCase::foreign},
       {"overlong slash", "\x1b[H\xE0\x80\xAF", StreamCase::foreign},
       {"a surrogate", "\x1b[H\xED\xA0\x80", StreamCase::foreign},
       {"UTF-8 cut short by ASCII", "\x1b[H\xE2\x95x", StreamCase::foreign},
@@ -82,7 +98,8 @@ TEST(TerminalStreamTest, TellsTheProgramsOwnSequencesFromForeignAndMisplacedOnes
 TEST(TerminalStreamTest, PlacesGlyphsAndErasesWhereTheMovesSay) {
   TerminalStream stream;
   EXPECT_EQ(stream.cursorColumn(), 0);
-  stream.feed("\x1b[3;5Hab\x1b[2D\xE2\x95\x94\x1b" "Dz\x1b[1;78Hxyz");
+  stream.feed("\x1b[3;5Hab\x1b[2D\xE2\x95\x94\x1b"
+              "Dz\x1b[1;78Hxyz");
   EXPECT_EQ(stream.firstFault(), "");
   EXPECT_EQ(stream.glyph(5, 3), U'\u2554');
   EXPECT_EQ(stream.glyph(6, 3), U'b');
@@ -139,9 +156,8 @@ TEST(TerminalStreamTest, AgreesWithAnEmulatorOnTheEncodersOutput) {
       for (int column = 1; column <= VirtualScreen::columns; ++column) {
         const char32_t modelled = stream.glyph(column, row);
         const char32_t shown = terminal.glyph(column, row);
-        ASSERT_EQ(static_cast<uint32_t>(modelled == TerminalStream::neverSent
-                                            ? EmulatedTerminal::oldContents(column, row)
-                                            : modelled),
+        ASSERT_EQ(static_cast<uint32_t>(
+                      modelled == TerminalStream::neverSent ? EmulatedTerminal::oldContents(column, row) : modelled),
                   static_cast<uint32_t>(shown))
             << "frame " << frame << ", column " << column << ", row " << row;
       }

@@ -31,12 +31,19 @@ TEST(AsciiOutput, EachCharacterAsItsStandIn) {
       // Glyphs of code page 437 as the editor's screen shows them in ASCII.
       {{"\u255b31m \u2554\u2550\u2557 \u2502 \u00e9\u00c7 \u2190\u2302 \u03c0 \u2591"}, "+31m +=+ | eC <^ p #"},
       // A character cut over writes, byte by byte.
-      {{"a\xe2", "\x95", "\x9b" "b"}, "a+b"},
+      {{"a\xe2", "\x95",
+        "\x9b"
+        "b"},
+       "a+b"},
       {{"\xc3", "\xa9"}, "e"},
       // Characters that are no glyph, and bytes that are no character.
       {{"\u20ac \U0001F600"}, "? ?"},
-      {{"\x9b" "31m"}, "?31m"},
-      {{"\xe2\x95" "x"}, "?x"},
+      {{"\x9b"
+        "31m"},
+       "?31m"},
+      {{"\xe2\x95"
+        "x"},
+       "?x"},
       {{"\xff\xfe"}, "??"},
       {{"end\xe2\x95"}, "end?"},  // left incomplete: finish() ends it
   };

@@ -75,8 +75,7 @@ TEST(Cp437Test, EveryGlyphMatchesTheIndependentTable) {
 }
 
 TEST(Cp437Test, TypedControlsAndStrangersHaveNoCode) {
-  for (char32_t cp : {0x00u, 0x01u, 0x1Bu, 0x1Fu, 0x7Fu, 0x80u, 0x9Bu, 0x20ACu, 0x2713u, 0x1F600u,
-                      0x110000u}) {
+  for (char32_t cp : {0x00u, 0x01u, 0x1Bu, 0x1Fu, 0x7Fu, 0x80u, 0x9Bu, 0x20ACu, 0x2713u, 0x1F600u, 0x110000u}) {
     EXPECT_EQ(unicodeToCp437(cp), std::nullopt) << std::hex << static_cast<uint32_t>(cp);
   }
   EXPECT_EQ(unicodeToCp437(U' '), 32);

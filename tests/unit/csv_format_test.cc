@@ -29,13 +29,13 @@ TEST(CsvFormat, ReadsWhatSpreadsheetsWrite) {
       {"ours (CRLF, quoted where needed)",
        "Index,Name,Owner\r\n0,\"Sand, \"\"runner\"\"\",\"Harkonnen,Ordos\"\r\n1,,none\r\n", ','},
       {"LF, no last line end", "Index,Name,Owner\n0,\"Sand, \"\"runner\"\"\",\"Harkonnen,Ordos\"\n1,,none", ','},
-      {"a byte-order mark", "\xEF\xBB\xBFIndex,Name,Owner\r\n0,\"Sand, \"\"runner\"\"\",\"Harkonnen,Ordos\"\r\n1,,none\r\n",
-       ','},
+      {"a byte-order mark",
+       "\xEF\xBB\xBFIndex,Name,Owner\r\n0,\"Sand, \"\"runner\"\"\",\"Harkonnen,Ordos\"\r\n1,,none\r\n", ','},
       {"every cell quoted",
        "\"Index\",\"Name\",\"Owner\"\n\"0\",\"Sand, \"\"runner\"\"\",\"Harkonnen,Ordos\"\n\"1\",\"\",\"none\"\n", ','},
       {"semicolons", "Index;Name;Owner\r\n0;\"Sand, \"\"runner\"\"\";Harkonnen,Ordos\r\n1;;none\r\n", ';'},
-      {"semicolons after a quoted first cell", "\"Index\";Name;Owner\r\n0;\"Sand, \"\"runner\"\"\";Harkonnen,Ordos\r\n1;;none",
-       ';'},
+      {"semicolons after a quoted first cell",
+       "\"Index\";Name;Owner\r\n0;\"Sand, \"\"runner\"\"\";Harkonnen,Ordos\r\n1;;none", ';'},
       {"old Mac line ends", "Index,Name,Owner\r0,\"Sand, \"\"runner\"\"\",\"Harkonnen,Ordos\"\r1,,none\r", ','},
   };
   for (const Case& c : cases) {
@@ -77,11 +77,26 @@ TEST(CsvFormat, TextsASpreadsheetWouldReadOtherwiseAreGuarded) {
     bool guarded;
   };
   const Case cases[] = {
-      {"Sandrunner", false}, {"Wide Bedrock Pad", false}, {"", false},      {"March", false},
-      {"=1+41", true},       {"+5", true},               {"-1+2", true},    {"@SUM(A1)", true},
-      {"\tx", true},         {"\rx", true},              {"'Keep", true},   {"007", true},
-      {"3", true},           {"Jan 2", true},            {".5", true},      {"TRUE", true},
-      {"false", true},       {" 5", true},               {"\u263aRunner", true}, {"(5)", true},
+      {"Sandrunner", false},
+      {"Wide Bedrock Pad", false},
+      {"", false},
+      {"March", false},
+      {"=1+41", true},
+      {"+5", true},
+      {"-1+2", true},
+      {"@SUM(A1)", true},
+      {"\tx", true},
+      {"\rx", true},
+      {"'Keep", true},
+      {"007", true},
+      {"3", true},
+      {"Jan 2", true},
+      {".5", true},
+      {"TRUE", true},
+      {"false", true},
+      {" 5", true},
+      {"\u263aRunner", true},
+      {"(5)", true},
   };
   for (const Case& c : cases) {
     const std::string cell = guardedText(c.text);

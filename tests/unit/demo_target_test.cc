@@ -90,8 +90,7 @@ class DemoFileTest : public ::testing::Test {
     const int32_t reachEnd =
         std::max(fieldFileOffset({unitsSection, 255, 0}), fieldFileOffset({structuresSection, 255, 0}));
     const auto overlaps = [&](int32_t start, int32_t end) { return offset < end && start < offset + count; };
-    return !overlaps(tablesStart, reachEnd) &&
-           !overlaps(signatureOffset, signatureOffset + signatureText.length() + 1);
+    return !overlaps(tablesStart, reachEnd) && !overlaps(signatureOffset, signatureOffset + signatureText.length() + 1);
   }
 
   // A record's reference text: checks that it is a whole, printable text of
@@ -184,8 +183,8 @@ TEST_F(DemoFileTest, NumbersAreInPlausibleRanges) {
     const char* field;
     int32_t low, high;
   };
-  const Range ranges[] = {{"Hit points", 1, 2000}, {"Cost", 0, 2000},   {"Build Time", 0, 500},
-                          {"Tech level", 0, 9},    {"Sight", 0, 10},    {"Speed", 0, 255},
+  const Range ranges[] = {{"Hit points", 1, 2000}, {"Cost", 0, 2000},        {"Build Time", 0, 500},
+                          {"Tech level", 0, 9},    {"Sight", 0, 10},         {"Speed", 0, 255},
                           {"Weapon range", 0, 20}, {"Weapon damage", 0, 500}};
   for (int32_t section : {unitsSection, structuresSection}) {
     const SectionDef& def = sectionTable[section];

@@ -31,8 +31,8 @@ struct Case {
 TEST(EntryLine, KeysChangeTheLineAsTheRulesSayAndEnterReadsIt) {
   const std::vector<Case> cases = {
       {"digits up to the maximum's length", singleByte, "", "12345", "+++..", "123", RangeCheck::inside, 123},
-      {"a minus only first, then the minimum's length", singleByte, "", "-1-2345", "++.++..", "-123", RangeCheck::inside,
-       -123},
+      {"a minus only first, then the minimum's length", singleByte, "", "-1-2345", "++.++..", "-123",
+       RangeCheck::inside, -123},
       {"too large", singleByte, "", "999", "+++", "999", RangeCheck::above, 0},
       {"too small", doubleByte, "", "-99999", "++++++", "-99999", RangeCheck::below, 0},
       {"no minus where negatives are not allowed", offsets, "", "-7", ".+", "7", RangeCheck::inside, 7},

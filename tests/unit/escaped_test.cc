@@ -25,7 +25,9 @@ TEST(Escaped, EveryByteIsPrintableAsciiOrWrittenInHex) {
     }
     EXPECT_EQ(escaped(byte), expected);
   }
-  EXPECT_EQ(escaped("a\x7F" "b"), "a\\x7Fb");
+  EXPECT_EQ(escaped("a\x7F"
+                    "b"),
+            "a\\x7Fb");
   EXPECT_EQ(escaped("c\x1b]0;owned\a\x1b[2J"), "c\\x1B]0;owned\\x07\\x1B[2J");
   EXPECT_EQ(escaped("\xE2\x95\x9B"), "\\xE2\\x95\\x9B");
   EXPECT_EQ(escaped(std::string("\0z", 2)), "\\x00z");

@@ -32,8 +32,7 @@ std::vector<uint8_t> stored(Reference ref) { return {ref.b[3], ref.b[2], ref.b[1
 // Field slots used below, by section.
 constexpr int32_t unitHitPoints = 6, unitPrerequisites = 12, unitUnknown014 = 13, unitSidebar1 = 15,
                   unitUnknown022 = 21, unitOwner = 23, unitMovement = 31, unitWeapon = 44, unitWsaRef = 3;
-constexpr int32_t structureOwner = 27, structureFoundation = 32, structureOption1 = 43,
-                  structurePrerequisites = 12;
+constexpr int32_t structureOwner = 27, structureFoundation = 32, structureOption1 = 43, structurePrerequisites = 12;
 
 TEST_F(FieldValuesTest, FormatFieldValueByType) {
   image_.nameRecord(unitsSection, 0, "Carryall");
@@ -127,10 +126,9 @@ TEST_F(FieldValuesTest, RecordNames) {
 }
 
 TEST_F(FieldValuesTest, PrerequisitesText) {
-  const char* names[] = {"Concrete", "Wall",     "Windtrap", "Refinery", "Outpost", "Barracks",
-                         "Wo",       nullptr,    "",         "Palace",   "Starport", "Silo",
-                         "Radar",    "Turret",   "Hi-Tech",  "IX",       "Repair",   "Light Factory",
-                         "Heavy Factory"};
+  const char* names[] = {"Concrete", "Wall", "Windtrap", "Refinery",      "Outpost",      "Barracks", "Wo",
+                         nullptr,    "",     "Palace",   "Starport",      "Silo",         "Radar",    "Turret",
+                         "Hi-Tech",  "IX",   "Repair",   "Light Factory", "Heavy Factory"};
   for (int32_t s = 0; s < 19; ++s) {
     if (names[s] == nullptr) {
       image_.demo.setFieldRef(structuresSection, s, 1, nullReference);

@@ -215,17 +215,47 @@ const std::vector<Case> cases = {
     {"characters in a row", "\u00e9\u00e8a", {130, 138, 'a'}},
 
     // Invalid UTF-8 is dropped and takes nothing valid with it.
-    {"lead byte then letter", "\xc3" "a", {'a'}},
-    {"cut character then Up", "\xe2\x96" "\033[A", {0, 72}},
+    {"lead byte then letter",
+     "\xc3"
+     "a",
+     {'a'}},
+    {"cut character then Up",
+     "\xe2\x96"
+     "\033[A",
+     {0, 72}},
     {"cut character then character", "\xe2\xc3\xa9", {130}},
-    {"byte FF", "\xff" "b", {'b'}},
-    {"stray continuation", "\x80" "c", {'c'}},
-    {"overlong slash", "\xc0\xaf" "d", {'d'}},
-    {"overlong three-byte", "\xe0\x80\x80" "f", {'f'}},
-    {"surrogate", "\xed\xa0\x80" "e", {'e'}},
-    {"beyond U+10FFFF", "\xf4\x90\x80\x80" "g", {'g'}},
-    {"C1 control as UTF-8", "\xc2\x9b" "h", {'h'}},
-    {"Alt with a UTF-8 character", "\033\xc3\xa9" "i", {'i'}},
+    {"byte FF",
+     "\xff"
+     "b",
+     {'b'}},
+    {"stray continuation",
+     "\x80"
+     "c",
+     {'c'}},
+    {"overlong slash",
+     "\xc0\xaf"
+     "d",
+     {'d'}},
+    {"overlong three-byte",
+     "\xe0\x80\x80"
+     "f",
+     {'f'}},
+    {"surrogate",
+     "\xed\xa0\x80"
+     "e",
+     {'e'}},
+    {"beyond U+10FFFF",
+     "\xf4\x90\x80\x80"
+     "g",
+     {'g'}},
+    {"C1 control as UTF-8",
+     "\xc2\x9b"
+     "h",
+     {'h'}},
+    {"Alt with a UTF-8 character",
+     "\033\xc3\xa9"
+     "i",
+     {'i'}},
 };
 
 TEST(KeyDecoderTest, DecodesTerminalSequences) {
@@ -282,7 +312,11 @@ TEST(KeyDecoderTest, TimeoutDropsSequencesCutShort) {
       {"SS3 with parameters", "\033O5", "P", {'P'}},
       // ESC O alone is the Alt key with a capital O.
       {"ESC O", "\033O", "", {0, 24}},
-      {"cut UTF-8", "\xc3", "\xa9" "x", {'x'}},
+      {"cut UTF-8",
+       "\xc3",
+       "\xa9"
+       "x",
+       {'x'}},
       {"Esc before letter", "\033", "j", {27, 'j'}},
       // A paste whose end never comes ends with the wait, and all of it
       // is dropped.
@@ -368,8 +402,7 @@ TEST(KeyDecoderTest, PausesBetweenBytesEndOnlyWhatTheyShould) {
       {"paste whose end is cut", {{0, "\033[200~1\r\033[2"}, {1000, "01~"}, {100, "k"}}, {'k'}},
       {"paste of an ESC and a letter 1 s apart", {{0, "\033[200~\033"}, {1000, "q\033[201~k"}}, {'k'}},
       {"paste whose end was lost, ended by 2 s of quiet", {{0, "\033[200~12\r"}, {2000, "k"}}, {'k'}},
-      {"paste ended by the quiet: a late end marker is nothing",
-       {{0, "\033[200~12"}, {2500, "\033[201~k"}}, {'k'}},
+      {"paste ended by the quiet: a late end marker is nothing", {{0, "\033[200~12"}, {2500, "\033[201~k"}}, {'k'}},
   };
   for (const Timed& c : timedCases) {
     SCOPED_TRACE(c.what);

@@ -56,8 +56,8 @@ std::vector<Include> quotedIncludes() {
       const size_t open = text.find('"', hash);
       if (open == std::string::npos) continue;  // <system> headers
       const size_t close = text.find('"', open + 1);
-      found.push_back({fs::relative(entry.path(), sourceRoot()).generic_string(), line,
-                       text.substr(open + 1, close - open - 1)});
+      found.push_back(
+          {fs::relative(entry.path(), sourceRoot()).generic_string(), line, text.substr(open + 1, close - open - 1)});
     }
   }
   return found;
@@ -75,7 +75,8 @@ TEST(LayerTest, EveryIncludeRunsDownward) {
   for (const Include& include : includes) {
     const std::string from = folderOf(include.file);
     const std::string to = folderOf(include.target);
-    const std::string where = include.file + ":" + std::to_string(include.line) + " includes \"" + include.target + "\"";
+    const std::string where =
+        include.file + ":" + std::to_string(include.line) + " includes \"" + include.target + "\"";
     foldersSeen.insert(from);
     const auto rule = allowedIncludes.find(from);
     ASSERT_NE(rule, allowedIncludes.end()) << "src/" << from << " has no row in the table: " << where;

@@ -26,9 +26,7 @@ class ReferenceTest : public ::testing::Test {
     place(fileSize - 4, "EDGE");
     openOnMemory(target_, file_);
   }
-  void place(int32_t offset, const char* text) {
-    std::memcpy(file_.bytes().data() + offset, text, std::strlen(text));
-  }
+  void place(int32_t offset, const char* text) { std::memcpy(file_.bytes().data() + offset, text, std::strlen(text)); }
   // The offsets of the reads made since the last call.
   std::vector<int64_t> takeReadOffsets() {
     std::vector<int64_t> offsets;
@@ -58,12 +56,10 @@ TEST_F(ReferenceTest, StoredValuesTable) {
       {"referenceBase", {0x32, 0xEC, 0x85, 0x00}, 0, 0, true, "<invalid ref>", "32 EC 85 00 "},
       {"just below base", {0x32, 0xEC, 0x84, 0xFF}, -1, -1, false, "<invalid ref>", "32 EC 84 FF "},
       {"all ones", {0xFF, 0xFF, 0xFF, 0xFF}, -854361345, -1, false, "<invalid ref>", "FF FF FF FF "},
-      {"first negative from the top", {0xB2, 0xEC, 0x85, 0x00}, INT32_MIN, -1, false, "<invalid ref>",
-       "B2 EC 85 00 "},
+      {"first negative from the top", {0xB2, 0xEC, 0x85, 0x00}, INT32_MIN, -1, false, "<invalid ref>", "B2 EC 85 00 "},
       {"offset 1", {0x32, 0xEC, 0x85, 0x01}, 1, 1, true, "", "32 EC 85 01 "},
       {"a text", {0x32, 0xEC, 0x85, 0x64}, 100, 100, true, "HELLO", "32 EC 85 64 "},
-      {"text running into the end", {0x32, 0xEC, 0x94, 0xFC}, fileSize - 4, fileSize - 4, true, "EDGE",
-       "32 EC 94 FC "},
+      {"text running into the end", {0x32, 0xEC, 0x94, 0xFC}, fileSize - 4, fileSize - 4, true, "EDGE", "32 EC 94 FC "},
       {"offset == file size", {0x32, 0xEC, 0x95, 0x00}, fileSize, fileSize, true, "", "32 EC 95 00 "},
       {"one past the file size", {0x32, 0xEC, 0x95, 0x01}, fileSize + 1, -1, true, "", "32 EC 95 01 "},
       {"largest offset", {0xB2, 0xEC, 0x84, 0xFF}, INT32_MAX, -1, true, "", "B2 EC 84 FF "},

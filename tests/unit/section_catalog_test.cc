@@ -19,7 +19,7 @@ TEST(SectionCatalogTest, FieldFileOffsets) {
   const Case cases[] = {
       {unitsSection, 0, 0, 195760},
       {unitsSection, 0, 1, 195762},
-      {unitsSection, 0, 21, 195805},   // "Unknown 022" begins at the odd record offset 45
+      {unitsSection, 0, 21, 195805},  // "Unknown 022" begins at the odd record offset 45
       {unitsSection, 1, 0, 195850},
       {unitsSection, 26, 45, 198188},  // last field of the last unit: ends at 198189
       {unitsSection, 27, 1, 198192},   // past the table: the formula still applies

@@ -154,8 +154,8 @@ TEST_F(RealFileTest, RefusedOpensSayWhy) {
       {"missing", targetFileName, [] {}, OpenRefusal::missing},
       {"other name than the file's", "dune2.exe", [this] { writeTarget(Bytes(64, 1)); }, OpenRefusal::missing},
       {"empty name", "", [this] { writeTarget(Bytes(64, 1)); }, OpenRefusal::missing},
-      {"a dangling symbolic link", targetFileName,
-       [this] { fs::create_symlink(root() / "gone.exe", targetPath()); }, OpenRefusal::missing},
+      {"a dangling symbolic link", targetFileName, [this] { fs::create_symlink(root() / "gone.exe", targetPath()); },
+       OpenRefusal::missing},
       {"a directory", targetFileName, [this] { fs::create_directory(targetPath()); }, OpenRefusal::notRegularFile,
        S_IFDIR},
       {"a symbolic link to a directory", targetFileName,
@@ -430,15 +430,14 @@ TEST_F(RealFileTest, TheHolderNamedIsTheFlockThatRefusesTheOpenNotAPosixLock) {
 }
 
 TEST(LockTable, ParsesGrantedLocksAndLeavesOutWaitersAndNoise) {
-  const std::string table =
-      "1: FLOCK  ADVISORY  WRITE 932 fe:00:10954584 0 EOF\n"
-      "1: -> FLOCK  ADVISORY  WRITE 940 fe:00:10954584 0 EOF\n"
-      "2: POSIX  ADVISORY  READ 1201 08:1f:77 128 255\n"
-      "3: OFDLCK ADVISORY  WRITE -1 00:2a:5 0 EOF\n"
-      "4: LEASE  ACTIVE    READ 77 103:02:123456789012 0 EOF\n"
-      "5: FLOCK  ADVISORY  WRITE 12 <none>:0 0 EOF\n"
-      "garbage\n"
-      "6: FLOCK  ADVISORY\n";
+  const std::string table = "1: FLOCK  ADVISORY  WRITE 932 fe:00:10954584 0 EOF\n"
+                            "1: -> FLOCK  ADVISORY  WRITE 940 fe:00:10954584 0 EOF\n"
+                            "2: POSIX  ADVISORY  READ 1201 08:1f:77 128 255\n"
+                            "3: OFDLCK ADVISORY  WRITE -1 00:2a:5 0 EOF\n"
+                            "4: LEASE  ACTIVE    READ 77 103:02:123456789012 0 EOF\n"
+                            "5: FLOCK  ADVISORY  WRITE 12 <none>:0 0 EOF\n"
+                            "garbage\n"
+                            "6: FLOCK  ADVISORY\n";
   const std::vector<LockEntry> expected = {
       {"FLOCK", 932, 0xfe, 0x00, 10954584},
       {"POSIX", 1201, 0x08, 0x1f, 77},
@@ -494,7 +493,7 @@ TEST_F(RealFileTest, AWriteRefusesAFileChangedByAnotherProgram) {
     FileChange expected;
     std::string report;
   };
-  const fs::path kept = root() / "kept.exe";   // a second name of the opened file
+  const fs::path kept = root() / "kept.exe";  // a second name of the opened file
   const fs::path other = root() / "other.exe";
   auto writeOther = [&] {
     std::ofstream out(other, std::ios::binary);
@@ -564,11 +563,13 @@ TEST_F(RealFileTest, AWriteGoesOnWhereTheNameStillNamesTheFile) {
       {"nothing", [] {}},
       {"a second name added", [&] { fs::create_hard_link(targetPath(), root() / "second.exe"); }},
       {"its permissions changed", [&] { fs::permissions(targetPath(), fs::perms(0600)); }},
-      {"moved away and back", [&] {
+      {"moved away and back",
+       [&] {
          fs::rename(targetPath(), root() / "moved.exe");
          fs::rename(root() / "moved.exe", targetPath());
        }},
-      {"bytes changed in place", [&] {
+      {"bytes changed in place",
+       [&] {
          std::fstream file(targetPath(), std::ios::binary | std::ios::in | std::ios::out);
          file.seekp(40);
          file.put('\7');
@@ -690,9 +691,8 @@ TEST_P(TargetFileTest, WriteWordAtStoresTheLow16BitsLowByteFirst) {
     int32_t value;
     uint8_t low, high;
   };
-  const Case cases[] = {{-1, 0xFF, 0xFF},     {-32768, 0x00, 0x80}, {300, 0x2C, 0x01},
-                        {32767, 0xFF, 0x7F},  {32768, 0x00, 0x80},  {0, 0x00, 0x00},
-                        {0x12345, 0x45, 0x23}, {-65536, 0x00, 0x00}};
+  const Case cases[] = {{-1, 0xFF, 0xFF},    {-32768, 0x00, 0x80}, {300, 0x2C, 0x01},     {32767, 0xFF, 0x7F},
+                        {32768, 0x00, 0x80}, {0, 0x00, 0x00},      {0x12345, 0x45, 0x23}, {-65536, 0x00, 0x00}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     load(Bytes(16, 0xAA));
@@ -763,10 +763,8 @@ TEST_P(TargetFileTest, AWriteAfterAChangeByAnotherProgramWritesNothing) {
     size_t sizeAfter;  // the file's size after a resize (unused otherwise)
   };
   const Case cases[] = {
-      {"replaced", FileChange::replaced, 0},
-      {"removed", FileChange::removed, 0},
-      {"truncated to 0", FileChange::resized, 0},
-      {"grown by one byte", FileChange::resized, 33},
+      {"replaced", FileChange::replaced, 0},           {"removed", FileChange::removed, 0},
+      {"truncated to 0", FileChange::resized, 0},      {"grown by one byte", FileChange::resized, 33},
       {"shrunk by one byte", FileChange::resized, 31},
   };
   for (const Case& c : cases) {
@@ -831,7 +829,11 @@ TEST_F(TargetFileCallsTest, EachWriteIsOneWriteAndOneSyncBetweenTwoLookUpsUnderT
   const Case cases[] = {
       {"writeByteAt", [](TargetFile& t) { return t.writeByteAt(100, 0x7F); }, 100, {0x7F}},
       {"writeWordAt", [](TargetFile& t) { return t.writeWordAt(101, 300); }, 101, {0x2C, 0x01}},
-      {"writeRefAt", [](TargetFile& t) { return t.writeRefAt(Reference{{0x32, 0xEC, 0x86, 0x10}}, 103); }, 103,
+      {"writeRefAt",
+       [](TargetFile& t) {
+         return t.writeRefAt(Reference{{0x32, 0xEC, 0x86, 0x10}}, 103);
+       },
+       103,
        {0x10, 0x86, 0xEC, 0x32}},
   };
   for (const Case& c : cases) {
@@ -879,9 +881,7 @@ TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndHoldWhatItWrote) {
     EXPECT_EQ(file_.bytes()[79], 0x22);
   }
   file_.bytes()[30] = 0x55;  // changed behind the program's back after the display
-  {
-    auto joined = target_.joinReads(16, 64);
-  }
+  { auto joined = target_.joinReads(16, 64); }
   EXPECT_EQ(target_.readByteAt(30), 0x55);
   EXPECT_EQ(file_.reads(), 4);
 }
@@ -944,9 +944,9 @@ TEST_F(TargetFileCallsTest, AFailedCallIsKeptWithOperationOffsetAndErrnoAndEndsT
     } else {
       EXPECT_EQ(report.find("offset"), std::string::npos) << report;
     }
-    EXPECT_EQ(report.find("\ntabulith: DUNE2.EXE: nothing changed: the old bytes were written back") !=
-                  std::string::npos,
-              c.bytesReached)
+    EXPECT_EQ(
+        report.find("\ntabulith: DUNE2.EXE: nothing changed: the old bytes were written back") != std::string::npos,
+        c.bytesReached)
         << report;
     EXPECT_EQ(file_.bytes(), before) << "the failure left the file changed";
 

@@ -55,11 +55,11 @@ TEST(ValueForm, EachValueReadsBackToItsBytes) {
       {FieldType::buildGrid, {0x06, 0x00}, "3x3", ""},
       {FieldType::weaponType, {0x01, 0x00}, "Dust", ""},  // whole, though it starts Dust Crawler
       {FieldType::weaponType, {0x02, 0x00}, "Dust Crawler", ""},
-      {FieldType::weaponType, {0x03, 0x00}, "3", ""},   // "7" would be unit 7
-      {FieldType::weaponType, {0x04, 0x00}, "4", ""},   // "NONE" would be None as well
-      {FieldType::weaponType, {0xFF, 0x00}, "255", ""},  // and so None
+      {FieldType::weaponType, {0x03, 0x00}, "3", ""},              // "7" would be unit 7
+      {FieldType::weaponType, {0x04, 0x00}, "4", ""},              // "NONE" would be None as well
+      {FieldType::weaponType, {0xFF, 0x00}, "255", ""},            // and so None
       {FieldType::weaponType, {0x05, 0x00}, "Storm, Lancer", ""},  // one name, no list to split
-      {FieldType::weaponType, {0x1E, 0x00}, "30", ""},   // past the table
+      {FieldType::weaponType, {0x1E, 0x00}, "30", ""},             // past the table
       {FieldType::constructionOption, {0x1A, 0x00}, "Unit 26", ""},
       {FieldType::ownership, {0x00}, "none", "(none)"},
       {FieldType::ownership, {0x29}, "Harkonnen,Fremen,Mercenary", "Harkonnen, Fremen, Mercenary"},

@@ -126,7 +126,7 @@ TEST(ValueInput, SetsOfFlagsKeepTheBitsWithoutAName) {
   const ValueChoices choices = testChoices();
   const Case cases[] = {
       {FieldType::ownership, "Harkonnen,Ordos", {0x00}, {0x05}},
-      {FieldType::ownership, "Ha,Or", {0xC2}, {0xC5}},                   // bits 6 and 7 stay
+      {FieldType::ownership, "Ha,Or", {0xC2}, {0xC5}},  // bits 6 and 7 stay
       {FieldType::ownership, "none", {0xFF}, {0xC0}},
       {FieldType::ownership, "(none)", {0x3F}, {0x00}},
       {FieldType::ownership, "0, 5", {0x00}, {0x21}},
@@ -138,9 +138,16 @@ TEST(ValueInput, SetsOfFlagsKeepTheBitsWithoutAName) {
       {FieldType::ownership, "Harkonnen,Corrino", {0x00}, {}, InputRefusal::notListed},
       {FieldType::ownership, "", {0x00}, {}, InputRefusal::notListed},
       {FieldType::prerequisites, "Grand Keep", {0x00, 0x00, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x00}},
-      {FieldType::prerequisites, "Bed,Wide,18", {0x00, 0x00, 0xF8, 0xFF}, {0x03, 0x00, 0xFC, 0xFF}},  // flags 19 to 31 stay
+      {FieldType::prerequisites,
+       "Bed,Wide,18",
+       {0x00, 0x00, 0xF8, 0xFF},
+       {0x03, 0x00, 0xFC, 0xFF}},  // flags 19 to 31 stay
       {FieldType::prerequisites, "none", {0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0xF8, 0xFF}},
-      {FieldType::prerequisites, "Building 1", {0x00, 0x00, 0x00, 0x00}, {}, InputRefusal::ambiguousName},  // 1, 10 to 18
+      {FieldType::prerequisites,
+       "Building 1",
+       {0x00, 0x00, 0x00, 0x00},
+       {},
+       InputRefusal::ambiguousName},  // 1, 10 to 18
       {FieldType::prerequisites, "Building 10", {0x00, 0x00, 0x00, 0x00}, {0x00, 0x04, 0x00, 0x00}},
       {FieldType::prerequisites, "19", {0x00, 0x00, 0x00, 0x00}, {}, InputRefusal::notListed},
   };

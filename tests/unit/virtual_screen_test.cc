@@ -18,9 +18,7 @@ std::string row(const VirtualScreen& screen, int r) {
 }
 
 TEST(VirtualScreenTest, MovesOutsideTheScreenLeaveTheCursorWhereItIs) {
-  const struct {
-    int column, row;
-  } outside[] = {{0, 5}, {81, 5}, {10, 0}, {10, 26}, {0, 0}, {255, 255}};
+  const struct { int column, row; } outside[] = {{0, 5}, {81, 5}, {10, 0}, {10, 26}, {0, 0}, {255, 255}};
   for (const auto& move : outside) {
     VirtualScreen screen;
     screen.moveCursor(7, 9);
@@ -46,7 +44,7 @@ TEST(VirtualScreenTest, TextWrapsPastColumn80AndScrollsPastRow25) {
   screen.moveCursor(1, 1);
   screen.writeText("top");
   screen.moveCursor(79, 25);
-  screen.writeText("xyz");  // z goes to a new row 25; everything moves up one
+  screen.writeText("xyz");                         // z goes to a new row 25; everything moves up one
   EXPECT_EQ(screen.rowText(2).substr(77), "abc");  // was row 3
   EXPECT_EQ(screen.rowText(24).substr(78), "xy");
   EXPECT_EQ(row(screen, 25), "z");
