@@ -22,4 +22,6 @@ std::string escaped(std::string_view bytes) {
   return text;
 }
 
+std::string escapedQuoted(std::string_view bytes) { return '"' + escaped(bytes) + '"'; }
+
 }  // namespace tabulith

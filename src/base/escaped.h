@@ -13,4 +13,7 @@ namespace tabulith {
 // text comes through.
 std::string escaped(std::string_view bytes);
 
+// The same between double quotes, as messages quote a name or a word.
+std::string escapedQuoted(std::string_view bytes);
+
 }  // namespace tabulith

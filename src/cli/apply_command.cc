@@ -207,9 +207,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
 
   Sha256Digest tables;
   if (options.reverse) {
-    std::vector<ByteRun> runs;
-    for (const FieldChange& change : changes) runs.push_back({change.offset(), change.after()});
-    TargetFile undone = target.withRunsLaidOver(runs);
+    TargetFile undone = withChangesLaidOver(target, changes);
     tables = tablesDigest(undone);
   } else {
     tables = tablesDigest(target);

@@ -67,9 +67,7 @@ OldTexts readOldTexts(TargetFile& target, std::span<const FieldChange> changes) 
       old.recordNames[section].push_back(recordName(target, section, record));
     }
   }
-  std::vector<ByteRun> runs;
-  for (const FieldChange& change : changes) runs.push_back({change.offset(), change.after()});
-  TargetFile patched = target.withRunsLaidOver(runs);
+  TargetFile patched = withChangesLaidOver(target, changes);
   for (const FieldAddress& address : referenceFields()) {
     old.texts.push_back(readFieldReport(patched, address).text);
   }

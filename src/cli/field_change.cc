@@ -22,15 +22,19 @@ std::string changeLine(const ListedChange& listed) {
 
 std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldChange> changes) {
   std::vector<ListedChange> listed;
-  std::vector<ByteRun> runs;
-  for (const FieldChange& change : changes) runs.push_back({change.offset(), change.after()});
   TargetFile& before = target;
-  TargetFile after = target.withRunsLaidOver(runs);
+  TargetFile after = withChangesLaidOver(target, changes);
   for (const FieldChange& change : changes) {
     listed.push_back({change, recordName(before, change.address.section, change.address.record),
                       readFieldReport(before, change.address).text, readFieldReport(after, change.address).text});
   }
   return listed;
+}
+
+TargetFile withChangesLaidOver(TargetFile& target, std::span<const FieldChange> changes) {
+  std::vector<ByteRun> runs;
+  for (const FieldChange& change : changes) runs.push_back({change.offset(), change.after()});
+  return target.withRunsLaidOver(runs);
 }
 
 }  // namespace tabulith

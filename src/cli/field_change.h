@@ -47,4 +47,8 @@ std::string changeLine(const ListedChange& listed);
 // change of a record's name shows in the other changes' texts).
 std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldChange> changes);
 
+// `target` as it will read once `changes` are written; nothing is written
+// (TargetFile::withRunsLaidOver). It must not outlive `target`.
+TargetFile withChangesLaidOver(TargetFile& target, std::span<const FieldChange> changes);
+
 }  // namespace tabulith

@@ -10,8 +10,6 @@ namespace tabulith {
 
 namespace {
 
-std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
-
 // "35, 36, 38" when the candidates share one name, else "2 (Dust Crawler), 7 (Dust Devil)".
 std::string numberList(const std::vector<NamedValue>& candidates) {
   bool oneName = true;
@@ -32,10 +30,10 @@ bool pick(const std::vector<NamedValue>& names, std::string_view word, std::stri
   ValueInput found = findNamed(names, word, value);
   if (found.refusal == InputRefusal::none) return true;
   if (found.refusal == InputRefusal::ambiguousName) {
-    error = std::string(what) + ' ' + quoted(word) + " fits several in " + std::string(section) +
+    error = std::string(what) + ' ' + escapedQuoted(word) + " fits several in " + std::string(section) +
             "; give the number of one: " + numberList(found.candidates);
   } else {
-    error = "no " + std::string(what) + ' ' + quoted(word) + " in " + std::string(section);
+    error = "no " + std::string(what) + ' ' + escapedQuoted(word) + " in " + std::string(section);
   }
   return false;
 }
@@ -61,7 +59,7 @@ bool lookUpField(TargetFile& target, std::string_view section, std::string_view 
                  FieldAddress& address, std::string& error) {
   address.section = sectionNamed(section);
   if (address.section < 0) {
-    error = "no section " + quoted(section) + ": units or structures";
+    error = "no section " + escapedQuoted(section) + ": units or structures";
     return false;
   }
   const SectionDef& def = sectionTable[address.section];

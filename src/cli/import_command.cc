@@ -20,8 +20,6 @@ namespace tabulith {
 
 namespace {
 
-std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
-
 // What a header cell stands for: a field's slot, or one of these.
 constexpr int32_t indexSlot = -2;
 constexpr int32_t nameSlot = -1;
@@ -68,16 +66,16 @@ bool readHeader(const CsvRow& header, TableLayout& layout, std::vector<std::stri
     const std::optional<int32_t> slot = columnSlot(columns, header.cells[i]);
     layout.slots.push_back(slot.value_or(unknownSlot));
     if (!slot) {
-      problems.push_back("row 1, cell " + std::to_string(i + 1) + ": " + quoted(header.cells[i]) +
+      problems.push_back("row 1, cell " + std::to_string(i + 1) + ": " + escapedQuoted(header.cells[i]) +
                          " is no column of the " + dump);
     } else if (const auto [at, inserted] = seen.emplace(*slot, i); !inserted) {
-      problems.push_back("row 1, cell " + std::to_string(i + 1) + ": column " + quoted(header.cells[i]) +
+      problems.push_back("row 1, cell " + std::to_string(i + 1) + ": column " + escapedQuoted(header.cells[i]) +
                          " again (cell " + std::to_string(at->second + 1) + " has it)");
     }
   }
   for (const auto& [column, slot] : columns) {
     if (!seen.contains(slot))
-      problems.push_back("row 1: the column " + quoted(column) + " of the " + dump + " is missing");
+      problems.push_back("row 1: the column " + escapedQuoted(column) + " of the " + dump + " is missing");
   }
   return problems.empty();
 }
@@ -121,7 +119,7 @@ class TableImport {
       const std::string_view cell = unguardedCell(row.cells[i]);
       record = recordNumber(cell, section);
       if (!record) {
-        problems_.push_back(at + ": no record " + quoted(cell) + " in " + sectionName(section) + " (0 to " +
+        problems_.push_back(at + ": no record " + escapedQuoted(cell) + " in " + sectionName(section) + " (0 to " +
                             std::to_string(sectionTable[section].recordCount - 1) + ")");
         return;
       }
@@ -136,7 +134,7 @@ class TableImport {
       if (layout_.slots[i] == nameSlot) {
         if (cell != recordName(view_, section, *record)) names_.push_back({row.number, *record, std::string(cell)});
       } else if (layout_.slots[i] >= 0) {
-        readCell(at + ", column " + quoted(header_[i]), {section, *record, layout_.slots[i]}, cell);
+        readCell(at + ", column " + escapedQuoted(header_[i]), {section, *record, layout_.slots[i]}, cell);
       }
     }
   }
@@ -146,14 +144,12 @@ class TableImport {
   // gives the new name, which the changes show.
   void checkNames(TargetFile& target) {
     if (names_.empty()) return;
-    std::vector<ByteRun> runs;
-    for (const FieldChange& change : changes_) runs.push_back({change.offset(), change.after()});
-    TargetFile changed = target.withRunsLaidOver(runs);
+    TargetFile changed = withChangesLaidOver(target, changes_);
     for (const NameCell& cell : names_) {
       const std::string now = recordName(changed, layout_.section, cell.record);
       if (cell.name == now) continue;
-      problems_.push_back("row " + std::to_string(cell.row) + ", column \"Name\": " + quoted(cell.name) +
-                          " is not the record's name " + quoted(now) +
+      problems_.push_back("row " + std::to_string(cell.row) + ", column \"Name\": " + escapedQuoted(cell.name) +
+                          " is not the record's name " + escapedQuoted(now) +
                           ": it is the text that Name code ref. points to; change that column instead");
     }
   }

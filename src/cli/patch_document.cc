@@ -40,7 +40,7 @@ std::string shown(const JsonValue& value) {
     case JsonValue::Kind::text: {
       constexpr size_t longest = 60;
       if (value.text.size() > longest) return '"' + escaped(std::string_view(value.text).substr(0, longest)) + "\"...";
-      return '"' + escaped(value.text) + '"';
+      return escapedQuoted(value.text);
     }
     case JsonValue::Kind::null:
     case JsonValue::Kind::boolean:

@@ -22,8 +22,6 @@ struct Frame {
   std::set<std::string> keys;
 };
 
-std::string quotedKey(std::string_view key) { return '"' + escaped(key) + '"'; }
-
 // The SAX events of nlohmann's parser, each member put where it belongs.
 class PatchParser final : public nlohmann::json_sax<Json> {
  public:
@@ -163,17 +161,17 @@ class PatchParser final : public nlohmann::json_sax<Json> {
   void repeated(const Frame& frame, const std::string& key) {
     switch (frame.role) {
       case Role::root:
-        patch_.repeatedKeys.push_back({0, quotedKey(key) + " is given twice"});
+        patch_.repeatedKeys.push_back({0, escapedQuoted(key) + " is given twice"});
         return;
       case Role::change:
-        patch_.repeatedKeys.push_back({patch_.changeList.back().number, "has " + quotedKey(key) + " twice"});
+        patch_.repeatedKeys.push_back({patch_.changeList.back().number, "has " + escapedQuoted(key) + " twice"});
         return;
       case Role::about:
-        patch_.repeatedKeys.push_back({0, "\"about\" has " + quotedKey(key) + " twice"});
+        patch_.repeatedKeys.push_back({0, "\"about\" has " + escapedQuoted(key) + " twice"});
         return;
       case Role::changeList:
       case Role::other:
-        patch_.repeatedKeys.push_back({0, quotedKey(key) + " is given twice in one object"});
+        patch_.repeatedKeys.push_back({0, escapedQuoted(key) + " is given twice in one object"});
         return;
     }
   }

@@ -24,7 +24,7 @@ std::string nameList(const std::vector<NamedValue>& names) {
 std::string refusalText(const ValueInput& input, FieldType type, const ValueChoices& choices) {
   const FieldTypeInfo& info = fieldTypeInfo(type);
   const NumberRange range = info.editor == FieldEditor::numberEntry ? info.range : choices.referenceOffset;
-  const std::string word = '"' + escaped(input.word) + '"';
+  const std::string word = escapedQuoted(input.word);
   switch (input.refusal) {
     case InputRefusal::tooLarge:
       return tooLargeMessage.str() + " (" + rangeText(range) + ")";
