@@ -318,6 +318,7 @@ done <<<"$commands"
 expect_candidates "$expected_records" get units ''
 expect_candidates "$expected_dashed_records" get units -- ''
 expect_candidates "-x Raider" get units -- -
+expect_candidates "$expected_unit_fields" get units -- '-x\ Raider' ''
 expect_candidates "$(help_options get)" get units -
 expect_candidates "$expected_records" get -f DUNE2.EXE units ''
 expect_candidates 'Z${x:-$(touch p)}' get units Z
