@@ -131,7 +131,7 @@ inert_value() {  # WORD
 }
 
 # The candidates the shell offers for the last of WORDS (as typed, after
-# "tabulith", none of them holding a quote left open), sorted, one a line.
+# "tabulith", none of them holding a quote), sorted, one a line.
 # The shell runs in $GAME. bash's must each be an inert word.
 candidates() {  # WORDS...
   case "$CASE" in
@@ -146,7 +146,8 @@ candidates() {  # WORDS...
       COMP_LINE=${COMP_WORDS[*]}
       COMP_POINT=${#COMP_LINE}
       COMPREPLY=()
-      _tabulith tabulith "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+      # Readline completes the text after the word's last "=" or ":".
+      _tabulith tabulith "${COMP_WORDS[COMP_CWORD]##*[=:]}" "${COMP_WORDS[COMP_CWORD - 1]}"
       ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}"
     ) || true
     nothing_ran "on completing tabulith $*"
