@@ -170,9 +170,11 @@ void replay(std::vector<uint8_t>& image, const MemoryFile::Call& call) {
 // Whether call `n` (from 1) of `calls` comes after the bytes of a write
 // reached the file and before that write ended (its sync, the look-up of
 // the name after it, the lock let go): a failure there writes them back.
+// A call past the last one is inside nothing.
 bool insideAWrite(const std::vector<MemoryFile::Call>& calls, int n) {
   using Op = MemoryFile::Op;
   const auto i = static_cast<size_t>(n - 1);
+  if (i >= calls.size()) return false;
   for (size_t back = 1; back <= 3 && back <= i; ++back) {
     const Op op = calls[i - back + 1].op;
     if (op != Op::sync && op != Op::check && op != Op::unlock) return false;
