@@ -86,7 +86,9 @@ std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, s
       }
       const LoadedPatch& other = patches[earlier->second.patch];
       const FieldChange& before = other.reading.changes[earlier->second.index];
-      if (std::ranges::equal(before.after(), change.after())) continue;
+      const auto beforeBytes = before.after();
+      const auto changeBytes = change.after();
+      if (std::equal(beforeBytes.begin(), beforeBytes.end(), changeBytes.begin(), changeBytes.end())) continue;
       conflicts.push_back(other.name + " change " + std::to_string(other.reading.numbers[earlier->second.index]) +
                           " and " + patches[p].name + " change " + std::to_string(reading.numbers[i]) + " change " +
                           changeName(change) + " to different bytes: " + hexBytes(before.after()) + " and " +
@@ -161,7 +163,7 @@ std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, c
 
 int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
              std::ostream& errors) {
-  if (std::ranges::count(options.patches, std::string("-")) > 1) {
+  if (std::count(options.patches.begin(), options.patches.end(), std::string("-")) > 1) {
     errors << "tabulith: standard input can be read only once: give - once\n";
     return exitCommandFailed;
   }
