@@ -330,7 +330,7 @@ int runBenchmark(const Options& options) {
   results.firstFrameArrivedNs = arrivalOf(record, session.firstFrameBytes);
   TerminalStream replay;
   std::string_view output = record.output;
-  size_t firstFrameEnd = std::min<size_t>(session.firstFrameBytes, output.size());
+  size_t firstFrameEnd = std::min(static_cast<size_t>(session.firstFrameBytes), output.size());
   replay.feed(output.substr(0, firstFrameEnd));
   results.firstFrameWhole = replay.sentCells() == VirtualScreen::cellCount && replay.shows(session.firstFrame);
   replay.feed(output.substr(firstFrameEnd));

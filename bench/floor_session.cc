@@ -76,8 +76,8 @@ bool loadFloorSession(FloorSession& session, std::vector<uint32_t>& cpuNs, const
   if (ok) {
     session.failed = header.failed != 0;
     session.totalBytes = header.totalBytes;
-    cpuNs.resize(header.sampleCount);
-    session.error.resize(header.errorSize);
+    cpuNs.resize(static_cast<size_t>(header.sampleCount));
+    session.error.resize(static_cast<size_t>(header.errorSize));
     if (!cpuNs.empty()) ok = std::fread(cpuNs.data(), sizeof(uint32_t), cpuNs.size(), file) == cpuNs.size();
   }
   if (ok) ok = std::fread(session.error.data(), 1, session.error.size(), file) == session.error.size();

@@ -252,11 +252,11 @@ bool loadRecord(FeederRecord& record, const std::string& path) {
   if (ok) {
     record.keysSent = header.keysSent;
     record.keysSentAwake = header.keysSentAwake;
-    record.chunks.resize(header.chunkCount);
-    record.output.resize(header.outputSize);
-    record.error.resize(header.errorSize);
+    record.chunks.resize(static_cast<size_t>(header.chunkCount));
+    record.output.resize(static_cast<size_t>(header.outputSize));
+    record.error.resize(static_cast<size_t>(header.errorSize));
     if (header.chunkCount > 0) {
-      ok = std::fread(record.chunks.data(), sizeof(OutputChunk), header.chunkCount, file) == header.chunkCount;
+      ok = std::fread(record.chunks.data(), sizeof(OutputChunk), record.chunks.size(), file) == header.chunkCount;
     }
   }
   if (ok) ok = std::fread(record.output.data(), 1, record.output.size(), file) == record.output.size();

@@ -8,6 +8,7 @@
 #                  that reached the file are written back
 #   fsize_set      the same in the middle of one field (prlimit)
 #   synced         every pwrite of set and apply is followed by an fdatasync
+#                  (fsync where the build has none: TABULITH_SYNC_CALL)
 #                  of the same descriptor before anything else is written
 #                  (strace)
 #   replaced       the file renamed and another put under its name while the
@@ -26,6 +27,8 @@
 
 . "$(dirname "$0")/e2e_lib.sh"
 
+# The call that syncs a write: fdatasync, or fsync in a build without it.
+readonly syncCall=${TABULITH_SYNC_CALL:-fdatasync}
 readonly unit0HitPoints=$((unitsBase + 16))
 readonly unit10HitPoints=$((unitsBase + 10 * unitRecordSize + 16))
 
@@ -72,14 +75,12 @@ stop_at() {  # SYSCALL ARGS...
   tracer=$!
   # A traced program stops briefly at every system call it makes on its
   # way there; only a stop inside SYSCALL (its number first in
-  # /proc/PID/syscall, x86-64's numbering) that lasts is the stop strace
-  # makes, after the program has begun its write.
+  # /proc/PID/syscall) that lasts is the stop strace makes, after the
+  # program has begun its write. The number is the one of the program's
+  # architecture: TABULITH_SYSCALL_NUMBER names the helper that knows it.
   local number
-  case $call in
-  pwrite64) number=18 ;;
-  fdatasync) number=75 ;;
-  *) fail "no system call number for $call" ;;
-  esac
+  number=$("${TABULITH_SYSCALL_NUMBER:?the system call number helper}" "$call") ||
+    fail "no system call number for $call"
   local deadline=$((SECONDS + 4 * pollSeconds)) steady=0
   program=""
   until ((steady == 3)); do
@@ -135,16 +136,16 @@ synced)
   for args in "set -f FRESH.EXE units 0 hit 513" "apply mod.json -f FRESH.EXE"; do
     cp "$GAME/ORIG.EXE" "$GAME/FRESH.EXE"
     # shellcheck disable=SC2086
-    run_with "strace -f -qq -o '$WORK/trace' -e trace=openat,pwrite64,fdatasync" "$WORK/out" $args
+    run_with "strace -f -qq -o '$WORK/trace' -e trace=openat,pwrite64,$syncCall" "$WORK/out" $args
     [ "$status" == 0 ] || fail "$args: status $status: $(cat "$WORK/err")"
     # Every pwrite on the game file's descriptor is followed by a
-    # successful fdatasync of it before the next pwrite, and the run ends
+    # successful sync of it before the next pwrite, and the run ends
     # with none pending.
-    verdict=$(awk '
+    verdict=$(awk -v sync="$syncCall" '
       /openat\(.*"FRESH.EXE"/ { split($0, parts, "= "); fd = parts[2] + 0 }
       fd != "" && $0 ~ "pwrite64\\(" fd "," { if (pending) { print "a pwrite before the last one was synced"; exit }
                                               pending = 1; writes++ }
-      fd != "" && $0 ~ "fdatasync\\(" fd "\\) += 0" { pending = 0 }
+      fd != "" && $0 ~ sync "\\(" fd "\\) += 0" { pending = 0 }
       END { if (writes == 0) print "no pwrite"; else if (pending) print "the last pwrite was not synced"; else print "ok" }
     ' "$WORK/trace")
     [ "$verdict" == ok ] || fail "$args: $verdict: $(cat "$WORK/trace")"
@@ -186,8 +187,8 @@ closed_pipe)
 sigint | sigterm | sighup)
   case "$CASE" in
   sigint) signal=INT call=pwrite64 code=130 ;;
-  sigterm) signal=TERM call=fdatasync code=143 ;;
-  sighup) signal=HUP call=fdatasync code=129 ;;
+  sigterm) signal=TERM call=$syncCall code=143 ;;
+  sighup) signal=HUP call=$syncCall code=129 ;;
   esac
   stop_at $call apply mod.json -f FRESH.EXE
   kill -$signal "$program"

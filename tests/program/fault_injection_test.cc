@@ -194,7 +194,7 @@ bool sameCall(const MemoryFile::Call& a, const MemoryFile::Call& b) {
 // Puts what a write call carried into `image`; other calls change nothing.
 void replay(std::vector<uint8_t>& image, const MemoryFile::Call& call) {
   if (call.op == MemoryFile::Op::write)
-    std::copy(call.written.begin(), call.written.end(), image.begin() + call.offset);
+    std::copy(call.written.begin(), call.written.end(), image.begin() + static_cast<std::ptrdiff_t>(call.offset));
 }
 
 // Whether call `n` (from 1) of `calls` comes after the bytes of a write

@@ -107,7 +107,7 @@ Reference pickReference(std::mt19937_64& rng, int32_t size, const std::vector<in
     case 7:
       return offsetToRef(1 + static_cast<int32_t>(rng() % static_cast<uint64_t>(size - 1)));
     default:
-      return offsetToRef(texts[rng() % texts.size()]);
+      return offsetToRef(texts[static_cast<size_t>(rng() % texts.size())]);
   }
 }
 
@@ -144,7 +144,7 @@ std::vector<uint8_t> randomImage(std::mt19937_64& rng) {
   std::vector<int32_t> texts;
   for (int i = 0; i < 64; ++i) {
     const int32_t offset = pickTextOffset(rng);
-    std::string text(rng() % 28, '\0');
+    std::string text(static_cast<size_t>(rng() % 28), '\0');
     for (char& c : text) c = static_cast<char>(1 + rng() % 255);
     target.setText(offset, text);
     texts.push_back(offset);

@@ -121,7 +121,7 @@ int MemoryFile::writeAt(int64_t offset, const uint8_t* bytes, size_t count, size
   size_t end = static_cast<size_t>(offset) + count;
   if (end > bytes_.size()) bytes_.resize(end, 0);
   expectedSize_ = std::max(expectedSize_, end);
-  std::copy(bytes, bytes + count, bytes_.begin() + offset);
+  std::copy(bytes, bytes + count, bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
   written = count;
   return error;
 }
