@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "base/platform.h"
+
 namespace tabulith {
 
 namespace {
@@ -39,9 +41,20 @@ int CommitSignals::pending() const {
 }
 
 int CommitSignals::take() {
+#if TABULITH_HAVE_SIGTIMEDWAIT
   const timespec now{0, 0};
   const int signal = ::sigtimedwait(&held_, nullptr, &now);
   return signal > 0 ? signal : 0;
+#else
+  // Only a signal already pending is waited for, so sigwait() returns at once.
+  const int due = pending();
+  if (due == 0) return 0;
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, due);
+  int signal = 0;
+  return ::sigwait(&one, &signal) == 0 ? signal : 0;
+#endif
 }
 
 const char* heldSignalName(int signal) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/platform.h"
 #include "console/key_codes.h"
 
 namespace tabulith {
@@ -33,6 +35,18 @@ constexpr int endingSignals[] = {
 #endif
 };
 
+// One more than the largest signal number that gets a handler: the size
+// of the tables below. NSIG alone is not it everywhere: FreeBSD's is 32,
+// with its real-time signals up to SIGRTMAX, 126. Linux's C libraries know
+// SIGRTMAX only at run time, always below _NSIG.
+#if defined(_NSIG)
+constexpr int signalSlots = _NSIG > NSIG ? _NSIG : NSIG;
+#elif defined(SIGRTMAX)
+constexpr int signalSlots = SIGRTMAX + 1 > NSIG ? SIGRTMAX + 1 : NSIG;
+#else
+constexpr int signalSlots = NSIG;
+#endif
+
 // What the signal handlers need, set before they are installed and
 // changed only with every signal blocked. Plain data, so reading it in a
 // handler is safe.
@@ -49,8 +63,8 @@ struct HandlerState {
   // Sent when the terminal is taken again after a stop.
   char enter[128] = {};
   size_t enterLength = 0;
-  struct sigaction previous[NSIG] = {};
-  bool ours[NSIG] = {};
+  struct sigaction previous[signalSlots] = {};
+  bool ours[signalSlots] = {};
 };
 HandlerState handlerState;
 // The console lives: between its construction and finish().
@@ -101,7 +115,12 @@ void onEndingSignal(int signal, siginfo_t* info, void*) {
   consoleActive = 0;
   // The disposition the caller had (the default, as a rule) takes over.
   ::sigaction(signal, &handlerState.previous[signal], nullptr);
-  if (isFault(signal) && info != nullptr && info->si_code > 0 && info->si_code != SI_KERNEL) {
+#if defined(SI_KERNEL)
+  const bool sentByKernel = info != nullptr && info->si_code == SI_KERNEL;
+#else
+  const bool sentByKernel = false;
+#endif
+  if (isFault(signal) && info != nullptr && info->si_code > 0 && !sentByKernel) {
     // A fault of the program itself: the instruction runs again on
     // return and meets that disposition (a core dump, or a sanitizer's report).
     errno = savedErrno;
@@ -137,12 +156,31 @@ void onContinue(int) {
 
 void onWindowChange(int) { windowResized = 1; }
 
-// Every signal that gets a handler of ours, SIGXFSZ included.
+// Every signal that gets a handler of ours, SIGXFSZ included (macOS has
+// no real-time signals). Each is below signalSlots.
 std::vector<int> handledSignals() {
   std::vector<int> signals(std::begin(endingSignals), std::end(endingSignals));
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+#if defined(SIGRTMIN)
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal < signalSlots; ++signal) signals.push_back(signal);
+#endif
   signals.insert(signals.end(), {SIGTSTP, SIGCONT, SIGWINCH, SIGXFSZ});
   return signals;
+}
+
+// Waits up to `timeoutMs` (-1: for ever) for `fd` to have input: above 0
+// when it has, 0 on the time limit, below 0 on an error (errno says it).
+// macOS's poll() cannot wait on a terminal; select() can everywhere.
+int waitForInput(int fd, int timeoutMs) {
+#if TABULITH_TTY_SELECT
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  timeval limit{timeoutMs / 1000, static_cast<decltype(timeval::tv_usec)>(timeoutMs % 1000 * 1000)};
+  return ::select(fd + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit);
+#else
+  pollfd input{fd, POLLIN, 0};
+  return ::poll(&input, 1, timeoutMs);
+#endif
 }
 
 }  // namespace
@@ -330,8 +368,7 @@ uint8_t TerminalConsole::readKey() {
       const int quietMs = static_cast<int>(std::min<int64_t>(quiet.count(), decoder_.waitMs()));
       decoder_.pause(quietMs);
       if (!decoder_.incomplete()) continue;
-      pollfd input{inFd_, POLLIN, 0};
-      int ready = ::poll(&input, 1, decoder_.waitMs() - quietMs);
+      int ready = waitForInput(inFd_, decoder_.waitMs() - quietMs);
       if (ready < 0 && errno != EINTR) endTerminalLost();
       // Timed out, or interrupted (a resize, most likely: it is sent first):
       // the quiet is measured again.
@@ -346,8 +383,7 @@ uint8_t TerminalConsole::readKey() {
       endTerminalLost();
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // Someone made the terminal non-blocking: wait for input instead.
-      pollfd input{inFd_, POLLIN, 0};
-      ::poll(&input, 1, -1);
+      waitForInput(inFd_, -1);
     } else if (errno != EINTR) {
       endTerminalLost();
     }

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/types.h>
+#if __has_include(<sys/sysmacros.h>)
+#include <sys/sysmacros.h>  // major() and minor() on Linux; sys/types.h has them elsewhere
+#endif
 
 #include <charconv>
 #include <fstream>
@@ -79,11 +82,18 @@ std::vector<LockEntry> parseLockTable(std::string_view text) {
 }
 
 std::optional<LockHolder> findFlockHolder(dev_t device, ino_t inode) {
+#if !defined(__linux__)
+  // Only Linux lists the locks (/proc/locks) and names each process's
+  // command (/proc/PID/comm); elsewhere the refusal names no holder.
+  (void)device;
+  (void)inode;
+  return std::nullopt;
+#endif
   const std::vector<LockEntry> locks = parseLockTable(fileText("/proc/locks"));
   std::optional<int64_t> pid;
   for (const LockEntry& lock : locks) {
-    if (lock.kind == "FLOCK" && lock.pid > 0 && lock.inode == inode && lock.major == ::major(device) &&
-        lock.minor == ::minor(device)) {
+    if (lock.kind == "FLOCK" && lock.pid > 0 && lock.inode == inode && lock.major == major(device) &&
+        lock.minor == minor(device)) {
       pid = lock.pid;
       break;
     }

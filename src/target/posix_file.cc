@@ -1,16 +1,51 @@
 #include "target/posix_file.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#if defined(F_KINFO)
+#include <sys/user.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <utility>
+
+#include "base/platform.h"
 
 namespace tabulith {
 
 namespace {
+
+// Range locks of the open file where the system has them; POSIX record
+// locks otherwise, which belong to the process: there two descriptors of
+// one process never keep each other out, and closing any descriptor of the
+// file drops all of the process's locks on it. The editor and every command
+// open the file once, so across processes both keep readers and writers
+// apart alike.
+#if TABULITH_HAVE_OFD_LOCKS
+constexpr int setRangeLock = F_OFD_SETLK;
+constexpr int waitForRangeLock = F_OFD_SETLKW;
+#else
+constexpr int setRangeLock = F_SETLK;
+constexpr int waitForRangeLock = F_SETLKW;
+#endif
+
+// Data (and what reading it back needs) on the disk. macOS's fsync leaves
+// it in the drive's cache, F_FULLFSYNC flushes that too where the file
+// system can (others refuse it: fsync then).
+int syncOnce(int fd) {
+#if defined(F_FULLFSYNC)
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+#if TABULITH_HAVE_FDATASYNC
+  return ::fdatasync(fd);
+#else
+  return ::fsync(fd);
+#endif
+}
 
 bool hasNoWriteBit(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
@@ -107,7 +142,7 @@ int PosixFile::size(int64_t& bytes) {
 }
 
 int PosixFile::sync() {
-  while (::fdatasync(fd_) != 0) {
+  while (syncOnce(fd_) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
@@ -145,7 +180,7 @@ int PosixFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
   range.l_start = static_cast<off_t>(offset);
   range.l_len = static_cast<off_t>(count);
   // l_pid stays 0, as open file description locks require.
-  const int command = lock == RangeLock::none ? F_OFD_SETLK : F_OFD_SETLKW;
+  const int command = lock == RangeLock::none ? setRangeLock : waitForRangeLock;
   while (::fcntl(fd_, command, &range) != 0) {
     // A file system that keeps no such locks (some network and FUSE ones)
     // still has the editor's flock keeping writers apart: the file is
@@ -159,11 +194,28 @@ int PosixFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
 std::string PosixFile::currentPath() {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) return "";
+#if defined(__linux__)
   const std::string link = "/proc/self/fd/" + std::to_string(fd_);
   char path[4096];
   const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
   if (length <= 0 || static_cast<size_t>(length) == sizeof path) return "";
   return std::string(path, static_cast<size_t>(length));
+#elif defined(F_GETPATH)
+  // macOS: the buffer must hold MAXPATHLEN bytes.
+  char path[PATH_MAX] = {};
+  if (::fcntl(fd_, F_GETPATH, path) != 0) return "";
+  return std::string(path);
+#elif defined(F_KINFO)
+  // FreeBSD 13 and later.
+  struct kinfo_file info {};
+  info.kf_structsize = sizeof info;
+  if (::fcntl(fd_, F_KINFO, &info) != 0) return "";
+  return std::string(info.kf_path);
+#else
+  // No way to ask: the report then says only that the name no longer
+  // reaches the file.
+  return "";
+#endif
 }
 
 OpenResult PosixFileOpener::open(const Text& name) {
