@@ -4,15 +4,21 @@
 #include <locale.h>
 
 #include <cstring>
+#include <string>
 
 namespace tabulith {
 
 bool environmentLocaleIsUtf8() {
-  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;  // a locale that is not installed: C
-  const char* codeset = ::nl_langinfo_l(CODESET, locale);
-  bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  ::freelocale(locale);
+  // The environment's LC_CTYPE is taken for the look and the program's own
+  // put back. newlocale() and nl_langinfo_l() would leave it alone, but in
+  // a statically linked glibc they give the C locale's codeset whatever
+  // locale was made.
+  const char* current = ::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  if (::setlocale(LC_CTYPE, "") == nullptr) return false;  // a locale that is not installed: C
+  const char* codeset = ::nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  ::setlocale(LC_CTYPE, previous.c_str());
   return utf8;
 }
 
