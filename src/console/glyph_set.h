@@ -30,6 +30,7 @@ class GlyphSet {
     bool lineDrawing = false;
 
     std::string_view text() const { return {bytes.data(), length}; }
+    bool operator==(const Glyph&) const = default;
   };
   static_assert(sizeof(Glyph::bytes) > longestGlyph && sizeof(Glyph) == 8);
 
@@ -45,6 +46,8 @@ class GlyphSet {
   static GlyphSet ascii(std::string_view lineDrawing);
 
   const Glyph& glyph(uint8_t code) const { return glyphs_[code]; }
+
+  bool operator==(const GlyphSet&) const = default;
 
  private:
   std::array<Glyph, 256> glyphs_{};

@@ -73,6 +73,7 @@ std::optional<TerminalProfile> TerminalProfile::fromEnvironment(std::string& why
 std::optional<TerminalProfile> TerminalProfile::fromTerminfo(const std::string& term, bool utf8, std::string& why) {
   int error = 0;
   if (::setupterm(term.c_str(), -1, &error) != 0) {
+    if (std::optional<TerminalProfile> profile = builtIn(term, utf8)) return profile;
     why = "tabulith: the terminal type \"" + shown(term) + "\" (TERM) is not in the terminfo database";
     return std::nullopt;
   }
@@ -123,6 +124,19 @@ std::optional<TerminalProfile> TerminalProfile::fromTerminfo(const std::string& 
   if (cup.empty()) {
     why = "tabulith: the terminal type \"" + shown(term) + "\" (TERM) cannot place the cursor";
     return std::nullopt;
+  }
+  return profile;
+}
+
+std::optional<TerminalProfile> TerminalProfile::builtIn(const std::string& term, bool utf8) {
+  if (term != "xterm" && !term.starts_with("xterm-")) return std::nullopt;
+  // Every function in ECMA-48's form, as the default has them; outside
+  // UTF-8 the VT100's line-drawing set, selected with SCS (ESC ( 0, ESC ( B).
+  TerminalProfile profile;
+  if (!utf8) {
+    profile.glyphs = GlyphSet::ascii("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~");
+    profile.lineDrawingOn = "\x1b(0";
+    profile.lineDrawingOff = "\x1b(B";
   }
   return profile;
 }

@@ -55,12 +55,19 @@ struct TerminalProfile {
   // when TERM is not set, names no terminfo entry, or names a terminal that
   // cannot place the cursor (dumb).
   static std::optional<TerminalProfile> fromEnvironment(std::string& why);
-  // The same for terminal type `term`, in UTF-8 or not.
+  // The same for terminal type `term`, in UTF-8 or not. An xterm-like
+  // terminal that the terminfo database does not have (a system with no
+  // database at all, for one) gets builtIn()'s profile.
   static std::optional<TerminalProfile> fromTerminfo(const std::string& term, bool utf8, std::string& why);
+  // xterm's profile as its terminfo entry gives it, for `term` "xterm" or
+  // "xterm-" anything (xterm-256color); nothing for other terminals.
+  static std::optional<TerminalProfile> builtIn(const std::string& term, bool utf8);
 
   // The bytes that put the cursor at (column, row), 1-based, from
   // cursorAddressTemplate; only for a profile that has one.
   std::string cursorAddress(int column, int row) const;
+
+  bool operator==(const TerminalProfile&) const = default;
 };
 
 }  // namespace tabulith

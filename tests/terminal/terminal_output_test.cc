@@ -274,6 +274,28 @@ TEST(TerminalProfileTest, XtermFromTerminfoSendsTheBytesOfTheDefault) {
   }
 }
 
+TEST(TerminalProfileTest, BuiltInXtermIsWhatTerminfoGives) {
+  // Without a terminfo database an xterm-like terminal gets the built-in
+  // profile: it must be the very profile the database gives, in and
+  // outside UTF-8.
+  for (const char* term : {"xterm", "xterm-256color"}) {
+    for (bool utf8 : {true, false}) {
+      SCOPED_TRACE(std::string(term) + (utf8 ? " in UTF-8" : " outside UTF-8"));
+      std::optional<TerminalProfile> builtIn = TerminalProfile::builtIn(term, utf8);
+      ASSERT_TRUE(builtIn.has_value());
+      EXPECT_TRUE(*builtIn == terminfoProfile(term, utf8));
+      // A variant that the database lacks gets it as well.
+      std::string why;
+      std::optional<TerminalProfile> variant = TerminalProfile::fromTerminfo("xterm-no-such-variant", utf8, why);
+      ASSERT_TRUE(variant.has_value()) << why;
+      EXPECT_TRUE(*variant == *builtIn);
+    }
+  }
+  for (const char* other : {"vt100", "screen", "tmux-256color", "xtermish", ""}) {
+    EXPECT_FALSE(TerminalProfile::builtIn(other, true)) << other;
+  }
+}
+
 TEST(TerminalProfileTest, TerminalsThatCannotPlaceTheCursorAreRefused) {
   std::string why;
   EXPECT_FALSE(TerminalProfile::fromTerminfo("dumb", true, why));
