@@ -4,10 +4,13 @@
 # lintian finds nothing to report (no error, no warning), and that the
 # unpacked programs, manual pages and bash completion work.
 #
-#   deb_test.sh CPACK CPACK-CONFIG VERSION SOURCE-DIR LINTIAN
+#   deb_test.sh CPACK CPACK-CONFIG VERSION SOURCE-DIR LINTIAN [ARCHITECTURE]
+#
+# ARCHITECTURE is the Debian architecture the build is for (i386 for a
+# 32-bit x86 build on an amd64 machine); by default the machine's own.
 set -euo pipefail
 
-cpack=$1 config=$2 version=$3 source=$4 lintian=$5
+cpack=$1 config=$2 version=$3 source=$4 lintian=$5 architecture=${6:-$(dpkg --print-architecture)}
 maintainer="The Tabulith developers <tabulith-dev@lists.tabulith.org>"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tabulith-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -22,8 +25,10 @@ command -v "$lintian" >/dev/null || fail "lintian is not installed (Debian's lin
 }
 deb=$(find "$work/out" -maxdepth 1 -name '*.deb')
 [ "$(echo "$deb" | wc -l)" = 1 ] && [ -n "$deb" ] || fail "cpack made no single .deb: $deb"
-[ "$(basename "$deb")" = "tabulith_${version}_$(dpkg --print-architecture)".deb ] ||
-  fail "the package is named $(basename "$deb")"
+[ "$(basename "$deb")" = "tabulith_${version}_${architecture}".deb ] ||
+  fail "the package is named $(basename "$deb"), not for $architecture"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] ||
+  fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"
 
 [ "$(dpkg-deb -f "$deb" Package)" = tabulith ] || fail "Package: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb -f "$deb" Version)"
