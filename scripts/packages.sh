@@ -28,6 +28,13 @@ test_packages=(
   clang libclang-rt-14-dev llvm
   dpkg-dev file lintian
   strace util-linux   # the commands' safety tests: system calls traced, prlimit
+  # The other platforms: i386 with g++'s multilib and the libraries' i386
+  # packages, clang's libc++ (GoogleTest then built from googletest's
+  # sources), musl's headers; the static program links libtinfo's archive
+  # (libncurses-dev) and glibc's (libc6-dev).
+  g++-multilib libncurses-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libvterm-dev:i386
+  libc++-dev libc++abi-dev googletest
+  musl-dev
 )
 
 # Installs those of the PACKAGEs that dpkg does not have installed (apt-get,
@@ -40,7 +47,20 @@ install_missing_packages() {  # SCRIPT PACKAGE...
     echo "$script: no dpkg here; assuming the build tools are installed" >&2
     return 0
   fi
-  local missing=()
+  local missing=() architecture
+  # A package of another architecture (NAME:i386) needs that architecture
+  # added to dpkg first, and the package lists read again.
+  for package in "$@"; do
+    [[ $package == *:* ]] || continue
+    architecture=${package##*:}
+    [ "$architecture" == "$(dpkg --print-architecture)" ] && continue
+    dpkg --print-foreign-architectures | grep -qx "$architecture" && continue
+    if [[ $(id -u) -ne 0 ]]; then
+      echo "$script: dpkg lacks the $architecture architecture (run as root to add it)" >&2
+      exit 1
+    fi
+    dpkg --add-architecture "$architecture"
+  done
   for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
       missing+=("$package")
