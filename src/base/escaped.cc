@@ -1,9 +1,10 @@
 #include "base/escaped.h"
 
+#include "base/hex.h"
+
 namespace tabulith {
 
 std::string escaped(std::string_view bytes) {
-  static constexpr char hexDigits[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(bytes.size());
   for (char c : bytes) {
@@ -15,8 +16,7 @@ std::string escaped(std::string_view bytes) {
       text += c;
     } else {
       text += "\\x";
-      text += hexDigits[byte >> 4];
-      text += hexDigits[byte & 0xF];
+      appendHexByte(text, byte, HexCase::upper);
     }
   }
   return text;

@@ -20,17 +20,6 @@ std::string recordName(TargetFile& target, int32_t section, int32_t record) {
   return glyphText(fieldRefText(target, {section, record, 1}));
 }
 
-std::string hexBytes(std::span<const uint8_t> bytes, bool spaced) {
-  constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (uint8_t byte : bytes) {
-    if (spaced && !text.empty()) text += ' ';
-    text += digits[byte >> 4];
-    text += digits[byte & 0x0F];
-  }
-  return text;
-}
-
 ValueChoices commandChoices(TargetFile& target) {
   ValueChoices choices{referenceEntryRange(target.targetSize()), {}, {}};
   for (int32_t i = 0; i < sectionTable[unitsSection].recordCount; ++i) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex.h"
 #include "base/text.h"
 #include "schema/section_catalog.h"
 #include "schema/value_form.h"
@@ -25,8 +26,6 @@ std::string sectionName(int32_t section);
 std::string fieldName(int32_t section, int32_t field);
 // A record's name as the record list shows it, as glyphs.
 std::string recordName(TargetFile& target, int32_t section, int32_t record);
-// Bytes as lower-case hex in file order, "3c00"; with `spaced`, "3c 00".
-std::string hexBytes(std::span<const uint8_t> bytes, bool spaced = false);
 
 // What a value typed on the command line may name in this file: the offsets
 // a reference may take, and the records' names as glyphs.
