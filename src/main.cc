@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   if (!openStandardDescriptors()) {
     // Standard error is then either the caller's or closed: never a file of ours.
     std::cerr << "tabulith: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
-    return tabulith::exitStartFailure;
+    return tabulith::exitRefused;
   }
   tabulith::PosixFileOpener opener;
   tabulith::PosixFileOpener reader(AT_FDCWD, tabulith::PosixFileOpener::Access::readOnly);
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   if (why.empty()) terminal = tabulith::TerminalProfile::fromEnvironment(why);
   if (!terminal) {
     std::cerr << why << '\n';
-    return tabulith::exitStartFailure;
+    return tabulith::exitRefused;
   }
   tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, *terminal);
   try {
@@ -71,6 +71,6 @@ int main(int argc, char** argv) {
     // back all the same.
     console.finish();
     std::cerr << "tabulith: " << error.what() << '\n';
-    return tabulith::exitFileFailure;
+    return tabulith::exitFailed;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "base/escaped.h"
 #include "cli/change_commit.h"
+#include "cli/command_setup.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
 #include "cli/input_file.h"
@@ -159,11 +160,30 @@ std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, c
 
 }  // namespace
 
-int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
-             std::ostream& errors) {
+void defineApply(CommandSetup& setup, ApplyOptions& options) {
+  CLI::App& command = setup.command();
+  command
+      .add_option("PATCH", options.patches,
+                  "Patch files (from diff --format json), taken as one; - reads one from standard input")
+      ->required()
+      ->type_name("");
+  setup.gameFileOption(options.target);
+  command.add_flag("--dry-run", options.dryRun, "Check and list the changes, write nothing");
+  command.add_flag("--force", options.force, "Write even where the file does not hold a change's old bytes");
+  command.add_flag("--reverse", options.reverse,
+                   "Undo the patches: the file must hold each change's new bytes, and gets its old ones");
+  command.footer("Every change is checked first. Exit status: 0 all written (or, with --dry-run, checked); 1 refused, "
+                 "every failed change listed, nothing written; 2 a file operation failed, the file is as it was.");
+}
+
+int runApply(const ApplyOptions& options, CommandStreams& streams) {
+  std::istream& in = streams.in;
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   if (std::ranges::count(options.patches, std::string("-")) > 1) {
     errors << "tabulith: standard input can be read only once: give - once\n";
-    return exitCommandFailed;
+    return exitFailed;
   }
   std::vector<LoadedPatch> patches;
   bool unread = false;
@@ -186,7 +206,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
       for (FieldChange& change : patch.reading.changes) std::swap(change.oldBytes, change.newBytes);
     }
   }
-  if (unread) return exitCommandRefused;
+  if (unread) return exitRefused;
 
   TargetFile target;
   const TargetAccess access = options.dryRun ? TargetAccess::read : TargetAccess::write;
@@ -202,7 +222,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   const std::vector<FieldChange> changes = mergeChanges(patches, conflicts, conflicting);
   if (refused || !conflicts.empty()) {
     reportProblems(patches, conflicts, conflicting, options.target, options.reverse, errors);
-    return exitCommandRefused;
+    return exitRefused;
   }
 
   Sha256Digest tables;
@@ -219,9 +239,9 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   const size_t count = listed.size();
   const std::string counted = std::to_string(count) + " change" + (count == 1 ? "" : "s");
   if (options.dryRun) {
-    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+    if (!closeReadTarget(target, options.target, errors)) return exitFailed;
     out << report << "dry run: " << counted << " checked against " << options.target.shown << "; nothing written\n";
-    return exitCommandDone;
+    return exitDone;
   }
   report += counted + " written to " + options.target.shown + '\n';
   return commitChanges(target, options.target, files.writing, changes, report, out, errors);

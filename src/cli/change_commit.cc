@@ -84,13 +84,13 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
   if (changes.empty()) {
     if (!target.closeTarget()) {
       reportFailure(target, path, true, errors);
-      return exitCommandFailed;
+      return exitFailed;
     }
   } else {
     const ChangedSpan span = changedSpan(target, changes);
     if (!target.writeBytesAt(span.offset, span.after.data(), span.after.size())) {
       reportFailure(target, path, true, errors);
-      return exitCommandFailed;
+      return exitFailed;
     }
     if (const int signal = signals.take()) {
       errors << "tabulith: " << path.shown << ": " << heldSignalName(signal) << " came during the write";
@@ -100,7 +100,7 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
         if (target.failure()->fileAsItWas()) {
           errors << "tabulith: " << path.shown << ": " << span.offsets() << " hold the changes\n";
         }
-        return exitCommandFailed;
+        return exitFailed;
       }
       errors << ": nothing changed: the old bytes were written back\n";
       // The old bytes are back and synced: a failed close changes nothing.
@@ -114,7 +114,7 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
       } else {
         errors << "tabulith: " << path.shown << ": nothing changed: the old bytes were written back\n";
       }
-      return exitCommandFailed;
+      return exitFailed;
     }
   }
   out << report;
@@ -129,7 +129,7 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
     errors << "tabulith: " << path.shown << ": " << heldSignalName(signal)
            << " came after the changes were written: they stay\n";
   }
-  return exitCommandDone;
+  return exitDone;
 }
 
 }  // namespace tabulith

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/command_setup.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
 #include "cli/patch_document.h"
@@ -101,16 +102,32 @@ std::string noteLine(const TextNote& note) {
 
 }  // namespace
 
-int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+void defineDiff(CommandSetup& setup, DiffOptions& options) {
+  CLI::App& command = setup.command();
+  setup.gameFileArgument("OLD", "The file before", options.oldFile);
+  setup.gameFileArgument("NEW", "The file after", options.newFile);
+  command.add_option("--format", options.format, "text (default), or json: a patch for apply")
+      ->type_name("FORMAT")
+      ->transform(checkedChoice<DiffFormat>({{"text", DiffFormat::text}, {"json", DiffFormat::json}}));
+  command.add_option("--title", options.about.title, "json: the patch's title")->type_name("TEXT");
+  command.add_option("--author", options.about.author, "json: who made it")->type_name("TEXT");
+  command.add_option("--description", options.about.description, "json: what it does")->type_name("TEXT");
+  command.footer("Exit status: 0 nothing differs, 1 fields (or texts they point to) do, 2 trouble.");
+}
+
+int runDiff(const DiffOptions& options, CommandStreams& streams) {
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   if (options.format != DiffFormat::json && !options.about.empty()) {
     errors << "tabulith: --title, --author and --description go into a patch: give --format json\n";
-    return exitDiffTrouble;
+    return exitFailed;
   }
   // Each file's failure is its own: the report names the file it met.
   TargetFile oldTarget, newTarget;
   if (openCommandTarget(options.oldFile, TargetAccess::read, files, oldTarget, errors) != TargetOpening::opened ||
       openCommandTarget(options.newFile, TargetAccess::read, files, newTarget, errors) != TargetOpening::opened) {
-    return exitDiffTrouble;
+    return exitFailed;
   }
   const std::vector<uint8_t> before = tableBytes(oldTarget);
   PatchContents patch;
@@ -127,7 +144,7 @@ int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, 
   }
   patch.notes = differingTexts(readOldTexts(oldTarget, fields), newTarget);
   const bool oldClosed = closeReadTarget(oldTarget, options.oldFile, errors);
-  if (!closeReadTarget(newTarget, options.newFile, errors) || !oldClosed) return exitDiffTrouble;
+  if (!closeReadTarget(newTarget, options.newFile, errors) || !oldClosed) return exitFailed;
 
   if (options.format == DiffFormat::json) {
     out << writePatch(patch);
@@ -135,7 +152,7 @@ int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, 
     for (const ListedChange& change : changes) out << changeLine(change) << '\n';
     for (const TextNote& note : patch.notes) out << noteLine(note) << '\n';
   }
-  return changes.empty() && patch.notes.empty() ? exitDiffSame : exitDiffDifferent;
+  return changes.empty() && patch.notes.empty() ? exitDone : exitFound;
 }
 
 }  // namespace tabulith

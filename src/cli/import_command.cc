@@ -7,6 +7,7 @@
 
 #include "base/escaped.h"
 #include "cli/change_commit.h"
+#include "cli/command_setup.h"
 #include "cli/csv_format.h"
 #include "cli/field_change.h"
 #include "cli/field_lookup.h"
@@ -189,8 +190,23 @@ void reportProblems(const std::vector<std::string>& problems, const std::string&
 
 }  // namespace
 
-int runImport(const ImportOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
-              std::ostream& errors) {
+void defineImport(CommandSetup& setup, ImportOptions& options) {
+  CLI::App& command = setup.command();
+  command.add_option("CSV", options.csv, "The table (as dump writes it, or a spreadsheet saves it), or -")
+      ->required()
+      ->type_name("");
+  setup.gameFileOption(options.target);
+  command.add_flag("--dry-run", options.dryRun, "Check and list the changes, write nothing");
+  command.footer("Every cell that differs from the file is a change, checked by the editor's rules first.\n"
+                 "Exit status: 0 all written (or, with --dry-run, checked); 1 refused, every fault listed by row and "
+                 "column, nothing written; 2 a file operation failed, the file is as it was.");
+}
+
+int runImport(const ImportOptions& options, CommandStreams& streams) {
+  std::istream& in = streams.in;
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   const std::string csvName = options.csv == "-" ? "standard input" : escaped(options.csv);
   std::string text, reason;
   if (readInputText(options.csv, in, csvSizeLimit, text, reason) && text.size() > csvSizeLimit) {
@@ -199,20 +215,20 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
   }
   if (!reason.empty()) {
     errors << "tabulith: " << csvName << ": " << reason << '\n';
-    return exitCommandRefused;
+    return exitRefused;
   }
   const CsvReading csv = readCsv(text);
   if (!csv.problem.empty() || csv.rows.empty()) {
     errors << "tabulith: " << csvName << ": "
            << (csv.rows.empty() && csv.problem.empty() ? "no header row: the file is empty" : csv.problem)
            << "; nothing written to " << options.target.shown << '\n';
-    return exitCommandRefused;
+    return exitRefused;
   }
   std::vector<std::string> problems;
   TableLayout layout;
   if (!readHeader(csv.rows.front(), layout, problems)) {
     reportProblems(problems, csvName, options.target, errors);
-    return exitCommandRefused;
+    return exitRefused;
   }
 
   TargetFile target;
@@ -224,23 +240,23 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
   table.checkNames(target);
   if (!table.problems().empty()) {
     reportProblems(table.problems(), csvName, options.target, errors);
-    return exitCommandRefused;
+    return exitRefused;
   }
   std::vector<FieldChange>& changes = table.changes();
   std::sort(changes.begin(), changes.end(),
             [](const FieldChange& a, const FieldChange& b) { return a.address < b.address; });
   if (changes.empty()) {
-    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+    if (!closeReadTarget(target, options.target, errors)) return exitFailed;
     out << csvName << ": every cell matches " << options.target.shown << "; nothing written\n";
-    return exitCommandDone;
+    return exitDone;
   }
   std::string report;
   for (const ListedChange& change : listChanges(target, changes)) report += changeLine(change) + '\n';
   const std::string counted = std::to_string(changes.size()) + " change" + (changes.size() == 1 ? "" : "s");
   if (options.dryRun) {
-    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+    if (!closeReadTarget(target, options.target, errors)) return exitFailed;
     out << report << "dry run: " << counted << " checked against " << options.target.shown << "; nothing written\n";
-    return exitCommandDone;
+    return exitDone;
   }
   report += counted + " written to " + options.target.shown + '\n';
   return commitChanges(target, options.target, files.writing, changes, report, out, errors);
