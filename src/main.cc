@@ -1,6 +1,7 @@
 // tabulith: edits the unit and structure tables of DUNE2.EXE (version 1.07)
 // in the current directory, or in the file that -f names; with a command
-// (dump, diff, apply, get, set) works on them from the command line.
+// (dump, diff, apply, get, set, import, check) works on them from the
+// command line.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/main_program.h"
+#include "base/message.h"
 #include "cli/command_line.h"
 #include "console/terminal_console.h"
 #include "console/terminal_profile.h"
@@ -41,7 +43,8 @@ bool openStandardDescriptors() {
 int main(int argc, char** argv) {
   if (!openStandardDescriptors()) {
     // Standard error is then either the caller's or closed: never a file of ours.
-    std::cerr << "tabulith: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
+    std::cerr << tabulith::messagePrefix
+              << "a standard descriptor is closed and /dev/null cannot be opened in its place\n";
     return tabulith::exitRefused;
   }
   tabulith::PosixFileOpener opener;
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
     // Nothing but running out of memory gets here; the terminal is given
     // back all the same.
     console.finish();
-    std::cerr << "tabulith: " << error.what() << '\n';
+    std::cerr << tabulith::messagePrefix << error.what() << '\n';
     return tabulith::exitFailed;
   }
 }

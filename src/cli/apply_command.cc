@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "base/escaped.h"
-#include "cli/change_commit.h"
+#include "base/message.h"
+#include "cli/change_finish.h"
 #include "cli/command_setup.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
@@ -113,17 +114,17 @@ void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::st
     std::stable_sort(problems.begin(), problems.end(),
                      [](const PatchProblem& a, const PatchProblem& b) { return a.change < b.change; });
     for (const PatchProblem& problem : problems) {
-      errors << "tabulith: " << patch.name << ": change " << problem.change << ": " << problem.what << '\n';
+      errors << messagePrefix << patch.name << ": change " << problem.change << ": " << problem.what << '\n';
       refused.emplace(p, problem.change);
     }
   }
-  for (const std::string& conflict : conflicts) errors << "tabulith: " << conflict << '\n';
+  for (const std::string& conflict : conflicts) errors << messagePrefix << conflict << '\n';
   const size_t count = refused.size();
-  errors << "tabulith: " << names << ": " << count << " change" << (count == 1 ? "" : "s")
-         << " refused; nothing written to " << target.shown << '\n';
+  errors << messagePrefix << names << ": " << counted(count, "change") << " refused; nothing written to "
+         << target.shown << '\n';
   for (const LoadedPatch& patch : patches) {
     if (!alreadyApplied(patch.reading)) continue;
-    errors << "tabulith: " << patch.name << ": " << target.shown
+    errors << messagePrefix << patch.name << ": " << target.shown
            << (reverse ? " already holds the old bytes of every change: the patch is undone\n"
                        : " already holds the new bytes of every change: the patch is applied\n");
   }
@@ -182,7 +183,7 @@ int runApply(const ApplyOptions& options, CommandStreams& streams) {
   std::ostream& errors = streams.errors;
   CommandFiles& files = streams.files;
   if (std::ranges::count(options.patches, std::string("-")) > 1) {
-    errors << "tabulith: standard input can be read only once: give - once\n";
+    errors << messagePrefix << "standard input can be read only once: give - once\n";
     return exitFailed;
   }
   std::vector<LoadedPatch> patches;
@@ -192,14 +193,14 @@ int runApply(const ApplyOptions& options, CommandStreams& streams) {
     patch.name = name == "-" ? "standard input" : escaped(name);
     std::string text, reason;
     if (!readInputText(name, in, patchSizeLimit, text, reason)) {
-      errors << "tabulith: " << patch.name << ": " << reason << '\n';
+      errors << messagePrefix << patch.name << ": " << reason << '\n';
       unread = true;
       continue;
     }
     patch.reading = readPatch(text);
     for (const PatchProblem& problem : patch.reading.problems) {
       if (problem.change != 0) continue;
-      errors << "tabulith: " << patch.name << ": " << problem.what << '\n';
+      errors << messagePrefix << patch.name << ": " << problem.what << '\n';
       unread = true;
     }
     if (options.reverse) {
@@ -232,19 +233,12 @@ int runApply(const ApplyOptions& options, CommandStreams& streams) {
   } else {
     tables = tablesDigest(target);
   }
-  std::string report;
-  for (const LoadedPatch& patch : patches) report += patchHeading(patch, tables, options.target, options.reverse);
-  const std::vector<ListedChange> listed = listChanges(target, changes);
-  for (const ListedChange& change : listed) report += changeLine(change) + '\n';
-  const size_t count = listed.size();
-  const std::string counted = std::to_string(count) + " change" + (count == 1 ? "" : "s");
-  if (options.dryRun) {
-    if (!closeReadTarget(target, options.target, errors)) return exitFailed;
-    out << report << "dry run: " << counted << " checked against " << options.target.shown << "; nothing written\n";
-    return exitDone;
+  ChangeEnding ending;
+  ending.dryRun = options.dryRun;
+  for (const LoadedPatch& patch : patches) {
+    ending.heading += patchHeading(patch, tables, options.target, options.reverse);
   }
-  report += counted + " written to " + options.target.shown + '\n';
-  return commitChanges(target, options.target, files.writing, changes, report, out, errors);
+  return finishChanges(target, options.target, files, changes, ending, out, errors);
 }
 
 }  // namespace tabulith

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/escaped.h"
+#include "base/message.h"
 #include "cli/commit_signals.h"
 #include "schema/section_catalog.h"
 
@@ -93,12 +94,12 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
       return exitFailed;
     }
     if (const int signal = signals.take()) {
-      errors << "tabulith: " << path.shown << ": " << heldSignalName(signal) << " came during the write";
+      errors << messagePrefix << path.shown << ": " << heldSignalName(signal) << " came during the write";
       if (!target.writeBytesAt(span.offset, span.before.data(), span.before.size())) {
         errors << ", and undoing it failed:\n";
         reportFailure(target, path, false, errors);
         if (target.failure()->fileAsItWas()) {
-          errors << "tabulith: " << path.shown << ": " << span.offsets() << " hold the changes\n";
+          errors << messagePrefix << path.shown << ": " << span.offsets() << " hold the changes\n";
         }
         return exitFailed;
       }
@@ -110,9 +111,9 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
     if (!target.closeTarget()) {
       errors << target.failure()->report(path.shown) << '\n';
       if (const std::optional<std::string> problem = putBackAfterClose(opener, path, span)) {
-        errors << "tabulith: " << path.shown << ": the old bytes could not be written back " << *problem << '\n';
+        errors << messagePrefix << path.shown << ": the old bytes could not be written back " << *problem << '\n';
       } else {
-        errors << "tabulith: " << path.shown << ": nothing changed: the old bytes were written back\n";
+        errors << messagePrefix << path.shown << ": nothing changed: the old bytes were written back\n";
       }
       return exitFailed;
     }
@@ -120,13 +121,13 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
   out << report;
   out.flush();
   if (!out) {
-    errors << "tabulith: warning: standard output could not be written; the changes are written to " << path.shown
-           << '\n';
+    errors << messagePrefix << "warning: standard output could not be written; the changes are written to "
+           << path.shown << '\n';
     // What was not written is gone: the output's end cannot fail again.
     out.clear();
   }
   if (const int signal = signals.take()) {
-    errors << "tabulith: " << path.shown << ": " << heldSignalName(signal)
+    errors << messagePrefix << path.shown << ": " << heldSignalName(signal)
            << " came after the changes were written: they stay\n";
   }
   return exitDone;

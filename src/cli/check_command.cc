@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "cli/command_setup.h"
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
@@ -21,7 +22,7 @@ std::string bitList(uint32_t bits) {
     if (!list.empty()) list += ", ";
     list += std::to_string(bit);
   }
-  return (std::popcount(bits) == 1 ? "bit " : "bits ") + list;
+  return plural(static_cast<size_t>(std::popcount(bits)), "bit") + ' ' + list;
 }
 
 std::string problemText(const TableFinding& finding) {
@@ -60,10 +61,7 @@ std::string textReport(TargetFile& target, const std::vector<TableFinding>& find
   if (findings.empty()) return path.shown + ": no findings\n";
   std::string text;
   for (const TableFinding& finding : findings) {
-    const FieldAddress& at = finding.address;
-    text += sectionName(at.section) + ' ' + std::to_string(at.record) + " \"" +
-            recordName(target, at.section, at.record) + "\" " + fieldName(at.section, at.field) + ": " +
-            problemText(finding) + '\n';
+    text += fieldLabel(target, finding.address) + ": " + problemText(finding) + '\n';
   }
   return text;
 }

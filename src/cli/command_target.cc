@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/escaped.h"
+#include "base/message.h"
 #include "target/signature_check.h"
 
 namespace tabulith {
@@ -13,7 +14,7 @@ bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path,
   std::string name(given);
   if (name.empty()) {
     if (!defaulted) {
-      error = "tabulith: an empty path names no file";
+      error = std::string(messagePrefix) + "an empty path names no file";
       return false;
     }
     name = targetFileName.str();
@@ -25,7 +26,7 @@ bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path,
     }
   }
   if (name.size() > static_cast<size_t>(Text::capacity)) {
-    error = "tabulith: " + escaped(name) + ": the path is longer than 255 bytes";
+    error = std::string(messagePrefix) + escaped(name) + ": the path is longer than 255 bytes";
     return false;
   }
   path.name = Text(std::string_view(name));
@@ -67,7 +68,7 @@ void reportFailure(const TargetFile& target, const TargetPath& path, bool writin
   errors << failure->report(path.shown) << '\n';
   // A name found changed says it already.
   if (writing && failure->nothingWritten() && failure->change == FileChange::none) {
-    errors << "tabulith: " << path.shown << ": nothing written\n";
+    errors << messagePrefix << path.shown << ": nothing written\n";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "base/message.h"
 #include "cli/command_setup.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
@@ -95,9 +96,8 @@ std::vector<TextNote> differingTexts(const OldTexts& old, TargetFile& after) {
 // One line for a reader:
 //   Units 0 "Sandrunner" Name code ref.: text at 228200: Sandrunner -> Sandrider (not in a patch)
 std::string noteLine(const TextNote& note) {
-  return sectionName(note.address.section) + ' ' + std::to_string(note.address.record) + " \"" + note.recordName +
-         "\" " + fieldName(note.address.section, note.address.field) + ": text at " + std::to_string(note.textOffset) +
-         ": " + note.oldText + " -> " + note.newText + " (not in a patch)";
+  return fieldLabel(note.address, note.recordName) + ": text at " + std::to_string(note.textOffset) + ": " +
+         note.oldText + " -> " + note.newText + " (not in a patch)";
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ int runDiff(const DiffOptions& options, CommandStreams& streams) {
   std::ostream& errors = streams.errors;
   CommandFiles& files = streams.files;
   if (options.format != DiffFormat::json && !options.about.empty()) {
-    errors << "tabulith: --title, --author and --description go into a patch: give --format json\n";
+    errors << messagePrefix << "--title, --author and --description go into a patch: give --format json\n";
     return exitFailed;
   }
   // Each file's failure is its own: the report names the file it met.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "cli/command_setup.h"
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
@@ -41,8 +42,7 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
     const SectionDef& def = sectionTable[section];
     text += '\n' + sectionHeading(section) + '\n';
     for (int32_t record = 0; record < def.recordCount; ++record) {
-      text += '\n' + sectionName(section) + ' ' + std::to_string(record) + " \"" + recordName(target, section, record) +
-              "\"\n";
+      text += '\n' + recordLabel(section, record, recordName(target, section, record)) + '\n';
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldReport report = readFieldReport(target, {section, record, field}, choices);
         text.append(field < 10 ? 3 : 2, ' ');
@@ -147,7 +147,8 @@ int runDump(const DumpOptions& options, CommandStreams& streams) {
   std::ostream& errors = streams.errors;
   CommandFiles& files = streams.files;
   if (options.format == DumpFormat::csv && !options.section) {
-    errors << "tabulith: dump --format csv: a CSV file holds one table: add --section units or --section "
+    errors << messagePrefix
+           << "dump --format csv: a CSV file holds one table: add --section units or --section "
               "structures\n";
     return exitFailed;
   }

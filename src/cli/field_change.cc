@@ -11,9 +11,7 @@ std::string changeName(const FieldChange& change) {
 
 std::string changeLine(const ListedChange& listed) {
   const FieldChange& change = listed.change;
-  std::string line = sectionName(change.address.section) + ' ' + std::to_string(change.address.record) + " \"" +
-                     listed.recordName + "\" " + fieldName(change.address.section, change.address.field) + ": " +
-                     listed.oldText + " -> " + listed.newText;
+  std::string line = fieldLabel(change.address, listed.recordName) + ": " + listed.oldText + " -> " + listed.newText;
   if (listed.oldText == listed.newText) {
     line += " (" + hexBytes(change.before(), true) + " -> " + hexBytes(change.after(), true) + ')';
   }

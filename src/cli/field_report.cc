@@ -20,6 +20,20 @@ std::string recordName(TargetFile& target, int32_t section, int32_t record) {
   return glyphText(fieldRefText(target, {section, record, 1}));
 }
 
+std::string recordLabel(int32_t section, int32_t record, std::string_view recordName) {
+  std::string label = sectionName(section) + ' ' + std::to_string(record) + " \"";
+  label += recordName;
+  return label + '"';
+}
+
+std::string fieldLabel(FieldAddress address, std::string_view recordName) {
+  return recordLabel(address.section, address.record, recordName) + ' ' + fieldName(address.section, address.field);
+}
+
+std::string fieldLabel(TargetFile& target, FieldAddress address) {
+  return fieldLabel(address, recordName(target, address.section, address.record));
+}
+
 ValueChoices commandChoices(TargetFile& target) {
   ValueChoices choices{referenceEntryRange(target.targetSize()), {}, {}};
   for (int32_t i = 0; i < sectionTable[unitsSection].recordCount; ++i) {

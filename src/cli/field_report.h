@@ -27,6 +27,12 @@ std::string fieldName(int32_t section, int32_t field);
 // A record's name as the record list shows it, as glyphs.
 std::string recordName(TargetFile& target, int32_t section, int32_t record);
 
+// A record as listings and messages name it, `Units 2 "Dust Crawler"`,
+// with its name as glyphs; and a field of it, `Units 2 "Dust Crawler" Cost`.
+std::string recordLabel(int32_t section, int32_t record, std::string_view recordName);
+std::string fieldLabel(FieldAddress address, std::string_view recordName);
+std::string fieldLabel(TargetFile& target, FieldAddress address);
+
 // What a value typed on the command line may name in this file: the offsets
 // a reference may take, and the records' names as glyphs.
 ValueChoices commandChoices(TargetFile& target);

@@ -1,5 +1,6 @@
 #include "cli/get_command.h"
 
+#include "base/message.h"
 #include "cli/command_setup.h"
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
@@ -26,7 +27,7 @@ int runGet(const GetOptions& options, CommandStreams& streams) {
   FieldAddress address;
   std::string error;
   if (!lookUpField(target, options.field.section, options.field.record, options.field.field, address, error)) {
-    errors << "tabulith: " << options.target.shown << ": " << error << '\n';
+    errors << messagePrefix << options.target.shown << ": " << error << '\n';
     return exitRefused;
   }
   const FieldReport report = readFieldReport(target, address);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "base/escaped.h"
-#include "cli/change_commit.h"
+#include "base/message.h"
+#include "cli/change_finish.h"
 #include "cli/command_setup.h"
 #include "cli/csv_format.h"
 #include "cli/field_change.h"
@@ -183,9 +184,9 @@ class TableImport {
 
 void reportProblems(const std::vector<std::string>& problems, const std::string& csvName, const TargetPath& target,
                     std::ostream& errors) {
-  for (const std::string& problem : problems) errors << "tabulith: " << csvName << ": " << problem << '\n';
-  errors << "tabulith: " << csvName << ": " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s")
-         << "; nothing written to " << target.shown << '\n';
+  for (const std::string& problem : problems) errors << messagePrefix << csvName << ": " << problem << '\n';
+  errors << messagePrefix << csvName << ": " << counted(problems.size(), "problem") << "; nothing written to "
+         << target.shown << '\n';
 }
 
 }  // namespace
@@ -214,12 +215,12 @@ int runImport(const ImportOptions& options, CommandStreams& streams) {
     text.clear();
   }
   if (!reason.empty()) {
-    errors << "tabulith: " << csvName << ": " << reason << '\n';
+    errors << messagePrefix << csvName << ": " << reason << '\n';
     return exitRefused;
   }
   const CsvReading csv = readCsv(text);
   if (!csv.problem.empty() || csv.rows.empty()) {
-    errors << "tabulith: " << csvName << ": "
+    errors << messagePrefix << csvName << ": "
            << (csv.rows.empty() && csv.problem.empty() ? "no header row: the file is empty" : csv.problem)
            << "; nothing written to " << options.target.shown << '\n';
     return exitRefused;
@@ -250,16 +251,9 @@ int runImport(const ImportOptions& options, CommandStreams& streams) {
     out << csvName << ": every cell matches " << options.target.shown << "; nothing written\n";
     return exitDone;
   }
-  std::string report;
-  for (const ListedChange& change : listChanges(target, changes)) report += changeLine(change) + '\n';
-  const std::string counted = std::to_string(changes.size()) + " change" + (changes.size() == 1 ? "" : "s");
-  if (options.dryRun) {
-    if (!closeReadTarget(target, options.target, errors)) return exitFailed;
-    out << report << "dry run: " << counted << " checked against " << options.target.shown << "; nothing written\n";
-    return exitDone;
-  }
-  report += counted + " written to " + options.target.shown + '\n';
-  return commitChanges(target, options.target, files.writing, changes, report, out, errors);
+  ChangeEnding ending;
+  ending.dryRun = options.dryRun;
+  return finishChanges(target, options.target, files, changes, ending, out, errors);
 }
 
 }  // namespace tabulith

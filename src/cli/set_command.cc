@@ -1,7 +1,8 @@
 #include "cli/set_command.h"
 
 #include "base/escaped.h"
-#include "cli/change_commit.h"
+#include "base/message.h"
+#include "cli/change_finish.h"
 #include "cli/command_setup.h"
 #include "cli/field_change.h"
 #include "cli/field_lookup.h"
@@ -37,7 +38,7 @@ int runSet(const SetOptions& options, CommandStreams& streams) {
   FieldAddress address;
   std::string error;
   if (!lookUpField(target, options.field.section, options.field.record, options.field.field, address, error)) {
-    errors << "tabulith: " << options.target.shown << ": " << error << '\n';
+    errors << messagePrefix << options.target.shown << ": " << error << '\n';
     return exitRefused;
   }
   FieldChange change{address, {}, {}};
@@ -46,16 +47,14 @@ int runSet(const SetOptions& options, CommandStreams& streams) {
   const ValueChoices choices = commandChoices(target);
   const ValueInput input = parseFieldInput(type, options.value, change.before(), choices);
   if (input.refusal != InputRefusal::none) {
-    errors << "tabulith: " << options.target.shown << ": " << sectionName(address.section) << ' ' << address.record
-           << " \"" << recordName(target, address.section, address.record) << "\" "
-           << fieldName(address.section, address.field) << ": " << refusalText(input, type, choices)
-           << "; nothing written\n";
+    errors << messagePrefix << options.target.shown << ": " << fieldLabel(target, address) << ": "
+           << refusalText(input, type, choices) << "; nothing written\n";
     return exitRefused;
   }
   change.newBytes = input.bytes;
-  const std::vector<ListedChange> listed = listChanges(target, {&change, 1});
-  return commitChanges(target, options.target, files.writing, {&change, 1}, changeLine(listed.front()) + '\n', out,
-                       errors);
+  ChangeEnding ending;
+  ending.countLine = false;
+  return finishChanges(target, options.target, files, {&change, 1}, ending, out, errors);
 }
 
 }  // namespace tabulith
