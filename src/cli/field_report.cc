@@ -53,7 +53,7 @@ FieldReport readFieldReport(TargetFile& target, FieldAddress address, const Valu
   report.size = fieldSize(report.type);
   target.readBytesAt(report.offset, report.raw.data(), static_cast<size_t>(report.size));
   report.value = readFieldValue(report.type, report.bytes(), choices);
-  report.input = valueInputForm(report.value);
+  report.valueForm = valueInputForm(report.value);
   report.text = report.value.kind == ValueKind::flags ? flagsText(report.value)
                                                       : glyphText(formatFieldValue(target, fields, address));
   return report;

@@ -48,8 +48,9 @@ struct FieldReport {
   // "bit N").
   std::string text;
   FieldValue value;
-  // The value in the form set takes back (schema/value_form.h).
-  std::string input;
+  // The value in the form set takes back (schema/value_form.h), as get
+  // --value prints it.
+  std::string valueForm;
 
   std::span<const uint8_t> bytes() const { return {raw.data(), static_cast<size_t>(size)}; }
 };

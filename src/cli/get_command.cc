@@ -31,7 +31,7 @@ int runGet(const GetOptions& options, CommandStreams& streams) {
     return exitRefused;
   }
   const FieldReport report = readFieldReport(target, address);
-  const std::string text = options.valueForm ? report.input : report.text;
+  const std::string text = options.valueForm ? report.valueForm : report.text;
   if (!closeReadTarget(target, options.target, errors)) return exitFailed;
   out << text << '\n';
   return exitDone;

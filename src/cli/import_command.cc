@@ -162,7 +162,7 @@ class TableImport {
  private:
   void readCell(const std::string& at, FieldAddress address, std::string_view cell) {
     const FieldReport report = readFieldReport(view_, address, choices_);
-    if (cell == report.input) return;
+    if (cell == report.valueForm) return;
     const ValueInput input = parseFieldInput(report.type, cell, report.bytes(), choices_);
     if (input.refusal != InputRefusal::none) {
       problems_.push_back(at + ": " + refusalText(input, report.type, choices_));

@@ -32,7 +32,7 @@ std::vector<std::string> fieldColumnNames(int32_t section) {
 }
 
 std::string fieldCell(const FieldReport& report) {
-  return holdsRecordName(report) ? guardedText(report.input) : report.input;
+  return holdsRecordName(report) ? guardedText(report.valueForm) : report.valueForm;
 }
 
 std::string sectionCsv(TargetFile& target, int32_t section) {
