@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <new>
@@ -102,7 +103,11 @@ struct Commands {
   std::vector<Defined> defined;
 };
 
-void defineCommands(CLI::App& app, Commands& commands) {
+// With `only` a command's name, only that command is defined: a command
+// line that starts with its name can name no other (at most one command is
+// taken), and its help and usage errors are its own. The others cost a
+// process a fifth of its start for nothing.
+void defineCommands(CLI::App& app, Commands& commands, std::string_view only) {
   // Before the commands are made: they share the program's formatter.
   app.formatter(std::make_shared<WrappingFormatter>());
   app.description(editorDescription);
@@ -114,6 +119,7 @@ void defineCommands(CLI::App& app, Commands& commands) {
   commands.editor->gameFileOption(commands.editorFile);
   app.require_subcommand(0, 1);
   for (const CommandEntry& entry : commandTable()) {
+    if (!only.empty() && only != entry.name) continue;
     CLI::App* command = app.add_subcommand(entry.name, entry.summary);
     command->group("Commands");
     auto setup = std::make_unique<CommandSetup>(*command);
@@ -157,7 +163,10 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
 
   CLI::App app{"", std::string(programName)};
   Commands commands;
-  defineCommands(app, commands);
+  const std::string_view first = argv[1];
+  const bool named =
+      std::ranges::any_of(commandTable(), [&](const CommandEntry& entry) { return first == entry.name; });
+  defineCommands(app, commands, named ? first : std::string_view());
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

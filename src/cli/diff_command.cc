@@ -70,8 +70,9 @@ OldTexts readOldTexts(TargetFile& target, std::span<const FieldChange> changes) 
     }
   }
   TargetFile patched = withChangesLaidOver(target, changes);
+  const ValueChoices choices = commandChoices(patched);
   for (const FieldAddress& address : referenceFields()) {
-    old.texts.push_back(readFieldReport(patched, address).text);
+    old.texts.push_back(readFieldReport(patched, address, choices).text);
   }
   return old;
 }
@@ -82,8 +83,9 @@ std::vector<TextNote> differingTexts(const OldTexts& old, TargetFile& after) {
   std::vector<TextNote> notes;
   std::set<int32_t> offsets;
   const std::vector<FieldAddress> fields = referenceFields();
+  const ValueChoices choices = commandChoices(after);
   for (size_t i = 0; i < fields.size(); ++i) {
-    const FieldReport report = readFieldReport(after, fields[i]);
+    const FieldReport report = readFieldReport(after, fields[i], choices);
     if (report.text == old.texts[i]) continue;
     const int32_t offset = refToOffset(after.readRefAt(report.offset));
     if (!offsets.insert(offset).second) continue;
@@ -135,11 +137,14 @@ int runDiff(const DiffOptions& options, CommandStreams& streams) {
   patch.madeFrom = sha256(before);
   const std::vector<FieldChange> fields = changedFields(before, tableBytes(newTarget));
   std::vector<ListedChange>& changes = patch.changes;
+  // The record names each value may name, once for each file.
+  const ValueChoices oldChoices = commandChoices(oldTarget);
+  const ValueChoices newChoices = commandChoices(newTarget);
   for (const FieldChange& change : fields) {
     ListedChange listed{change, {}, {}, {}};
     listed.recordName = recordName(oldTarget, change.address.section, change.address.record);
-    listed.oldText = readFieldReport(oldTarget, change.address).text;
-    listed.newText = readFieldReport(newTarget, change.address).text;
+    listed.oldText = readFieldReport(oldTarget, change.address, oldChoices).text;
+    listed.newText = readFieldReport(newTarget, change.address, newChoices).text;
     changes.push_back(std::move(listed));
   }
   patch.notes = differingTexts(readOldTexts(oldTarget, fields), newTarget);

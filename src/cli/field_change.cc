@@ -22,9 +22,14 @@ std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldC
   std::vector<ListedChange> listed;
   TargetFile& before = target;
   TargetFile after = withChangesLaidOver(target, changes);
+  // Once for each file, not once a change: the names of 46 records.
+  const ValueChoices beforeChoices = commandChoices(before);
+  const ValueChoices afterChoices = commandChoices(after);
+  listed.reserve(changes.size());
   for (const FieldChange& change : changes) {
     listed.push_back({change, recordName(before, change.address.section, change.address.record),
-                      readFieldReport(before, change.address).text, readFieldReport(after, change.address).text});
+                      readFieldReport(before, change.address, beforeChoices).text,
+                      readFieldReport(after, change.address, afterChoices).text});
   }
   return listed;
 }

@@ -72,7 +72,7 @@ bool lookUpField(TargetFile& target, std::string_view section, std::string_view 
   // A field goes by its name, or by its column's name in a CSV dump, which
   // tells repeated names apart: "(building graphics) 38",
   // given in full.
-  const std::vector<std::string> columns = fieldColumnNames(address.section);
+  const std::vector<std::string>& columns = fieldColumnNames(address.section);
   std::vector<NamedValue> fields;
   for (int32_t i = 0; i < def.fieldCount; ++i) {
     fields.push_back({fieldName(address.section, i), i});

@@ -30,7 +30,7 @@ constexpr int32_t unknownSlot = -3;
 // The columns of a section's table, by name.
 std::vector<std::pair<std::string, int32_t>> sectionColumns(int32_t section) {
   std::vector<std::pair<std::string, int32_t>> columns = {{indexColumn, indexSlot}, {nameColumn, nameSlot}};
-  const std::vector<std::string> names = fieldColumnNames(section);
+  const std::vector<std::string>& names = fieldColumnNames(section);
   for (size_t field = 0; field < names.size(); ++field) columns.emplace_back(names[field], static_cast<int32_t>(field));
   return columns;
 }
