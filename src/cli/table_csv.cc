@@ -1,8 +1,8 @@
 #include "cli/table_csv.h"
 
-#include <array>
-#include <map>
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "cli/csv_format.h"
 #include "cli/field_lookup.h"
@@ -17,6 +17,28 @@ std::string lowerCase(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lower;
+}
+
+// The field names of the section, each that another field shares (in any
+// case) with its number after it.
+std::vector<std::string> columnNamesOf(int32_t section) {
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, size_t>> lowered;  // sorted, to find the names that repeat
+  for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
+    names.push_back(fieldName(section, field));
+    lowered.emplace_back(lowerCase(names.back()), names.size() - 1);
+  }
+  std::sort(lowered.begin(), lowered.end());
+  std::vector<bool> repeated(names.size(), false);
+  for (size_t i = 1; i < lowered.size(); ++i) {
+    if (lowered[i].first != lowered[i - 1].first) continue;
+    repeated[lowered[i].second] = true;
+    repeated[lowered[i - 1].second] = true;
+  }
+  for (size_t field = 0; field < names.size(); ++field) {
+    if (repeated[field]) names[field] += ' ' + std::to_string(field);
+  }
+  return names;
 }
 
 // Whether the value form names a record of the file, whose name a
@@ -34,23 +56,14 @@ bool holdsRecordName(const FieldReport& report) {
 }  // namespace
 
 const std::vector<std::string>& fieldColumnNames(int32_t section) {
-  // The catalog never changes: each section's names are made once.
-  static const std::array<std::vector<std::string>, sectionCount> columns = [] {
-    std::array<std::vector<std::string>, sectionCount> all;
-    for (int32_t s = 0; s < sectionCount; ++s) {
-      std::vector<std::string>& names = all[static_cast<size_t>(s)];
-      std::map<std::string, int> uses;  // by the name in lower case
-      for (int32_t field = 0; field < sectionTable[s].fieldCount; ++field) {
-        names.push_back(fieldName(s, field));
-        ++uses[lowerCase(names.back())];
-      }
-      for (size_t field = 0; field < names.size(); ++field) {
-        if (uses[lowerCase(names[field])] > 1) names[field] += ' ' + std::to_string(field);
-      }
-    }
-    return all;
-  }();
-  return columns[static_cast<size_t>(section)];
+  // The catalog never changes: a section's names are made once, when first
+  // asked for.
+  if (section == unitsSection) {
+    static const std::vector<std::string> units = columnNamesOf(unitsSection);
+    return units;
+  }
+  static const std::vector<std::string> structures = columnNamesOf(structuresSection);
+  return structures;
 }
 
 std::string fieldCell(const FieldReport& report) {
