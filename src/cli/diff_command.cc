@@ -142,7 +142,7 @@ int runDiff(const DiffOptions& options, CommandStreams& streams) {
   const ValueChoices newChoices = commandChoices(newTarget);
   for (const FieldChange& change : fields) {
     ListedChange listed{change, {}, {}, {}};
-    listed.recordName = recordName(oldTarget, change.address.section, change.address.record);
+    listed.recordName = recordName(oldChoices, change.address.section, change.address.record);
     listed.oldText = readFieldReport(oldTarget, change.address, oldChoices).text;
     listed.newText = readFieldReport(newTarget, change.address, newChoices).text;
     changes.push_back(std::move(listed));

@@ -27,7 +27,7 @@ std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldC
   const ValueChoices afterChoices = commandChoices(after);
   listed.reserve(changes.size());
   for (const FieldChange& change : changes) {
-    listed.push_back({change, recordName(before, change.address.section, change.address.record),
+    listed.push_back({change, recordName(beforeChoices, change.address.section, change.address.record),
                       readFieldReport(before, change.address, beforeChoices).text,
                       readFieldReport(after, change.address, afterChoices).text});
   }

@@ -21,13 +21,22 @@ std::string recordName(TargetFile& target, int32_t section, int32_t record) {
 }
 
 std::string recordLabel(int32_t section, int32_t record, std::string_view recordName) {
-  std::string label = sectionName(section) + ' ' + std::to_string(record) + " \"";
+  std::string label;
+  label.reserve(40 + recordName.size());
+  label += sectionTable[section].title.view();
+  label += ' ';
+  label += std::to_string(record);
+  label += " \"";
   label += recordName;
-  return label + '"';
+  label += '"';
+  return label;
 }
 
 std::string fieldLabel(FieldAddress address, std::string_view recordName) {
-  return recordLabel(address.section, address.record, recordName) + ' ' + fieldName(address.section, address.field);
+  std::string label = recordLabel(address.section, address.record, recordName);
+  label += ' ';
+  label += fieldName(address.section, address.field);
+  return label;
 }
 
 std::string fieldLabel(TargetFile& target, FieldAddress address) {
@@ -43,6 +52,11 @@ ValueChoices commandChoices(TargetFile& target) {
     choices.structureNames.push_back(glyphText(structureName(target, i)));
   }
   return choices;
+}
+
+const std::string& recordName(const ValueChoices& choices, int32_t section, int32_t record) {
+  const std::vector<std::string>& names = section == unitsSection ? choices.unitNames : choices.structureNames;
+  return names[static_cast<size_t>(record)];
 }
 
 FieldReport readFieldReport(TargetFile& target, FieldAddress address, const ValueChoices& choices) {

@@ -36,6 +36,8 @@ std::string fieldLabel(TargetFile& target, FieldAddress address);
 // What a value typed on the command line may name in this file: the offsets
 // a reference may take, and the records' names as glyphs.
 ValueChoices commandChoices(TargetFile& target);
+// A record's name as recordName gives it, from the choices of its file.
+const std::string& recordName(const ValueChoices& choices, int32_t section, int32_t record);
 
 // One field of one record as it stands in the file.
 struct FieldReport {
