@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "base/escaped.h"
@@ -12,6 +13,7 @@ namespace tabulith {
 
 bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path, std::string& error) {
   std::string name(given);
+  path.look.reset();
   if (name.empty()) {
     if (!defaulted) {
       error = std::string(messagePrefix) + "an empty path names no file";
@@ -20,9 +22,12 @@ bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path,
     name = targetFileName.str();
   } else {
     struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const int looked = ::stat(name.c_str(), &st);
+    if (looked == 0 && S_ISDIR(st.st_mode)) {
       if (name.back() != '/') name += '/';
       name += targetFileName.str();
+    } else if (looked == 0 || errno == ENOENT) {
+      path.look = NameLook{looked == 0 ? static_cast<uint32_t>(st.st_mode) : 0};
     }
   }
   if (name.size() > static_cast<size_t>(Text::capacity)) {
@@ -38,7 +43,7 @@ TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, Com
                                 std::ostream& errors) {
   const bool writing = access == TargetAccess::write;
   if (const std::optional<OpenFailure> failure =
-          target.openTarget(writing ? files.writing : files.reading, path.name)) {
+          target.openTarget(writing ? files.writing : files.reading, path.name, path.look)) {
     errors << failure->report(path.name) << '\n';
     return TargetOpening::refused;
   }

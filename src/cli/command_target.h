@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ enum class TargetAccess { read, write };
 struct TargetPath {
   Text name;          // what the opener is given
   std::string shown;  // the same for messages, escaped
+  // What resolveTargetPath's look at the name found, which the opener then
+  // need not look again for.
+  std::optional<NameLook> look;
 };
 
 // The file that -f PATH names: PATH itself, or the DUNE2.EXE in it when it
