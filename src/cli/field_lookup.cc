@@ -50,7 +50,9 @@ int32_t sectionNamed(std::string_view name) {
 std::vector<int32_t> fieldsNamed(int32_t section, std::string_view name) {
   std::vector<int32_t> slots;
   for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
-    if (equalIgnoringCase(name, fieldName(section, field))) slots.push_back(field);
+    // The catalog's name as fieldName gives it, without a copy: a patch
+    // asks once for each of its changes.
+    if (equalIgnoringCase(name, sectionTable[section].fields[field].name.view())) slots.push_back(field);
   }
   return slots;
 }
