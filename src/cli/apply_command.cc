@@ -12,6 +12,7 @@
 #include "cli/field_report.h"
 #include "cli/input_file.h"
 #include "cli/patch_document.h"
+#include "cli/problem_list.h"
 
 namespace tabulith {
 
@@ -26,40 +27,60 @@ struct LoadedPatch {
   // Changes whose bytes in the file differ from what the patch expects,
   // written over with --force.
   size_t forcedOver = 0;
+  // For each change: whether the file already holds the bytes it would
+  // write, so that it is done and not written again.
+  std::vector<bool> done;
 };
 
-// Whether every change of the patch failed only because the file already
-// holds the bytes it would write (its `oldBytes` now hold what the file
-// holds).
-bool alreadyApplied(const PatchReading& patch) {
-  if (patch.changes.empty() || patch.problems.size() != patch.changes.size()) return false;
-  for (const FieldChange& change : patch.changes) {
-    if (change.oldBytes != change.newBytes) return false;
-  }
-  return true;
-}
+size_t doneCount(const LoadedPatch& patch) { return static_cast<size_t>(std::ranges::count(patch.done, true)); }
 
-// Checks that the file holds each change's old bytes (unless `force`), and
-// keeps what it holds as the change's old bytes, for the listing and the
-// write.
+// Checks each change against the file: one whose bytes the file holds is
+// to be written; one whose new bytes it holds already is done; one that
+// finds neither is a problem (unless `force`). Keeps what the file holds as
+// each change's old bytes, for the listing and the write.
 void checkAgainstFile(LoadedPatch& patch, TargetFile& file, bool force, bool reverse) {
   PatchReading& reading = patch.reading;
+  patch.done.assign(reading.changes.size(), false);
   for (size_t i = 0; i < reading.changes.size(); ++i) {
     FieldChange& change = reading.changes[i];
     std::array<uint8_t, 4> now{};
     file.readBytesAt(change.offset(), now.data(), static_cast<size_t>(change.size()));
     const std::span<const uint8_t> held(now.data(), change.before().size());
-    if (!std::equal(held.begin(), held.end(), change.before().begin())) {
-      if (force) {
-        ++patch.forcedOver;
-      } else {
-        reading.problems.push_back({reading.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
-                                                            ", not the patch's " + (reverse ? "new " : "old ") +
-                                                            hexBytes(change.before())});
-      }
+    if (std::ranges::equal(held, change.before())) {
+      change.oldBytes = now;
+      continue;
+    }
+    if (std::ranges::equal(held, change.after())) {
+      patch.done[i] = true;
+    } else if (force) {
+      ++patch.forcedOver;
+    } else {
+      reading.problems.push_back({reading.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
+                                                          ", not the patch's " + (reverse ? "new " : "old ") +
+                                                          hexBytes(change.before()) + " nor its " +
+                                                          (reverse ? "old " : "new ") + hexBytes(change.after())});
     }
     change.oldBytes = now;
   }
+}
+
+// The lines that say which changes the file holds already: one for a
+// patch that is whole there, else one a change.
+std::string doneLines(const LoadedPatch& patch, const TargetPath& target, bool reverse) {
+  const size_t done = doneCount(patch);
+  if (done == 0) return {};
+  if (done == patch.done.size()) {
+    return patch.name + ": " + target.shown +
+           (reverse ? " already holds the old bytes of every change: the patch is undone\n"
+                    : " already holds the new bytes of every change: the patch is applied\n");
+  }
+  std::string text;
+  for (size_t i = 0; i < patch.done.size(); ++i) {
+    if (!patch.done[i]) continue;
+    text += patch.name + ": change " + std::to_string(patch.reading.numbers[i]) +
+            (reverse ? ": already undone in the file\n" : ": already in the file\n");
+  }
+  return text;
 }
 
 // Where a change of the changes to write came from.
@@ -68,9 +89,31 @@ struct ChangeSource {
   size_t index = 0;  // in the patch's changes
 };
 
+// A change as the count of refused changes takes it: the field and the
+// bytes it would get, so that a change that several patches make alike
+// counts once; a change the document itself refused by its patch and
+// number.
+struct RefusedChange {
+  FieldAddress address;
+  std::array<uint8_t, 4> newBytes{};
+  size_t patch = 0;
+  size_t number = 0;
+
+  friend auto operator<=>(const RefusedChange&, const RefusedChange&) = default;
+};
+
+RefusedChange refusedChange(const std::vector<LoadedPatch>& patches, size_t p, size_t number) {
+  const PatchReading& reading = patches[p].reading;
+  const auto found = std::ranges::find(reading.numbers, number);
+  if (found == reading.numbers.end()) return {{-1, -1, -1}, {}, p, number};
+  const FieldChange& change = reading.changes[static_cast<size_t>(found - reading.numbers.begin())];
+  return {change.address, change.newBytes, 0, 0};
+}
+
 // The changes of all the patches as one list, a change that two patches
-// make alike taken once; a field that two change to different bytes is a
-// conflict, with a message naming both.
+// make alike taken once and one the file holds already left out; a field
+// that two change to different bytes is a conflict, with a message naming
+// both.
 std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, std::vector<std::string>& conflicts,
                                       std::vector<std::pair<size_t, size_t>>& conflicting) {
   std::vector<FieldChange> merged;
@@ -81,7 +124,7 @@ std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, s
       const FieldChange& change = reading.changes[i];
       auto [earlier, isNew] = first.try_emplace(change.address, ChangeSource{p, i});
       if (isNew) {
-        merged.push_back(change);
+        if (!patches[p].done[i]) merged.push_back(change);
         continue;
       }
       const LoadedPatch& other = patches[earlier->second.patch];
@@ -98,12 +141,14 @@ std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, s
   return merged;
 }
 
-// Every problem, in the order of the patches and their changes, and how
-// many changes were refused.
+// Every problem, in the order of the patches and their changes (the first
+// problemListLimit of them), and how many changes were refused.
 void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::string>& conflicts,
-                    const std::vector<std::pair<size_t, size_t>>& conflicting, const TargetPath& target, bool reverse,
+                    const std::vector<std::pair<size_t, size_t>>& conflicting, const TargetPath& target,
                     std::ostream& errors) {
-  std::set<std::pair<size_t, size_t>> refused(conflicting.begin(), conflicting.end());
+  std::set<RefusedChange> refused;
+  for (const auto& [p, number] : conflicting) refused.insert(refusedChange(patches, p, number));
+  ProblemList listed;
   std::string names;
   for (size_t p = 0; p < patches.size(); ++p) {
     LoadedPatch& patch = patches[p];
@@ -112,20 +157,15 @@ void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::st
     std::stable_sort(problems.begin(), problems.end(),
                      [](const PatchProblem& a, const PatchProblem& b) { return a.change < b.change; });
     for (const PatchProblem& problem : problems) {
-      errors << "tabulith: " << patch.name << ": change " << problem.change << ": " << problem.what << '\n';
-      refused.emplace(p, problem.change);
+      listed.add(patch.name + ": change " + std::to_string(problem.change) + ": " + problem.what);
+      refused.insert(refusedChange(patches, p, problem.change));
     }
   }
-  for (const std::string& conflict : conflicts) errors << "tabulith: " << conflict << '\n';
+  for (const std::string& conflict : conflicts) listed.add(conflict);
+  listed.write(errors, "tabulith: ");
   const size_t count = refused.size();
   errors << "tabulith: " << names << ": " << count << " change" << (count == 1 ? "" : "s")
          << " refused; nothing written to " << target.shown << '\n';
-  for (const LoadedPatch& patch : patches) {
-    if (!alreadyApplied(patch.reading)) continue;
-    errors << "tabulith: " << patch.name << ": " << target.shown
-           << (reverse ? " already holds the old bytes of every change: the patch is undone\n"
-                       : " already holds the new bytes of every change: the patch is applied\n");
-  }
 }
 
 // What a patch says of itself, and whether the file holds (or, reversed,
@@ -201,7 +241,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   std::vector<std::pair<size_t, size_t>> conflicting;
   const std::vector<FieldChange> changes = mergeChanges(patches, conflicts, conflicting);
   if (refused || !conflicts.empty()) {
-    reportProblems(patches, conflicts, conflicting, options.target, options.reverse, errors);
+    reportProblems(patches, conflicts, conflicting, options.target, errors);
     return exitCommandRefused;
   }
 
@@ -213,7 +253,10 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
     tables = tablesDigest(target);
   }
   std::string report;
-  for (const LoadedPatch& patch : patches) report += patchHeading(patch, tables, options.target, options.reverse);
+  for (const LoadedPatch& patch : patches) {
+    report += patchHeading(patch, tables, options.target, options.reverse);
+    report += doneLines(patch, options.target, options.reverse);
+  }
   const std::vector<ListedChange> listed = listChanges(target, changes);
   for (const ListedChange& change : listed) report += changeLine(change) + '\n';
   const size_t count = listed.size();
