@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -294,6 +295,34 @@ TEST_F(PatchCommands, ASharedChangeCountsOnceAmongTheRefused) {
         << result.err;
     EXPECT_EQ(byteDifferences(c.bytes, fresh()), "");
   }
+}
+
+// Hex digits are read in either case: the mod's patch with every digit of
+// its bytes and its digest in upper case applies as the patch does.
+TEST_F(PatchCommands, UpperCaseHexDigitsReadAsLowerCase) {
+  nlohmann::json patch = writeModPatch();
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  patch["old_tables_sha256"] = upper(patch["old_tables_sha256"]);
+  bool lettersSeen = false;
+  for (nlohmann::json& change : patch["changes"]) {
+    for (const char* key : {"old", "new"}) {
+      const std::string bytes = change[key];
+      lettersSeen = lettersSeen || bytes.find_first_of("abcdef") != std::string::npos;
+      change[key] = upper(bytes);
+    }
+  }
+  ASSERT_TRUE(lettersSeen);
+  writeText(file("mod.json"), patch.dump());
+  const CommandResult applied = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  expectGolden("apply.txt", applied.out);  // "made from exactly the tables": the digest matches
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+  const CommandResult undone = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
 
 // A file that differs from the patch's old bytes in one field: refused as a
