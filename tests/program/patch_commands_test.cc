@@ -826,6 +826,13 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
   // A file only read may be read-only.
   EXPECT_EQ(run({"diff", "ORIG.EXE", "READONLY.EXE"}).status, 0);
   EXPECT_EQ(run({"get", "-f", "READONLY.EXE", "units", "0", "cost"}).out, "60\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"dump", "-f", "READONLY.EXE"}, {"check", "-f", "READONLY.EXE"},
+        {"apply", "mod.json", "-f", "READONLY.EXE", "--dry-run"}}) {
+    const CommandResult reader = run(args);
+    EXPECT_EQ(reader.status, 0) << args[0] << ": " << reader.err;
+    EXPECT_EQ(reader.err, "") << args[0];
+  }
   EXPECT_EQ(byteDifferences(original_, readBytes(file("READONLY.EXE"))), "");
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
