@@ -211,7 +211,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
     LoadedPatch& patch = patches.emplace_back();
     patch.name = name == "-" ? "standard input" : escaped(name);
     std::string text, reason;
-    if (!readInputText(name, in, patchSizeLimit, text, reason)) {
+    if (!readInputText(name, in, files.standardInput, patchSizeLimit, text, reason)) {
       errors << "tabulith: " << patch.name << ": " << reason << '\n';
       unread = true;
       continue;

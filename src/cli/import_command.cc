@@ -194,7 +194,7 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
               std::ostream& errors) {
   const std::string csvName = options.csv == "-" ? "standard input" : escaped(options.csv);
   std::string text, reason;
-  if (readInputText(options.csv, in, csvSizeLimit, text, reason) && text.size() > csvSizeLimit) {
+  if (readInputText(options.csv, in, files.standardInput, csvSizeLimit, text, reason) && text.size() > csvSizeLimit) {
     reason = "larger than " + std::to_string(csvSizeLimit >> 10) + " KiB: no dump of a table is that large";
     text.clear();
   }
