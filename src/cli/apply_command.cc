@@ -13,6 +13,9 @@
 #include "cli/input_file.h"
 #include "cli/patch_document.h"
 #include "cli/problem_list.h"
+#include "cli/value_refusal.h"
+#include "schema/value_form.h"
+#include "schema/value_input.h"
 
 namespace tabulith {
 
@@ -168,6 +171,45 @@ void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::st
          << " refused; nothing written to " << target.shown << '\n';
 }
 
+// Why set would not give a field the bytes `change` writes, or "" when it
+// would: a reference the entry cannot store (outside the file, or to
+// offset 0), a choice or a bit that no name stands for and that the field
+// does not hold already. (A choice's second byte, which set leaves as it
+// is, check reports.) `choices` are the file's as it will be.
+std::string unsettableReason(const FieldChange& change, const ValueChoices& choices) {
+  const FieldType type = sectionTable[change.address.section].fields[change.address.field].type;
+  const FieldValue value = readFieldValue(type, change.after(), choices);
+  if (value.kind == ValueKind::reference && !value.storable) {
+    return "the reference leads to offset " + std::to_string(value.number) +
+           (value.number == 0 ? ", which holds no text" : ", outside the file");
+  }
+  const ValueInput input = parseFieldInput(type, valueInputForm(value), change.before(), choices);
+  return input.refusal != InputRefusal::none ? refusalText(input, type, choices) : std::string();
+}
+
+// A warning for each change to be written whose new value set would
+// refuse: a patch carries bytes, which are written as they are (they stay
+// inside the tables' fields), but a reader should know that the editor
+// could not have given them.
+void warnOfUnsettableValues(const std::vector<LoadedPatch>& patches, TargetFile& target,
+                            std::span<const FieldChange> changes, std::ostream& errors) {
+  TargetFile changed = withChangesLaidOver(target, changes);
+  const ValueChoices choices = commandChoices(changed);
+  ProblemList warnings;
+  for (const LoadedPatch& patch : patches) {
+    for (size_t i = 0; i < patch.reading.changes.size(); ++i) {
+      if (patch.done[i]) continue;
+      const FieldChange& change = patch.reading.changes[i];
+      const std::string reason = unsettableReason(change, choices);
+      if (reason.empty()) continue;
+      warnings.add(patch.name + ": change " + std::to_string(patch.reading.numbers[i]) + ": " + changeName(change) +
+                   ": set would refuse the new value " + hexBytes(change.after()) + " (" + reason +
+                   "); the patch writes it as it is");
+    }
+  }
+  warnings.write(errors, "tabulith: warning: ");
+}
+
 // What a patch says of itself, and whether the file holds (or, reversed,
 // is left with) the very tables the patch was made from. `tables` is the
 // digest of the file's tables before the changes, or after them when
@@ -244,6 +286,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
     reportProblems(patches, conflicts, conflicting, options.target, errors);
     return exitCommandRefused;
   }
+  warnOfUnsettableValues(patches, target, changes, errors);
 
   Sha256Digest tables;
   if (options.reverse) {

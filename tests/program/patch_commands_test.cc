@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/field_report.h"
 #include "demo_target.h"
 #include "program/golden.h"
 #include "support/command_run.h"
@@ -322,6 +323,46 @@ TEST_F(PatchCommands, UpperCaseHexDigitsReadAsLowerCase) {
   EXPECT_EQ(byteDifferences(modded_, fresh()), "");
   const CommandResult undone = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+// New values that set would refuse are named before they are written: the
+// patch's bytes go into the tables' fields as they are.
+TEST_F(PatchCommands, ValuesSetWouldRefuseAreNamedAndWritten) {
+  const auto change = [&](int32_t record, int32_t field, const std::string& name, const std::string& bytes) {
+    const int32_t offset = fieldFileOffset({unitsSection, record, field});
+    const std::vector<uint8_t> old(original_.begin() + offset,
+                                   original_.begin() + offset + static_cast<int32_t>(bytes.size() / 2));
+    return nlohmann::json{{"section", "Units"}, {"record", record},     {"field", name},
+                          {"offset", offset},   {"old", hexBytes(old)}, {"new", bytes}};
+  };
+  const nlohmann::json patch = {
+      {"tabulith-patch", 1},
+      {"changes",
+       {change(0, 3, "WSA file code ref.", "ffffffff"), change(1, 6, "Hit points", "3c00"),
+        change(2, 31, "Movement type", "ff7f"), change(3, 3, "WSA file code ref.", "0085ec32")}}};
+  writeText(file("odd.json"), patch.dump());
+  const std::string warnings =
+      "tabulith: warning: odd.json: change 1: Units record 0 WSA file code ref.: set would refuse the new value "
+      "ffffffff (the reference leads to offset -854361345, outside the file); the patch writes it as it is\n"
+      "tabulith: warning: odd.json: change 3: Units record 2 Movement type: set would refuse the new value ff7f "
+      "(\"255\" is not one of: Foot, Tracked, Harvester, Wheeled, Flying, Slither); the patch writes it as it is\n";
+  const CommandResult dry = run({"apply", "odd.json", "-f", "FRESH.EXE", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err.rfind(warnings, 0), 0u) << dry.err;
+  const CommandResult applied = run({"apply", "odd.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.err, dry.err);
+  EXPECT_NE(applied.err.find("change 4: Units record 3 WSA file code ref.: set would refuse the new value 0085ec32 "
+                             "(the reference leads to offset 0, which holds no text)"),
+            std::string::npos)
+      << applied.err;
+  EXPECT_EQ(std::count(applied.err.begin(), applied.err.end(), '\n'), 3) << applied.err;
+  EXPECT_NE(applied.out.find("\n4 changes written to FRESH.EXE\n"), std::string::npos) << applied.out;
+  // Undone: the old values are ones set gives, and nothing is said.
+  const CommandResult undone = run({"apply", "--reverse", "odd.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(undone.err, "");
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
 
@@ -826,9 +867,9 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
   // A file only read may be read-only.
   EXPECT_EQ(run({"diff", "ORIG.EXE", "READONLY.EXE"}).status, 0);
   EXPECT_EQ(run({"get", "-f", "READONLY.EXE", "units", "0", "cost"}).out, "60\n");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"dump", "-f", "READONLY.EXE"}, {"check", "-f", "READONLY.EXE"},
-        {"apply", "mod.json", "-f", "READONLY.EXE", "--dry-run"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"dump", "-f", "READONLY.EXE"},
+                                               {"check", "-f", "READONLY.EXE"},
+                                               {"apply", "mod.json", "-f", "READONLY.EXE", "--dry-run"}}) {
     const CommandResult reader = run(args);
     EXPECT_EQ(reader.status, 0) << args[0] << ": " << reader.err;
     EXPECT_EQ(reader.err, "") << args[0];
