@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/main_program.h"
+#include "cli/ascii_output.h"
 #include "cli/command_line.h"
 #include "cli/input_file.h"
 #include "console/terminal_console.h"
@@ -61,21 +62,27 @@ int main(int argc, char** argv) {
   }
   if (!command.runsEditor) return command.status;
 
+  // The editor's reports name files and programs: on a terminal outside
+  // UTF-8, their letters as ASCII, as the commands' are. Unit-buffered, so
+  // that each report is out before a signal may end the program.
+  std::optional<tabulith::AsciiOutput> asciiErrors;
+  std::ostream& errors = forms.errors == tabulith::TextForm::ascii ? asciiErrors.emplace(std::cerr) : std::cerr;
+  errors.setf(std::ios::unitbuf);
   std::string why = tabulith::TerminalConsole::whyUnusable(STDIN_FILENO, STDOUT_FILENO);
   std::optional<tabulith::TerminalProfile> terminal;
   if (why.empty()) terminal = tabulith::TerminalProfile::fromEnvironment(why);
   if (!terminal) {
-    std::cerr << why << '\n';
+    errors << why << '\n';
     return tabulith::exitStartFailure;
   }
   tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, *terminal);
   try {
-    return tabulith::runProgram(console, opener, std::cerr, command.editorFile);
+    return tabulith::runProgram(console, opener, errors, command.editorFile);
   } catch (const std::exception& error) {
     // Nothing but running out of memory gets here; the terminal is given
     // back all the same.
     console.finish();
-    std::cerr << "tabulith: " << error.what() << '\n';
+    errors << "tabulith: " << error.what() << '\n';
     return tabulith::exitFileFailure;
   }
 }

@@ -26,6 +26,7 @@
 #include "support/modded_demo.h"
 #include "support/program_session.h"
 #include "support/temp_dir.h"
+#include "target/posix_file.h"
 
 namespace tabulith {
 namespace {
@@ -501,6 +502,9 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
        "last read: '\\\"\\x9B'"},
       {"a long text cut", hitPointsPatch("section", "\"" + std::string(100, 'u') + "\""),
        "\"section\" is \"" + std::string(60, 'u') + "\"..., not"},
+      // Cut before a letter, not inside it.
+      {"a long text cut before a letter", hitPointsPatch("section", "\"" + std::string(59, 'u') + "\xc3\xa9u\""),
+       "\"section\" is \"" + std::string(59, 'u') + "\"..., not"},
   };
   for (const Case& c : cases) {
     writeText(file("mod.json"), c.patch);
@@ -682,7 +686,7 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
   EXPECT_EQ(patch["old_tables_sha256"], "8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4");
   writeText(file("mod.json"), diff.out);
   const std::string heading = "mod.json: title: Tough\\x1B[31m\n"
-                              "mod.json: author: Ann \\xC3\\xA9\n"
+                              "mod.json: author: Ann \xc3\xa9\n"
                               "mod.json: description: More \\\"hit\\\" points\n";
   const CommandResult dry = run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"});
   EXPECT_EQ(dry.out.rfind(heading + "mod.json: made from exactly the tables FRESH.EXE holds\nUnits 0 ", 0), 0u)
@@ -723,6 +727,45 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
   EXPECT_EQ(text.status, 2);
   EXPECT_EQ(text.out, "");
   EXPECT_EQ(text.err, "tabulith: --title, --author and --description go into a patch: give --format json\n");
+}
+
+// Letters in the patch's texts and in file names come out as they are, in
+// UTF-8, or on a terminal outside UTF-8 as ASCII look-alikes; controls and
+// bytes of no character stay escaped either way.
+TEST_F(PatchCommands, LettersInMessagesAreLettersAndControlsStayEscaped) {
+  const CommandResult diff = run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json", "--title", "\xc3\x89lite",
+                                  "--author", "Zo\xc3\xab\xc2\x9b", "--description", "bad \x7f byte"});
+  writeText(file("mod.json"), diff.out);
+  writeBytes(file("D\xc3\xbcnen.EXE"), original_);
+  const std::vector<std::string> args = {"apply", "mod.json", "-f", "D\xc3\xbcnen.EXE", "--dry-run"};
+  const CommandResult utf8 = run(args);
+  EXPECT_EQ(utf8.status, 0) << utf8.err;
+  EXPECT_EQ(utf8.out.rfind("mod.json: title: \xc3\x89lite\n"
+                           "mod.json: author: Zo\xc3\xab\\xC2\\x9B\n"
+                           "mod.json: description: bad \\x7F byte\n"
+                           "mod.json: made from exactly the tables D\xc3\xbcnen.EXE holds\n",
+                           0),
+            0u)
+      << utf8.out;
+  EXPECT_NE(utf8.out.find("dry run: 12 changes checked against D\xc3\xbcnen.EXE; nothing written\n"),
+            std::string::npos);
+
+  PosixFileOpener writing;
+  PosixFileOpener reading(AT_FDCWD, PosixFileOpener::Access::readOnly);
+  CommandFiles files{reading, writing};
+  InDirectory inside(dir_.path());
+  const CommandResult ascii = runTabulith(args, files, {}, {TextForm::ascii, TextForm::ascii});
+  EXPECT_EQ(ascii.status, 0) << ascii.err;
+  EXPECT_EQ(ascii.out.rfind("mod.json: title: Elite\n"
+                            "mod.json: author: Zoe\\xC2\\x9B\n"
+                            "mod.json: description: bad \\x7F byte\n"
+                            "mod.json: made from exactly the tables Dunen.EXE holds\n",
+                            0),
+            0u)
+      << ascii.out;
+  const CommandResult missing =
+      runTabulith({"dump", "-f", "\xc3\x89\x1b.EXE"}, files, {}, {TextForm::ascii, TextForm::ascii});
+  EXPECT_EQ(missing.err, "tabulith: cannot open E\\x1B.EXE: there is no such file in the current directory\n");
 }
 
 // Texts that differ where the tables do not: a line each, notes in the
