@@ -40,7 +40,8 @@ size_t doneCount(const LoadedPatch& patch) { return static_cast<size_t>(std::ran
 // Checks each change against the file: one whose bytes the file holds is
 // to be written; one whose new bytes it holds already is done; one that
 // finds neither is a problem (unless `force`). Keeps what the file holds as
-// each change's old bytes, for the listing and the write.
+// the old bytes of each change to be written, for the listing and the
+// write.
 void checkAgainstFile(LoadedPatch& patch, TargetFile& file, bool force, bool reverse) {
   PatchReading& reading = patch.reading;
   patch.done.assign(reading.changes.size(), false);
@@ -54,8 +55,10 @@ void checkAgainstFile(LoadedPatch& patch, TargetFile& file, bool force, bool rev
       continue;
     }
     if (std::ranges::equal(held, change.after())) {
-      patch.done[i] = true;
-    } else if (force) {
+      patch.done[i] = true;  // its old bytes kept: the tables before the patch are told from them
+      continue;
+    }
+    if (force) {
       ++patch.forcedOver;
     } else {
       reading.problems.push_back({reading.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
@@ -210,10 +213,24 @@ void warnOfUnsettableValues(const std::vector<LoadedPatch>& patches, TargetFile&
   warnings.write(errors, "tabulith: warning: ");
 }
 
+// The digest of the file's tables as they were before the patch: `target`
+// with the changes it holds already put back to their old bytes.
+Sha256Digest tablesBeforeDone(const LoadedPatch& patch, TargetFile& target) {
+  std::vector<FieldChange> undone;
+  for (size_t i = 0; i < patch.done.size(); ++i) {
+    if (!patch.done[i]) continue;
+    const FieldChange& change = patch.reading.changes[i];
+    undone.push_back({change.address, change.newBytes, change.oldBytes});
+  }
+  if (undone.empty()) return tablesDigest(target);
+  TargetFile before = withChangesLaidOver(target, undone);
+  return tablesDigest(before);
+}
+
 // What a patch says of itself, and whether the file holds (or, reversed,
 // is left with) the very tables the patch was made from. `tables` is the
-// digest of the file's tables before the changes, or after them when
-// reversed.
+// digest of the file's tables before the changes (those it holds already
+// put back), or after them when reversed.
 std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, const TargetPath& target, bool reverse) {
   const PatchReading& reading = patch.reading;
   std::string text;
@@ -230,6 +247,10 @@ std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, c
   } else {
     text += patch.name + ": made from " + (same ? "exactly the tables " : "other tables than the ones ") +
             target.shown + " holds";
+    const size_t done = doneCount(patch);
+    if (same && done > 0) {
+      text += ", " + std::to_string(done) + " of its changes made already";
+    }
   }
   if (!same) {
     text += patch.forcedOver == 0
@@ -297,7 +318,8 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   }
   std::string report;
   for (const LoadedPatch& patch : patches) {
-    report += patchHeading(patch, tables, options.target, options.reverse);
+    report += patchHeading(patch, options.reverse ? tables : tablesBeforeDone(patch, target), options.target,
+                           options.reverse);
     report += doneLines(patch, options.target, options.reverse);
   }
   const std::vector<ListedChange> listed = listChanges(target, changes);

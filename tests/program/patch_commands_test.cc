@@ -154,10 +154,9 @@ TEST_F(PatchCommands, ApplyingTwiceSaysThePatchIsInAndWritesNothingMore) {
   const CommandResult again = run({"apply", "mod.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err, "");
-  EXPECT_EQ(again.out,
-            "mod.json: made from other tables than the ones FRESH.EXE holds; each change checks out field by field\n"
-            "mod.json: FRESH.EXE already holds the new bytes of every change: the patch is applied\n"
-            "0 changes written to FRESH.EXE\n");
+  EXPECT_EQ(again.out, "mod.json: made from exactly the tables FRESH.EXE holds, 12 of its changes made already\n"
+                       "mod.json: FRESH.EXE already holds the new bytes of every change: the patch is applied\n"
+                       "0 changes written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(modded_, fresh()), "");
 }
 
@@ -182,8 +181,8 @@ TEST_F(PatchCommands, AHalfWrittenPatchIsFinishedAndAHalfUndoneOneUndone) {
   std::string done;
   for (int change = 1; change <= 5; ++change)
     done += "mod.json: change " + std::to_string(change) + ": already in the file\n";
-  EXPECT_EQ(finished.out.rfind("mod.json: made from other tables than the ones FRESH.EXE holds; each change checks "
-                               "out field by field\n" +
+  EXPECT_EQ(finished.out.rfind("mod.json: made from exactly the tables FRESH.EXE holds, 5 of its changes made "
+                               "already\n" +
                                    done + "Units 7 \"Mirage Scout\" ",
                                0),
             0u)
