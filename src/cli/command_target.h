@@ -7,6 +7,7 @@
 
 #include "base/exit_status.h"
 #include "base/text.h"
+#include "cli/input_file.h"
 #include "target/file_io.h"
 #include "target/target_file.h"
 
@@ -19,6 +20,8 @@ namespace tabulith {
 struct CommandFiles {
   FileOpener& reading;
   FileOpener& writing;
+  // What a command that reads "-" finds on standard input.
+  StandardInput standardInput = StandardInput::readable;
 };
 
 enum class TargetAccess { read, write };

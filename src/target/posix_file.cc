@@ -199,9 +199,10 @@ OpenResult PosixFileOpener::openFile(const Text& name, const std::optional<NameL
       case EROFS:
         return refused(OpenRefusal::readOnlyFileSystem, error);
       case EACCES:
-        return refused(writing && exists && hasNoWriteBit(seen.st_mode) ? OpenRefusal::noWritePermission
-                                                                        : OpenRefusal::permissionDenied,
-                       error);
+        if (!writing) return refused(OpenRefusal::readDenied, error);
+        return refused(
+            exists && hasNoWriteBit(seen.st_mode) ? OpenRefusal::noWritePermission : OpenRefusal::permissionDenied,
+            error);
       default:
         return refused(OpenRefusal::otherError, error);
     }
