@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -109,7 +110,10 @@ struct RefusedChange {
   size_t patch = 0;
   size_t number = 0;
 
-  friend auto operator<=>(const RefusedChange&, const RefusedChange&) = default;
+  // Written out: libc++ 14's std::array has no operator<=> to default to.
+  friend bool operator<(const RefusedChange& a, const RefusedChange& b) {
+    return std::tie(a.address, a.newBytes, a.patch, a.number) < std::tie(b.address, b.newBytes, b.patch, b.number);
+  }
 };
 
 RefusedChange refusedChange(const std::vector<LoadedPatch>& patches, size_t p, size_t number) {
