@@ -38,7 +38,15 @@ int CommitSignals::take() {
   return signal > 0 ? signal : 0;
 #else
   // Only a signal already pending is waited for, so sigwait() returns at once.
-  const int due = pending();
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return 0;
+  int due = 0;
+  for (int signal : heldSignals) {
+    if (sigismember(&pending, signal) == 1) {
+      due = signal;
+      break;
+    }
+  }
   if (due == 0) return 0;
   sigset_t one;
   sigemptyset(&one);
