@@ -61,9 +61,15 @@ install_missing_packages() {  # SCRIPT PACKAGE...
     fi
     dpkg --add-architecture "$architecture"
   done
+  # A package may be installed for several architectures, a line each; the
+  # one asked for (NAME:ARCH, or the machine's own, or all) must be there.
+  local native name wanted
+  native=$(dpkg --print-architecture)
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
-      missing+=("$package")
+    name=${package%%:*} wanted=$native
+    [[ $package == *:* ]] && wanted=${package##*:}
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
+      grep -Eq "^($wanted|all) install ok installed$" || missing+=("$package")
   done
   ((${#missing[@]})) || return 0
   if [[ $(id -u) -ne 0 ]]; then
