@@ -75,7 +75,7 @@ TargetFile TargetFile::withRunsLaidOver(std::span<const ByteRun> runs) {
   return view;
 }
 
-void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
+void TargetFile::readOutsideWindow(int64_t offset, uint8_t* buffer, size_t count) {
   if (snapshot_.read(offset, buffer, count)) return;
   std::memset(buffer, 0, count);
   if (source_ != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -148,7 +149,16 @@ class TargetFile {
   TargetFile withRunsLaidOver(std::span<const ByteRun> runs);
 
  private:
-  void read(int64_t offset, uint8_t* buffer, size_t count);
+  // Most reads of a display lie in its window: those are copied here, the
+  // rest go through readOutsideWindow.
+  void read(int64_t offset, uint8_t* buffer, size_t count) {
+    if (const uint8_t* bytes = snapshot_.find(offset, count)) {
+      std::memcpy(buffer, bytes, count);
+      return;
+    }
+    readOutsideWindow(offset, buffer, count);
+  }
+  void readOutsideWindow(int64_t offset, uint8_t* buffer, size_t count);
   bool fail(FileFailure failure);
   // A failure from step 4 of a write on: puts `old` back over the `length`
   // bytes that reached the file, syncs them, and keeps the failure.
