@@ -10,7 +10,7 @@ static_assert(cellWordCount <= 32, "one bit a word in touchedWords_");
 
 VirtualScreen::VirtualScreen() { cells_.fill(blank); }
 
-void VirtualScreen::writeText(const Text& text) {
+void VirtualScreen::writeWrapping(const Text& text) {
   // A row's worth at a time: the same as put() for each character, without
   // its per-character bookkeeping.
   int i = 0;
@@ -50,13 +50,6 @@ void VirtualScreen::clearDirty() {
 }
 
 void VirtualScreen::markAllDirty() { setBits(forced_, 0, cellCount); }
-
-void VirtualScreen::noteWritten(int first, int count) {
-  const int firstWord = first / 64;
-  const int lastWord = (first + count - 1) / 64;
-  setBits(drawn_, first, count);
-  touchedWords_ |= ((uint32_t{2} << lastWord) - (uint32_t{1} << firstWord));
-}
 
 void VirtualScreen::store(int first, const char* codes, int count) {
   if (count <= 0) return;

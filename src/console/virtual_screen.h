@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/cell_bits.h"
@@ -29,7 +30,24 @@ class VirtualScreen {
     cursorColumn_ = column;
     cursorRow_ = row;
   }
-  void writeText(const Text& text);
+  // Inline for a text that ends in the cursor's row, as every text of a
+  // display does; a longer one goes on in writeWrapping().
+  void writeText(const Text& text) {
+    const int length = text.length();
+    if (cursorColumn_ + length > columns + 1) {
+      writeWrapping(text);
+      return;
+    }
+    if (length == 0) return;
+    const int first = index(cursorColumn_, cursorRow_);
+    copyCodes(cells_.data() + first, text.view().data(), static_cast<size_t>(length));
+    noteWritten(first, length);
+    cursorColumn_ += length;
+    if (cursorColumn_ > columns) {
+      cursorColumn_ = 1;
+      nextRow();
+    }
+  }
   void writeChar(uint8_t ch) {
     if (ch == 8) {
       if (cursorColumn_ > 1) --cursorColumn_;
@@ -70,8 +88,44 @@ class VirtualScreen {
     }
   }
   void nextRow();
-  // Notes that `count` cells from `first` on were written.
-  void noteWritten(int first, int count);
+  void writeWrapping(const Text& text);
+  // memcpy of `count` codes (1 to 255), in a few fixed-size copies that may
+  // overlap: a call to memcpy costs more than most texts of a display.
+  static void copyCodes(uint8_t* to, const char* from, size_t count) {
+    if (count >= 16) {
+      size_t done = 0;
+      for (; done + 16 <= count; done += 16) std::memcpy(to + done, from + done, 16);
+      if (done < count) std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+      to[0] = static_cast<uint8_t>(from[0]);
+      to[count / 2] = static_cast<uint8_t>(from[count / 2]);
+      to[count - 1] = static_cast<uint8_t>(from[count - 1]);
+    }
+  }
+  // Notes that `count` cells from `first` on were written: one to 80, all
+  // in one row, so in at most three words of the bits.
+  void noteWritten(int first, int count) {
+    const auto from = static_cast<unsigned>(first);
+    const auto last = from + static_cast<unsigned>(count) - 1;
+    const unsigned firstWord = from / 64;
+    const unsigned lastWord = last / 64;
+    const uint64_t head = ~uint64_t{0} << (from % 64);
+    const uint64_t tail = ~uint64_t{0} >> (63 - last % 64);
+    if (firstWord == lastWord) {
+      drawn_[firstWord] |= head & tail;
+    } else {
+      drawn_[firstWord] |= head;
+      if (lastWord > firstWord + 1) drawn_[firstWord + 1] = ~uint64_t{0};
+      drawn_[lastWord] |= tail;
+    }
+    touchedWords_ |= (uint32_t{2} << lastWord) - (uint32_t{1} << firstWord);
+  }
   // Stores `count` codes from cell `first` on.
   void store(int first, const char* codes, int count);
   void store(int first, uint8_t code, int count);
