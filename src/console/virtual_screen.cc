@@ -47,6 +47,11 @@ CellBits VirtualScreen::touchedCells() const {
 void VirtualScreen::clearDirty() {
   touchedWords_ = 0;
   forced_.fill(0);
+  if (!everyCellDrawn_) {
+    CellBits every{};
+    setBits(every, 0, cellCount);
+    everyCellDrawn_ = drawn_ == every;
+  }
 }
 
 void VirtualScreen::markAllDirty() { setBits(forced_, 0, cellCount); }

@@ -115,6 +115,8 @@ class VirtualScreen {
     const auto last = from + static_cast<unsigned>(count) - 1;
     const unsigned firstWord = from / 64;
     const unsigned lastWord = last / 64;
+    touchedWords_ |= (uint32_t{2} << lastWord) - (uint32_t{1} << firstWord);
+    if (everyCellDrawn_) return;
     const uint64_t head = ~uint64_t{0} << (from % 64);
     const uint64_t tail = ~uint64_t{0} >> (63 - last % 64);
     if (firstWord == lastWord) {
@@ -124,7 +126,6 @@ class VirtualScreen {
       if (lastWord > firstWord + 1) drawn_[firstWord + 1] = ~uint64_t{0};
       drawn_[lastWord] |= tail;
     }
-    touchedWords_ |= (uint32_t{2} << lastWord) - (uint32_t{1} << firstWord);
   }
   // Stores `count` codes from cell `first` on.
   void store(int first, const char* codes, int count);
@@ -133,6 +134,9 @@ class VirtualScreen {
   CellCodes cells_;
   // Cells written at least once.
   CellBits drawn_{};
+  // drawn_ holds every cell (as it does from the first frame on), so a
+  // write need not note its cells there; worked out by clearDirty().
+  bool everyCellDrawn_ = false;
   // Cells touched whatever was written (markAllDirty, a scroll).
   CellBits forced_{};
   // Bit w: word w of the cells was written since the last clearDirty().
