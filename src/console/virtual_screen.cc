@@ -44,7 +44,7 @@ CellBits VirtualScreen::touchedCells() const {
   return cells;
 }
 
-void VirtualScreen::clearDirty() {
+void VirtualScreen::clearTouched() {
   touchedWords_ = 0;
   forced_.fill(0);
   if (!everyCellDrawn_) {
@@ -54,7 +54,7 @@ void VirtualScreen::clearDirty() {
   }
 }
 
-void VirtualScreen::markAllDirty() { setBits(forced_, 0, cellCount); }
+void VirtualScreen::markAllTouched() { setBits(forced_, 0, cellCount); }
 
 void VirtualScreen::store(int first, const char* codes, int count) {
   if (count <= 0) return;
@@ -79,7 +79,7 @@ void VirtualScreen::nextRow() {
   std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - columns, cells_.end(), blank);
   touchedWords_ = ~uint32_t{0} >> (32 - cellWordCount);
-  markAllDirty();
+  markAllTouched();
   cursorRow_ = rows;
 }
 

@@ -12,7 +12,7 @@ namespace tabulith {
 
 // The model of the 80 x 25 console: its cells, its cursor and the six output
 // operations with their exact wrap, scroll and backspace rules. It also
-// tells which cells may have changed since the last call to clearDirty(),
+// tells which cells may have changed since the last call to clearTouched(),
 // cheaply enough to ask after every frame: those written since, in whole
 // 64-cell words, so a terminal backend need compare only those with what
 // it sent.
@@ -66,14 +66,14 @@ class VirtualScreen {
   // Row `row` as its 80 code page 437 bytes.
   std::string rowText(int row) const;
 
-  // The cells that may have changed since the last clearDirty(), by index
+  // The cells that may have changed since the last clearTouched(), by index
   // (row - 1) * 80 + column - 1, as bits of 64-bit words (cell_bits.h):
   // every cell ever written of each word written since (so not the cells
-  // never written), and every cell after markAllDirty() or a scroll.
+  // never written), and every cell after markAllTouched() or a scroll.
   CellBits touchedCells() const;
-  void clearDirty();
-  // Every cell counts as touched until the next clearDirty().
-  void markAllDirty();
+  void clearTouched();
+  // Every cell counts as touched until the next clearTouched().
+  void markAllTouched();
 
  private:
   static int index(int column, int row) { return (row - 1) * columns + (column - 1); }
@@ -135,11 +135,11 @@ class VirtualScreen {
   // Cells written at least once.
   CellBits drawn_{};
   // drawn_ holds every cell (as it does from the first frame on), so a
-  // write need not note its cells there; worked out by clearDirty().
+  // write need not note its cells there; worked out by clearTouched().
   bool everyCellDrawn_ = false;
-  // Cells touched whatever was written (markAllDirty, a scroll).
+  // Cells touched whatever was written (markAllTouched, a scroll).
   CellBits forced_{};
-  // Bit w: word w of the cells was written since the last clearDirty().
+  // Bit w: word w of the cells was written since the last clearTouched().
   uint32_t touchedWords_ = 0;
   int cursorColumn_ = 1;
   int cursorRow_ = 1;

@@ -29,7 +29,7 @@ class TerminalOutputTest : public ::testing::Test {
     }
     std::string out;
     output.render(screen, out);
-    screen.clearDirty();
+    screen.clearTouched();
     EXPECT_EQ(onlyCursorPositionsAndGlyphs(out), "");
     terminal.feed(out);
     return out;
@@ -61,7 +61,7 @@ class TerminalOutputTest : public ::testing::Test {
   VirtualScreen screen;
   TerminalOutput output;
   EmulatedTerminal terminal;
-  // Every cell the program has written, from the screen's own dirty bits.
+  // Every cell the program has written, from the screen's own touched bits.
   std::bitset<VirtualScreen::cellCount> written;
 };
 
@@ -177,7 +177,7 @@ TEST_F(TerminalOutputTest, SendsOnlyWhatChanged) {
   flush();
   EXPECT_EQ(flush(), "");
 
-  // The same text again: dirty cells that the terminal already shows.
+  // The same text again: touched cells that the terminal already shows.
   writeAt(1, 2, "abcdefgh");
   screen.moveCursor(1, 25);
   EXPECT_EQ(flush(), "");
@@ -269,7 +269,7 @@ TEST(TerminalProfileTest, XtermFromTerminfoSendsTheBytesOfTheDefault) {
     std::string b;
     standard.render(screen, a);
     xterm.render(screen, b);
-    screen.clearDirty();
+    screen.clearTouched();
     ASSERT_EQ(a, b) << "step " << step;
   }
 }
@@ -354,7 +354,7 @@ TEST_P(ProfileAndWindowTest, TerminalShowsTheScreenAndNothingOutsideIt) {
     }
     std::string out;
     output.render(screen, out);
-    screen.clearDirty();
+    screen.clearTouched();
     if (!profile.eraseCharacters) {
       EXPECT_FALSE(hasCsi(out, 'X')) << "ECH sent to a terminal without it";
     }
@@ -386,7 +386,7 @@ TEST(TerminalOutputWindowTest, RestingCursorOutOfViewIsHiddenAndShownWhenItComes
   screen.moveCursor(1, 25);
   std::string out;
   output.render(screen, out);
-  screen.clearDirty();
+  screen.clearTouched();
   EXPECT_EQ(out, "\x1b[24Hbottom frame\x1b[?25l");
 
   // An editor puts the cursor in view: shown again, and put there.
@@ -424,7 +424,7 @@ TEST(TerminalOutputGlyphsTest, EightBitTerminalsGetAsciiAndLineDrawing) {
     TerminalOutput output(profile);
     std::string out = output.enterSequence();
     VirtualScreen copy = screen;
-    copy.markAllDirty();
+    copy.markAllTouched();
     output.render(copy, out);
     for (char c : out + output.leaveSequence())
       ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "a byte from 0x80 on";
@@ -564,7 +564,7 @@ TEST(TerminalProfileTest, Vt52PlacesTheCursorRowFirstInItsOwnForm) {
     drawRandomly(screen, random);
     std::string out;
     output.render(screen, out);
-    screen.clearDirty();
+    screen.clearTouched();
     terminal.feed(out);
     ASSERT_EQ(terminal.foreign(), "") << "step " << step;
     if (step % 20 != 19) continue;
