@@ -37,13 +37,7 @@ inline void forCells(int first, int count, Change change) {
     return;
   }
   change(from / 64, head);
-  // A run within one row reaches at most one whole word between: that
-  // one without the loop, which the compiler may make a call to memset.
-  if (last / 64 - from / 64 == 2) {
-    change(from / 64 + 1, ~uint64_t{0});
-  } else {
-    for (unsigned w = from / 64 + 1; w < last / 64; ++w) change(w, ~uint64_t{0});
-  }
+  for (unsigned w = from / 64 + 1; w < last / 64; ++w) change(w, ~uint64_t{0});
   change(last / 64, tail);
 }
 

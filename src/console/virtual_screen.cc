@@ -7,6 +7,15 @@
 namespace tabulith {
 
 static_assert(cellWordCount <= 32, "one bit a word in touchedWords_");
+// Each row starts at most 48 cells into its word of the bits, so its 80
+// cells reach into one word more at most (noteWritten).
+constexpr bool rowsReachTwoWords() {
+  for (int row = 0; row < VirtualScreen::rows; ++row) {
+    if ((row * VirtualScreen::columns) % 64 + VirtualScreen::columns > 128) return false;
+  }
+  return true;
+}
+static_assert(rowsReachTwoWords());
 
 VirtualScreen::VirtualScreen() { cells_.fill(blank); }
 

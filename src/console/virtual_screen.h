@@ -109,7 +109,7 @@ class VirtualScreen {
     }
   }
   // Notes that `count` cells from `first` on were written: one to 80, all
-  // in one row, so in at most three words of the bits.
+  // in one row, so in one word of the bits or two (rowsReachTwoWords).
   void noteWritten(int first, int count) {
     const auto from = static_cast<unsigned>(first);
     const auto last = from + static_cast<unsigned>(count) - 1;
@@ -123,7 +123,6 @@ class VirtualScreen {
       drawn_[firstWord] |= head & tail;
     } else {
       drawn_[firstWord] |= head;
-      if (lastWord > firstWord + 1) drawn_[firstWord + 1] = ~uint64_t{0};
       drawn_[lastWord] |= tail;
     }
   }
