@@ -254,6 +254,71 @@ void drawRandomly(VirtualScreen& screen, std::mt19937& random) {
   }
 }
 
+TEST(TerminalOutputMovesTest, EachCursorMoveIsTheShortestTheTerminalHas) {
+  // The cursor goes from one known place on a blank screen to another: the
+  // bytes are the shortest of CUP and a move along the column (IND, RI,
+  // VPA) followed by one along the row (CHA, CUF, CUB, or the blanks in
+  // between sent again), among the moves the profile has, CUP on a tie.
+  enum class Lacks { nothing, rowAndColumnMoves, rowMoves };
+  struct Move {
+    const char* what;
+    Lacks lacks;
+    int fromColumn, fromRow, toColumn, toRow;
+    const char* bytes;
+  };
+  const Move moves[] = {
+      {"one row down", Lacks::nothing, 10, 5, 10, 6,
+       "\x1b"
+       "D"},
+      {"one row up", Lacks::nothing, 10, 6, 10, 5,
+       "\x1b"
+       "M"},
+      {"rows down", Lacks::nothing, 10, 5, 10, 12, "\x1b[12d"},
+      {"one column on: the blank again", Lacks::nothing, 10, 5, 11, 5, " "},
+      {"columns on", Lacks::nothing, 10, 5, 16, 5, "\x1b[6C"},
+      {"columns back", Lacks::nothing, 30, 5, 28, 5, "\x1b[2D"},
+      {"far back", Lacks::nothing, 30, 5, 2, 5, "\x1b[2G"},
+      {"to column 1", Lacks::nothing, 50, 3, 1, 3, "\x1b[G"},
+      {"down and on by blanks", Lacks::nothing, 10, 5, 12, 6,
+       "\x1b"
+       "D  "},
+      {"down and on, one byte short of CUP", Lacks::nothing, 10, 5, 19, 6,
+       "\x1b"
+       "D\x1b[9C"},
+      {"down and on, as long as CUP", Lacks::nothing, 10, 5, 20, 6, "\x1b[6;20H"},
+      {"far down to column 1", Lacks::nothing, 10, 5, 1, 20, "\x1b[20H"},
+      {"far down and on", Lacks::nothing, 10, 5, 60, 24, "\x1b[24;60H"},
+      {"columns on without CUF", Lacks::rowAndColumnMoves, 10, 5, 16, 5, "\x1b[5;16H"},
+      {"a row down without IND", Lacks::rowMoves, 10, 5, 10, 6, "\x1b[6;10H"},
+      {"columns on without IND", Lacks::rowMoves, 10, 5, 16, 5, "\x1b[6C"},
+  };
+  for (const Move& move : moves) {
+    TerminalProfile profile;
+    if (move.lacks == Lacks::rowAndColumnMoves) {
+      profile.columnAddress = profile.cursorForward = profile.cursorBack = false;
+    }
+    if (move.lacks != Lacks::nothing) profile.rowAddress = profile.index = false;
+    TerminalOutput output(profile);
+    EmulatedTerminal terminal;
+    VirtualScreen screen;
+    for (int row = 1; row <= VirtualScreen::rows; ++row) {
+      screen.moveCursor(1, row);
+      screen.clearToLineEnd();
+    }
+    std::string out;
+    screen.moveCursor(move.fromColumn, move.fromRow);
+    output.render(screen, out);
+    screen.clearTouched();
+    screen.moveCursor(move.toColumn, move.toRow);
+    std::string moved;
+    output.render(screen, moved);
+    EXPECT_EQ(moved, move.bytes) << move.what;
+    terminal.feed(out + moved);
+    EXPECT_EQ(terminal.cursorColumn(), move.toColumn) << move.what;
+    EXPECT_EQ(terminal.cursorRow(), move.toRow) << move.what;
+  }
+}
+
 TEST(TerminalProfileTest, XtermFromTerminfoSendsTheBytesOfTheDefault) {
   // xterm's terminfo entry has every function the encoder uses, in
   // ECMA-48's form: not one byte may differ from the built-in profile.
