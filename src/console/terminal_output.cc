@@ -79,7 +79,14 @@ TerminalOutput::TerminalOutput(const TerminalProfile& profile) : profile_(profil
     moveCosts_.toColumn[n] = profile_.columnAddress ? csi : impossible;
     moveCosts_.forward[n] = profile_.cursorForward ? csi : impossible;
     moveCosts_.back[n] = profile_.cursorBack ? csi : impossible;
-    moveCosts_.digits[n] = static_cast<uint8_t>(digits(static_cast<int>(n)));
+  }
+  // ESC [ row ; column H, or ESC [ row H for column 1 (ESC [ H for the top
+  // left corner), as appendCup writes it.
+  for (int row = 1; row <= VirtualScreen::rows; ++row) {
+    for (int column = 1; column <= VirtualScreen::columns; ++column) {
+      const int length = column == 1 ? 3 + (row == 1 ? 0 : digits(row)) : 4 + digits(row) + digits(column);
+      moveCosts_.cup[static_cast<size_t>(row)][static_cast<size_t>(column)] = static_cast<uint8_t>(length);
+    }
   }
 }
 
@@ -195,8 +202,7 @@ int TerminalOutput::cupLength(int column, int row) const {
   if (!profile_.cursorAddressTemplate.empty()) {
     return static_cast<int>(profile_.cursorAddress(column, row).size());
   }
-  if (column == 1) return 3 + (row == 1 ? 0 : digits(row));
-  return 4 + moveCosts_.digits[static_cast<size_t>(row)] + moveCosts_.digits[static_cast<size_t>(column)];
+  return moveCosts_.cup[static_cast<size_t>(row)][static_cast<size_t>(column)];
 }
 
 void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, ByteSink& out) {

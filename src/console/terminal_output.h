@@ -110,11 +110,12 @@ class TerminalOutput {
 
   TerminalProfile profile_;
   // The bytes each cursor move takes, by its number (a row, a column or a
-  // distance, 1 to 80), 255 for a move the profile lacks; and the digits
-  // of each number, for CUP.
+  // distance, 1 to 80), 255 for a move the profile lacks; and those of the
+  // built-in CUP to each cell, by row and column.
   struct MoveCosts {
     static constexpr size_t size = VirtualScreen::columns + 1;
-    std::array<uint8_t, size> toRow{}, toColumn{}, forward{}, back{}, digits{};
+    std::array<uint8_t, size> toRow{}, toColumn{}, forward{}, back{};
+    std::array<std::array<uint8_t, size>, VirtualScreen::rows + 1> cup{};
   };
   MoveCosts moveCosts_;
 
