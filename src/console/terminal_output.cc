@@ -283,10 +283,16 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, By
           next = putCsi(next, cursorColumn_ - column, 'D');  // CUB
           break;
       }
-      out.done(next);
       if (horizontal == Horizontal::gap) {
-        for (int c = cursorColumn_; c < column; ++c) appendGlyph(out, screen.cell(c, row));
+        // At most four glyphs the terminal shows already, in the character
+        // set selected now (gapLength), so with no shift between them.
+        for (int c = cursorColumn_; c < column; ++c) {
+          const GlyphSet::Glyph& glyph = profile_.glyphs.glyph(screen.cell(c, row));
+          std::memcpy(next, glyph.bytes.data(), sizeof glyph.bytes);
+          next += glyph.length;
+        }
       }
+      out.done(next);
       cursorColumn_ = column;
       cursorRow_ = row;
       return;
