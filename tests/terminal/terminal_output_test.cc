@@ -287,6 +287,7 @@ TEST(TerminalOutputMovesTest, EachCursorMoveIsTheShortestTheTerminalHas) {
        "D\x1b[9C"},
       {"down and on, as long as CUP", Lacks::nothing, 10, 5, 20, 6, "\x1b[6;20H"},
       {"far down to column 1", Lacks::nothing, 10, 5, 1, 20, "\x1b[20H"},
+      {"down to column 1, as long as CUP", Lacks::nothing, 10, 11, 1, 12, "\x1b[12H"},
       {"far down and on", Lacks::nothing, 10, 5, 60, 24, "\x1b[24;60H"},
       {"columns on without CUF", Lacks::rowAndColumnMoves, 10, 5, 16, 5, "\x1b[5;16H"},
       {"a row down without IND", Lacks::rowMoves, 10, 5, 10, 6, "\x1b[6;10H"},
