@@ -56,7 +56,7 @@ TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   if (!joined.opened()) return joined;
   // Every reference of both tables, taken from the window just filled.
   static const ReferenceFields fields = referenceFields();
-  std::array<int32_t, textReferenceSlots> offsets{};
+  std::array<int32_t, textReferenceSlots> offsets;  // the first fields.count only
   const int32_t begin = tablesBegin();
   if (const uint8_t* tables = target.windowBytes(begin, static_cast<size_t>(tablesEnd() - begin))) {
     for (size_t i = 0; i < fields.count; ++i)
