@@ -108,7 +108,7 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
       return exitBySignal(signal);
     }
     if (!target.closeTarget()) {
-      errors << target.failure()->report(path.shown) << '\n';
+      errors << target.failure()->report(path.name) << '\n';
       if (const std::optional<std::string> problem = putBackAfterClose(opener, path, span)) {
         errors << "tabulith: " << path.shown << ": the old bytes could not be written back " << *problem << '\n';
       } else {

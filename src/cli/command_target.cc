@@ -64,7 +64,7 @@ bool closeReadTarget(TargetFile& target, const TargetPath& path, std::ostream& e
 void reportFailure(const TargetFile& target, const TargetPath& path, bool writing, std::ostream& errors) {
   const std::optional<FileFailure>& failure = target.failure();
   if (!failure) return;
-  errors << failure->report(path.shown) << '\n';
+  errors << failure->report(path.name) << '\n';
   // A name found changed says it already.
   if (writing && failure->nothingWritten() && failure->change == FileChange::none) {
     errors << "tabulith: " << path.shown << ": nothing written\n";
