@@ -42,7 +42,11 @@ TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, Com
     return TargetOpening::refused;
   }
   // A writer holds the editor's lock: no other writer can be at work.
-  target.readWholeFile(!writing);
+  const FileResult read = target.readWholeFile(!writing);
+  if (read.refusedForLock()) {
+    errors << target.lockRefusal().report(path.name, false) << '\n';
+    return TargetOpening::refused;
+  }
   const SignatureCheck signature = checkSignature(target);
   if (target.failed()) {
     reportFailure(target, path, writing, errors);

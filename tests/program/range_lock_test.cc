@@ -1,10 +1,10 @@
 // Readers and writers of one file, each in a process of its own as far as
 // the range locks go (each open of the file holds its own): a command that
 // reads waits for a write in progress and sees it whole; a command that
-// writes waits for a read in progress. Whether a command waits is seen in
-// /proc/locks, which lists a blocked lock request as a waiter ("->"): the
-// test finishes the other side's work only once the command waits there,
-// or once it has ended without waiting, which is then the fault.
+// writes waits for a read in progress. Whether a command waits is seen by
+// the wait its openers are given, which counts its pauses: the test
+// finishes the other side's work only once the command waits there, or
+// once it has ended without waiting, which is then the fault.
 
 #include <gtest/gtest.h>
 
@@ -24,26 +24,25 @@
 #include "support/command_run.h"
 #include "support/program_session.h"
 #include "support/temp_dir.h"
+#include "target/lock_wait.h"
+#include "target/posix_file.h"
 
 namespace tabulith {
 namespace {
 
 constexpr int32_t hitPointsAt = 195776;  // Units record 0, 50 in the demo
 
-// Whether /proc/locks lists a process waiting for a lock of `kind` (READ or
-// WRITE) on the file with inode `inode`.
-bool someoneWaits(ino_t inode, const std::string& kind) {
-  std::ifstream table("/proc/locks");
-  std::string line;
-  const std::string file = ":" + std::to_string(inode) + " ";
-  while (std::getline(table, line)) {
-    if (line.find("-> ") != std::string::npos && line.find(" " + kind + " ") != std::string::npos &&
-        line.find(file) != std::string::npos) {
-      return true;
-    }
+// The system's wait, with a limit long enough for any test machine, that
+// counts the pauses it makes.
+class WatchedWait : public SystemLockWait {
+ public:
+  WatchedWait() : SystemLockWait(std::chrono::seconds(60)) {}
+  bool pause(std::chrono::milliseconds span) override {
+    ++pauses;
+    return SystemLockWait::pause(span);
   }
-  return false;
-}
+  std::atomic<int> pauses = 0;
+};
 
 // Takes or lets go of an open file description lock, as another program's
 // open of the file would.
@@ -63,19 +62,20 @@ class RangeLocks : public ::testing::Test {
   // Runs `args` in the directory on a thread of its own; `done` is set when
   // it has ended.
   std::thread start(const std::vector<std::string>& args) {
+    wait_.pauses = 0;
     return std::thread([this, args] {
       InDirectory inside(dir_.path());
-      result_ = runTabulith(args);
+      PosixFileOpener writing(AT_FDCWD, PosixFileOpener::Access::readWrite, wait_);
+      PosixFileOpener reading(AT_FDCWD, PosixFileOpener::Access::readOnly, wait_);
+      CommandFiles files{reading, writing};
+      result_ = runTabulith(args, files);
       done_ = true;
     });
   }
-  // Until the command waits for a lock of `kind`, or has ended: true for
-  // the first.
-  bool waitsFor(const std::string& kind) {
-    struct stat st {};
-    if (::stat(dir_.file("DUNE2.EXE").c_str(), &st) != 0) return false;
+  // Until the command waits for a lock, or has ended: true for the first.
+  bool waits() {
     while (!done_) {
-      if (someoneWaits(st.st_ino, kind)) return true;
+      if (wait_.pauses > 0) return true;
       std::this_thread::yield();
     }
     return false;
@@ -85,6 +85,7 @@ class RangeLocks : public ::testing::Test {
   const std::vector<uint8_t> original_ = DemoTarget().bytes();
   CommandResult result_;
   std::atomic<bool> done_ = false;
+  WatchedWait wait_;
 };
 
 // Another writer is half way through a change of Hit points (50 to 300: 2C
@@ -111,7 +112,7 @@ TEST_F(RangeLocks, AReaderWaitsForAWriteInProgressAndSeesItWhole) {
     ASSERT_EQ(::pwrite(writer, &first, 1, hitPointsAt), 1);
     done_ = false;
     std::thread reader = start(c.args);
-    const bool waited = waitsFor("READ");
+    const bool waited = waits();
     ASSERT_EQ(::pwrite(writer, &second, 1, hitPointsAt + 1), 1);
     lockRange(writer, F_UNLCK, hitPointsAt, 2);
     reader.join();
@@ -138,7 +139,7 @@ TEST_F(RangeLocks, AWriterWaitsForAReadInProgress) {
     lockRange(reader, F_RDLCK, 0, 0);
     done_ = false;
     std::thread writer = start(args);
-    const bool waited = waitsFor("WRITE");
+    const bool waited = waits();
     EXPECT_EQ(byteDifferences(original_, readBytes(dir_.file("DUNE2.EXE"))), "") << "written under the read lock";
     lockRange(reader, F_UNLCK, 0, 0);
     writer.join();
