@@ -17,6 +17,8 @@
 #   editor_esc           Esc typed during the wait ends it, and then closes
 #                        the editor; nothing written
 #   editor_ctrl_c        Ctrl-C typed during the wait ends the program (130)
+#   editor_sigterm       SIGTERM sent during the wait ends the program (143),
+#                        the terminal given back
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -29,7 +31,7 @@ readonly waitSeconds=3
 # file in a python3 of its own until killed; $holder is its pid.
 hold_lock() {  # KIND
   local mode=rb
-  [ "$1" == LOCK_EX ] && mode=r+b
+  [ "$1" == LOCK_EX ] && mode='r+b'
   python3 -c "
 import fcntl, os, sys, time
 f = open(sys.argv[1], '$mode')
@@ -71,12 +73,17 @@ prepare_inputs() {
 # Waits until process PID pauses in its wait for the lock, which waits for
 # the signals it holds (rt_sigtimedwait, 128 in x86-64's numbering, first in
 # /proc/PID/syscall): a signal sent earlier would find them not yet held.
-wait_pausing() {  # PID
-  local deadline=$((SECONDS + pollSeconds * 2)) number
+# The editor pauses in poll (7) on its terminal instead, with a timeout of
+# 50 ms at most (its key loop's poll has none).
+wait_pausing() {  # PID [SYSCALL]
+  local deadline=$((SECONDS + pollSeconds * 2)) number timeout
   while :; do
     number=
-    read -r number _ <"/proc/$1/syscall" 2>/dev/null
-    [ "$number" == 128 ] && return 0
+    read -r number _ _ timeout _ <"/proc/$1/syscall" 2>/dev/null
+    if [ "$number" == "${2:-128}" ]; then
+      [ "$number" != 7 ] && return 0
+      ((timeout <= 50)) && return 0
+    fi
     [ $SECONDS -ge $deadline ] && fail "the command never paused in its wait"
     sleep 0.01
   done
@@ -136,7 +143,7 @@ set_sigint | apply_sigterm | import_sighup)
   let_go
   ;;
 
-editor | editor_esc | editor_ctrl_c)
+editor | editor_esc | editor_ctrl_c | editor_sigterm)
   start_program
   wait_screen "the first screen" screen_has "Hit points"
   press Right
@@ -179,6 +186,13 @@ editor | editor_esc | editor_ctrl_c)
     expect_unchanged "the value was written"
     press Escape
     expect_exit 0
+    expect_unchanged "the value was written"
+    let_go
+    ;;
+  editor_sigterm)
+    wait_pausing "$(program_pid)" 7
+    kill -TERM "$(program_pid)"
+    expect_exit 143
     expect_unchanged "the value was written"
     let_go
     ;;
