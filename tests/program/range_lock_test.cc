@@ -150,5 +150,66 @@ TEST_F(RangeLocks, AWriterWaitsForAReadInProgress) {
   }
 }
 
+// A process lock of this process's own, as lockf(3) takes one (another
+// program's, as far as the commands' open file description locks go), held
+// through a short wait: each command refuses, names the holder and changes
+// nothing; the readers facing a write lock, the writers a read lock.
+TEST_F(RangeLocks, EachCommandRefusesAForeignLockHeldThroughItsWait) {
+  writeText(dir_.file("mod.json"),
+            "{\"tabulith-patch\": 1, \"changes\": [{\"section\": \"Units\", \"record\": 0, \"field\": \"Hit points\", "
+            "\"offset\": 195776, \"old\": \"3200\", \"new\": \"2c01\"}]}");
+  writeBytes(dir_.file("NEW.EXE"), original_);
+  std::string comm = readText("/proc/self/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  struct Case {
+    std::vector<std::string> args;
+    bool writes;
+    int status;
+  };
+  const Case cases[] = {
+      {{"set", "units", "0", "hit points", "300"}, true, 1},
+      {{"apply", "mod.json"}, true, 1},
+      {{"import", "units.csv"}, true, 1},
+      {{"get", "units", "0", "hit points"}, false, 1},
+      {{"dump"}, false, 1},
+      {{"diff", "NEW.EXE", "DUNE2.EXE"}, false, 2},
+      {{"check"}, false, 2},
+  };
+  {
+    InDirectory inside(dir_.path());
+    CommandResult csv = runTabulith({"dump", "--format", "csv", "--section", "units"});
+    ASSERT_EQ(csv.status, 0);
+    const size_t hitPoints = csv.out.find(",50,", csv.out.find('\n'));
+    ASSERT_NE(hitPoints, std::string::npos);
+    writeText(dir_.file("units.csv"), csv.out.replace(hitPoints, 4, ",300,"));
+  }
+  SystemLockWait shortWait(std::chrono::milliseconds(100));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    writeBytes(dir_.file("DUNE2.EXE"), original_);
+    const int holder = ::open(dir_.file("DUNE2.EXE").c_str(), (c.writes ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock range {};
+    range.l_type = c.writes ? F_RDLCK : F_WRLCK;
+    range.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder, F_SETLK, &range), 0);
+    CommandResult result;
+    {
+      InDirectory inside(dir_.path());
+      PosixFileOpener writing(AT_FDCWD, PosixFileOpener::Access::readWrite, shortWait);
+      PosixFileOpener reading(AT_FDCWD, PosixFileOpener::Access::readOnly, shortWait);
+      CommandFiles files{reading, writing};
+      result = runTabulith(c.args, files);
+    }
+    ::close(holder);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, "tabulith: DUNE2.EXE is locked by another program (process " + std::to_string(::getpid()) +
+                              ", \"" + comm + "\"): gave up after 100 ms; " +
+                              (c.writes ? "nothing written" : "nothing read") + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(byteDifferences(original_, readBytes(dir_.file("DUNE2.EXE"))), "");
+  }
+}
+
 }  // namespace
 }  // namespace tabulith
