@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/escaped.h"
+#include "base/message.h"
 #include "cli/commit_signals.h"
 #include "schema/section_catalog.h"
 
@@ -89,20 +90,20 @@ int refusedForLock(TargetFile& target, const TargetPath& path, CommitSignals& si
   // Nothing was written: a failed close changes nothing.
   target.closeTarget();
   if (const int signal = signals.take()) {
-    errors << "tabulith: " << path.shown << ": " << heldSignalName(signal)
+    errors << messagePrefix << path.shown << ": " << heldSignalName(signal)
            << " came while another program held a lock on it" << refusal.holderText() << "; nothing written\n";
     return exitBySignal(signal);
   }
   errors << refusal.report(path.name, true) << '\n';
-  return exitCommandRefused;
+  return exitRefused;
 }
 
 // After a held signal: writes the old span back over the new one.
-// exitBySignal(signal) when it is back, else exitCommandFailed with what
+// exitBySignal(signal) when it is back, else exitFailed with what
 // the file holds.
 int undoForSignal(TargetFile& target, const TargetPath& path, const ChangedSpan& span, int signal,
                   std::ostream& errors) {
-  errors << "tabulith: " << path.shown << ": " << heldSignalName(signal) << " came during the write";
+  errors << messagePrefix << path.shown << ": " << heldSignalName(signal) << " came during the write";
   const FileResult undone = target.writeBytesAt(span.offset, span.before.data(), span.before.size());
   if (undone) {
     errors << ": nothing changed: the old bytes were written back\n";
@@ -118,9 +119,9 @@ int undoForSignal(TargetFile& target, const TargetPath& path, const ChangedSpan&
     reportFailure(target, path, false, errors);
   }
   if (!target.failed() || target.failure()->fileAsItWas()) {
-    errors << "tabulith: " << path.shown << ": " << span.offsets() << " hold the changes\n";
+    errors << messagePrefix << path.shown << ": " << span.offsets() << " hold the changes\n";
   }
-  return exitCommandFailed;
+  return exitFailed;
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
   if (changes.empty()) {
     if (!target.closeTarget()) {
       reportFailure(target, path, true, errors);
-      return exitCommandFailed;
+      return exitFailed;
     }
   } else {
     const ChangedSpan span = changedSpan(target, changes);
@@ -139,32 +140,32 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
     if (written.refusedForLock()) return refusedForLock(target, path, signals, errors);
     if (!written) {
       reportFailure(target, path, true, errors);
-      return exitCommandFailed;
+      return exitFailed;
     }
     if (const int signal = signals.take()) return undoForSignal(target, path, span, signal, errors);
     if (!target.closeTarget()) {
       errors << target.failure()->report(path.name) << '\n';
       if (const std::optional<std::string> problem = putBackAfterClose(opener, path, span)) {
-        errors << "tabulith: " << path.shown << ": the old bytes could not be written back " << *problem << '\n';
+        errors << messagePrefix << path.shown << ": the old bytes could not be written back " << *problem << '\n';
       } else {
-        errors << "tabulith: " << path.shown << ": nothing changed: the old bytes were written back\n";
+        errors << messagePrefix << path.shown << ": nothing changed: the old bytes were written back\n";
       }
-      return exitCommandFailed;
+      return exitFailed;
     }
   }
   out << report;
   out.flush();
   if (!out) {
-    errors << "tabulith: warning: standard output could not be written; the changes are written to " << path.shown
-           << '\n';
+    errors << messagePrefix << "warning: standard output could not be written; the changes are written to "
+           << path.shown << '\n';
     // What was not written is gone: the output's end cannot fail again.
     out.clear();
   }
   if (const int signal = signals.take()) {
-    errors << "tabulith: " << path.shown << ": " << heldSignalName(signal)
+    errors << messagePrefix << path.shown << ": " << heldSignalName(signal)
            << " came after the changes were written: they stay\n";
   }
-  return exitCommandDone;
+  return exitDone;
 }
 
 }  // namespace tabulith

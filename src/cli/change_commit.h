@@ -37,9 +37,9 @@ namespace tabulith {
 // them) goes to `out`; an output that cannot be written then is a warning
 // on `errors`, as the changes are written. The caller prints nothing after.
 //
-// Returns the command's exit status: exitCommandDone (written),
-// exitCommandRefused (locked by another program: the file as it was),
-// exitCommandFailed (the file as it was, or what the report says), or
+// Returns the command's exit status: exitDone (written), exitRefused
+// (locked by another program: the file as it was), exitFailed (the file as
+// it was, or what the report says), or
 // exitBySignal(n) (the file as it was).
 int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener, std::span<const FieldChange> changes,
                   std::string_view report, std::ostream& out, std::ostream& errors);

@@ -24,8 +24,6 @@ class CommitSignals {
   CommitSignals(const CommitSignals&) = delete;
   CommitSignals& operator=(const CommitSignals&) = delete;
 
-  // The held signal that has come, 0 when none has.
-  int pending() const;
   // Takes a pending held signal, so that it ends nothing; its number or 0.
   int take();
 
@@ -36,7 +34,7 @@ class CommitSignals {
   struct sigaction previousFileSize_ {};
 };
 
-// "SIGINT" for SIGINT, and so on, for the held ones; "signal N" otherwise.
+// "SIGINT" for SIGINT, and so on, for the held ones; "a signal" otherwise.
 const char* heldSignalName(int signal);
 
 }  // namespace tabulith

@@ -1,6 +1,7 @@
 #include "target/lock_refusal.h"
 
 #include "base/escaped.h"
+#include "base/message.h"
 
 namespace tabulith {
 
@@ -17,7 +18,8 @@ std::string durationText(std::chrono::milliseconds span) {
 std::string LockRefusal::holderText() const { return holder ? " (" + holderDescription(*holder) + ")" : ""; }
 
 std::string LockRefusal::report(const Text& name, bool writing) const {
-  std::string text = "tabulith: " + escaped(name.view()) + " is locked by another program" + holderText() + ": ";
+  std::string text =
+      std::string(messagePrefix) + escaped(name.view()) + " is locked by another program" + holderText() + ": ";
   text += ended ? std::string("the wait was ended") : "gave up after " + durationText(limit);
   return text + (writing ? "; nothing written" : "; nothing read");
 }

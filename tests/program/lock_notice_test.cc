@@ -110,7 +110,7 @@ TEST(LockNotice, AnUnknownHolderIsAnotherProgramAndEscLeavesTheEditor) {
   MemoryFileOpener leftOpener(leftFile);
   ASSERT_EQ(leaving.run({cases[0].open, Enter, Esc}, leftOpener), ProgramSession::keysRanOut);
   EXPECT_EQ(leaving.state().currentPanel, Panel::fields);
-  EXPECT_EQ(leaving.run({cases[0].open, Enter, Esc, Esc}, leftOpener), exitQuit);
+  EXPECT_EQ(leaving.run({cases[0].open, Enter, Esc, Esc}, leftOpener), exitDone);
   EXPECT_EQ(leftFile.writes(), 0);
   EXPECT_EQ(leftFile.bytes(), leaving.original());
   EXPECT_EQ(leaving.errorText(), "");
