@@ -224,14 +224,15 @@ TEST(LockRefusedWrite, WritesNothingKeepsTheFileAndSaysWhoHeldIt) {
     TargetFile target;
     ASSERT_FALSE(target.openTarget(opener, "DUNE2.EXE"));
     file.failNext(MemoryFile::Op::lock, c.error);
-    const FileResult refused = target.writeWordAt(4, 0x1234);
+    const uint8_t word[] = {0x34, 0x12};
+    const FileResult refused = target.writeBytesAt(4, word, 2);
     EXPECT_EQ(refused, FileResult(c.outcome));
     EXPECT_TRUE(refused.refusedForLock());
     EXPECT_FALSE(target.failed());
     EXPECT_EQ(file.writes(), 0);
     EXPECT_EQ(target.lockRefusal().ended, c.ended);
     EXPECT_EQ(target.lockRefusal().holder, (LockHolder{77, "other"}));
-    EXPECT_EQ(target.writeWordAt(4, 0x1234), FileResult(FileOutcome::done));
+    EXPECT_EQ(target.writeBytesAt(4, word, 2), FileResult(FileOutcome::done));
     EXPECT_EQ(file.bytes()[4], 0x34);
     EXPECT_TRUE(target.closeTarget());
   }
