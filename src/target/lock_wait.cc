@@ -2,10 +2,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/select.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+
+#include "base/platform.h"
 
 namespace tabulith {
 
@@ -41,11 +44,27 @@ int waitForBlockedSignal(std::chrono::milliseconds span) {
     ::nanosleep(&wait, nullptr);
     return 0;
   }
+#if TABULITH_HAVE_SIGTIMEDWAIT
   const int signal = ::sigtimedwait(&awaited, nullptr, &wait);
   if (signal <= 0) return 0;
   // Blocked, it stays pending for the one that blocks it to take.
   ::raise(signal);
   return signal;
+#else
+  // Without sigtimedwait: a look at the pending signals every 5 ms, each
+  // left pending.
+  for (std::chrono::milliseconds left = span;; left -= firstPause) {
+    sigset_t pending;
+    if (::sigpending(&pending) == 0) {
+      for (int signal : endingSignals) {
+        if (sigismember(&awaited, signal) == 1 && sigismember(&pending, signal) == 1) return signal;
+      }
+    }
+    if (left <= std::chrono::milliseconds(0)) return 0;
+    const timespec step = timespecOf(std::min(left, firstPause));
+    ::nanosleep(&step, nullptr);
+  }
+#endif
 }
 
 }  // namespace
@@ -58,9 +77,19 @@ std::chrono::milliseconds SystemLockWait::now() {
 
 bool SystemLockWait::pause(std::chrono::milliseconds span) {
   if (input_ < 0) return waitForBlockedSignal(span) != 0;
+    // A signal (a resize) only cuts the pause short. macOS's poll() cannot
+    // wait on a terminal; select() can.
+#if TABULITH_TTY_SELECT
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(input_, &readable);
+  timeval limit{static_cast<time_t>(span.count() / 1000),
+                static_cast<decltype(timeval::tv_usec)>(span.count() % 1000 * 1000)};
+  return ::select(input_ + 1, &readable, nullptr, nullptr, &limit) > 0;
+#else
   pollfd input{input_, POLLIN, 0};
-  // A signal (a resize) only cuts the pause short.
   return ::poll(&input, 1, static_cast<int>(span.count())) > 0;
+#endif
 }
 
 LockWait& systemLockWait() {
