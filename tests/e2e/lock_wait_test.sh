@@ -71,17 +71,21 @@ prepare_inputs() {
 }
 
 # Waits until process PID pauses in its wait for the lock, which waits for
-# the signals it holds (rt_sigtimedwait, 128 in x86-64's numbering, first in
-# /proc/PID/syscall): a signal sent earlier would find them not yet held.
-# The editor pauses in poll (7) on its terminal instead, with a timeout of
-# 50 ms at most (its key loop's poll has none).
+# the signals it holds (sigtimedwait, first in /proc/PID/syscall by its
+# number on the program's architecture, which TABULITH_SYSCALL_NUMBER's
+# helper gives): a signal sent earlier would find them not yet held. The
+# editor pauses in poll on its terminal instead, with a timeout of 50 ms at
+# most (its key loop's poll has none).
+syscall_number() { "${TABULITH_SYSCALL_NUMBER:?the system call number helper}" "$1" || fail "no number for $1"; }
 wait_pausing() {  # PID [SYSCALL]
-  local deadline=$((SECONDS + pollSeconds * 2)) number timeout
+  local deadline=$((SECONDS + pollSeconds * 2)) number timeout wanted poll
+  wanted=$(syscall_number "${2:-sigtimedwait}")
+  poll=$(syscall_number poll)
   while :; do
     number=
     read -r number _ _ timeout _ <"/proc/$1/syscall" 2>/dev/null
-    if [ "$number" == "${2:-128}" ]; then
-      [ "$number" != 7 ] && return 0
+    if [ "$number" == "$wanted" ]; then
+      [ "$number" != "$poll" ] && return 0
       ((timeout <= 50)) && return 0
     fi
     [ $SECONDS -ge $deadline ] && fail "the command never paused in its wait"
@@ -190,7 +194,7 @@ editor | editor_esc | editor_ctrl_c | editor_sigterm)
     let_go
     ;;
   editor_sigterm)
-    wait_pausing "$(program_pid)" 7
+    wait_pausing "$(program_pid)" poll
     kill -TERM "$(program_pid)"
     expect_exit 143
     expect_unchanged "the value was written"

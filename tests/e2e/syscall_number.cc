@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
       {"pwrite64", SYS_pwrite64},
       {"fdatasync", SYS_fdatasync},
       {"fsync", SYS_fsync},
+      {"poll", SYS_poll},
+      // glibc's sigtimedwait() makes the 64-bit time call (i386's
+      // rt_sigtimedwait_time64) only for a time past 2038.
+      {"sigtimedwait", SYS_rt_sigtimedwait},
   };
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s NAME\n", argv[0]);
