@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,96 @@ TEST_F(PatchCommands, DiffListsTheChangedFieldsAsTextAndAsAPatch) {
             "{\n  \"tabulith-patch\": 1,\n"
             "  \"old_tables_sha256\": \"8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4\",\n"
             "  \"changes\": [],\n  \"notes\": []\n}\n");
+}
+
+// The Markdown page of the same diff, with its title and author.
+TEST_F(PatchCommands, DiffWritesAMarkdownPageToPost) {
+  const CommandResult page =
+      run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "markdown", "--title", "Tough troopers", "--author", "Ann"});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.err, "");
+  expectGolden("diff.md", page.out);
+  const CommandResult same = run({"diff", "ORIG.EXE", "FRESH.EXE", "--format", "markdown"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "No field differs.\n");
+}
+
+// The cells of a Markdown table row: split at each "|" that no backslash
+// escapes, the escapes taken off, the blanks around each cell trimmed.
+std::vector<std::string> markdownCells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::string cell;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (row[i] == '\\' && i + 1 < row.size() && std::ispunct(static_cast<unsigned char>(row[i + 1]))) {
+      cell += row[++i];
+    } else if (row[i] == '|') {
+      cells.push_back(cell);
+      cell.clear();
+    } else {
+      cell += row[i];
+    }
+  }
+  cells.push_back(cell);
+  for (std::string& c : cells) {
+    c.erase(0, c.find_first_not_of(' '));
+    c.erase(c.find_last_not_of(' ') + 1);
+  }
+  return cells;
+}
+
+// A record named to break a table, link, mention, emphasise and inject
+// HTML: every cell holds it as it is once the escapes are read, and none
+// of it acts.
+TEST_F(PatchCommands, AHostileNameCannotBreakTheMarkdownTable) {
+  const std::string hostile = "x|y](http://e.io)<b>*_`\\`@me #1 www.a.b ~~s~~ $m$ &amp;";
+  const int32_t at = 221000;  // zeros in the demo file
+  auto pointAt = [&](std::vector<uint8_t>& bytes, int32_t record) {
+    const uint32_t stored = static_cast<uint32_t>(at) + 0x32EC8500u;
+    for (int i = 0; i < 4; ++i) {
+      bytes[static_cast<size_t>(fieldFileOffset({0, record, 1}) + i)] = static_cast<uint8_t>(stored >> (8 * i));
+    }
+  };
+  auto withName = [&](std::vector<uint8_t> bytes) {
+    std::copy(hostile.begin(), hostile.end(), bytes.begin() + at);
+    bytes[static_cast<size_t>(at) + hostile.size()] = 0;
+    pointAt(bytes, 2);  // Units 2 is named so in both
+    return bytes;
+  };
+  writeBytes(file("ORIG.EXE"), withName(original_));
+  std::vector<uint8_t> modded = withName(modded_);
+  pointAt(modded, 7);  // Units 7's name becomes it
+  writeBytes(file("MOD.EXE"), modded);
+  const CommandResult page = run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "markdown", "--title", hostile});
+  EXPECT_EQ(page.status, 1) << page.err;
+  std::istringstream lines(page.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  // Every character that could act, escaped: after an odd number of
+  // backslashes.
+  for (size_t i = 2; i < line.size(); ++i) {
+    if (std::string_view("|[]()<>*_`@#~$&:.").find(line[i]) == std::string_view::npos) continue;
+    size_t backslashes = 0;
+    while (backslashes < i && line[i - 1 - backslashes] == '\\') ++backslashes;
+    EXPECT_EQ(backslashes % 2, 1u) << "column " << i << " of " << line;
+  }
+  EXPECT_EQ(markdownCells(line.substr(2)), std::vector<std::string>{hostile}) << line;  // after "# "
+  size_t rows = 0;
+  bool recordNamed = false, valueNamed = false;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] != '|') continue;
+    ++rows;
+    const std::vector<std::string> cells = markdownCells(line);
+    // An empty cell before the first "|" and after the last: five between.
+    ASSERT_EQ(cells.size(), 7u) << line;
+    // The text as the file's reference reads it, cut where the game's
+    // texts are.
+    auto isHostile = [&](const std::string& cell) { return cell.size() > 12 && hostile.starts_with(cell); };
+    if (cells[3] == "Hit points") recordNamed = isHostile(cells[2].substr(2));
+    if (cells[2] == "7 Mirage Scout") valueNamed = isHostile(cells[5]);
+  }
+  EXPECT_EQ(rows, 14u);  // the header, its rule and the twelve changes
+  EXPECT_TRUE(recordNamed) << page.out;
+  EXPECT_TRUE(valueNamed) << page.out;
 }
 
 // Only the tables count: bytes elsewhere in the files may differ.
@@ -725,7 +816,8 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
   const CommandResult text = run({"diff", "ORIG.EXE", "MOD.EXE", "--title", "T"});
   EXPECT_EQ(text.status, 2);
   EXPECT_EQ(text.out, "");
-  EXPECT_EQ(text.err, "tabulith: --title, --author and --description go into a patch: give --format json\n");
+  EXPECT_EQ(text.err,
+            "tabulith: --title, --author and --description go into a patch: give --format json (or markdown)\n");
 }
 
 // Letters in the patch's texts and in file names come out as they are, in
@@ -790,6 +882,14 @@ TEST_F(PatchCommands, DiffSeesTextsThatDifferWhereTheTablesDoNot) {
                           ": Sandrunner -> Sandrider (not in a patch)\n"
                           "Units 0 \"Sandrunner\" WSA file code ref.: text at " +
                           std::to_string(runner) + ": RUNNER.WSA -> PUNNER.WSA (not in a patch)\n");
+  const CommandResult page = run({"diff", "ORIG.EXE", "RENAMED.EXE", "--format", "markdown"});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.out, "No field differs.\n\nTexts that differ where the tables do not (a patch cannot carry them):\n\n"
+                      "- Units 0 Sandrunner, Name code ref\\.: the text at " +
+                          std::to_string(sandrunner) +
+                          ": Sandrunner -> Sandrider\n"
+                          "- Units 0 Sandrunner, WSA file code ref\\.: the text at " +
+                          std::to_string(runner) + ": RUNNER\\.WSA -> PUNNER\\.WSA\n");
   const CommandResult json = run({"diff", "ORIG.EXE", "RENAMED.EXE", "--format", "json"});
   EXPECT_EQ(json.status, 1);
   const nlohmann::json patch = nlohmann::json::parse(json.out);
