@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,33 @@ TEST_F(DumpCommand, GetPrintsTheValueTextInFull) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, c.out) << c.args[3];
   }
+}
+
+// get --format json of every field of a unit and a structure: the dump's
+// JSON of that field, with its section and record; --value beside it is
+// refused.
+TEST_F(DumpCommand, GetAsJsonIsTheDumpsFieldWithItsRecord) {
+  const Json dump = Json::parse(run({"dump", "--format", "json"}).out);
+  for (const auto& [section, record] : {std::pair{0, 2}, std::pair{1, 5}}) {
+    const Json& sectionDump = dump["sections"][section];
+    const Json& recordDump = sectionDump["records"][record];
+    for (const Json& field : recordDump["fields"]) {
+      const std::string index = std::to_string(field["index"].get<int>());
+      const CommandResult result =
+          run({"get", "--format", "json", section == 0 ? "units" : "structures", std::to_string(record), index});
+      ASSERT_EQ(result.status, 0) << result.err;
+      ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "one line: " << result.out;
+      Json expected = field;
+      expected["section"] = sectionDump["name"];
+      expected["record"] = record;
+      expected["record_name"] = recordDump["name"];
+      EXPECT_EQ(Json::parse(result.out), expected) << index;
+    }
+  }
+  const CommandResult both = run({"get", "--format", "json", "--value", "units", "0", "Cost"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
+  EXPECT_EQ(run({"get", "--format", "text", "units", "0", "Hit points"}).out, "50\n");
 }
 
 // One section is that section's part of the whole listing.
