@@ -141,7 +141,9 @@ int runDiff(const DiffOptions& options, CommandStreams& streams) {
   PatchContents patch;
   patch.about = options.about;
   patch.madeFrom = sha256(before);
-  const std::vector<FieldChange> fields = changedFields(before, tableBytes(newTarget));
+  const std::vector<uint8_t> after = tableBytes(newTarget);
+  patch.madeTo = sha256(after);
+  const std::vector<FieldChange> fields = changedFields(before, after);
   std::vector<ListedChange>& changes = patch.changes;
   // The record names each value may name, once for each file.
   const ValueChoices oldChoices = commandChoices(oldTarget);
