@@ -78,14 +78,16 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
       text += "        {\n          \"index\": " + std::to_string(record) +
               ",\n          \"name\": " + jsonString(recordName(target, section, record)) +
               ",\n          \"fields\": [";
+      JsonLine values;
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldReport report = readFieldReport(target, {section, record, field}, choices);
+        values.addJson(fieldColumnNames(section)[static_cast<size_t>(field)], cellValueJson(report.value));
         JsonLine line;
         addFieldMembers(line, section, field, report).add("index", field);
         text += field == 0 ? "\n            " : ",\n            ";
         text += line.str();
       }
-      text += "\n          ]\n        }";
+      text += "\n          ],\n          \"values\": " + values.str() + "\n        }";
     }
     text += "\n      ]\n    }";
   }

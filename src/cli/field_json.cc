@@ -24,6 +24,11 @@ std::string fieldValueJson(const FieldValue& value) {
   return "null";
 }
 
+std::string cellValueJson(const FieldValue& value) {
+  if (value.kind == ValueKind::choice && value.byName) return jsonString(value.name);
+  return fieldValueJson(value);
+}
+
 JsonLine& addFieldMembers(JsonLine& line, int32_t section, int32_t field, const FieldReport& report) {
   return line.add("name", fieldName(section, field))
       .add("type", fieldTypeInfo(report.type).name)

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,69 @@ TEST_F(DumpCommand, GetPrintsTheValueTextInFull) {
     const CommandResult result = run(c.args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, c.out) << c.args[3];
+  }
+}
+
+// The cells of one CSV row (quoted cells with their quotes doubled).
+std::vector<std::string> csvCells(const std::string& row) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (quoted && row[i] == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (row[i] == '"') {
+      quoted = !quoted;
+    } else if (row[i] == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += row[i];
+    }
+  }
+  return cells;
+}
+
+// Each record's "values" is its CSV row as one object: the same columns in
+// the same order, a number for a number, a name for a name (without the
+// spreadsheet's apostrophe), a list for the names or numbers of a set.
+TEST_F(DumpCommand, JsonValuesAreTheRecordsCsvRowTyped) {
+  // Parsed keeping the order of each object's keys.
+  using OrderedJson = nlohmann::ordered_json;
+  const OrderedJson dump = OrderedJson::parse(run({"dump", "--format", "json"}).out);
+  for (int section = 0; section < 2; ++section) {
+    std::istringstream csv(run({"dump", "--format", "csv", "--section", section == 0 ? "units" : "structures"}).out);
+    std::string row;
+    ASSERT_TRUE(std::getline(csv, row, '\n'));
+    const std::vector<std::string> header = csvCells(row.substr(0, row.size() - 1));  // without the CR
+    for (const OrderedJson& record : dump["sections"][section]["records"]) {
+      ASSERT_TRUE(std::getline(csv, row, '\n'));
+      const std::vector<std::string> cells = csvCells(row.substr(0, row.size() - 1));
+      const OrderedJson& values = record["values"];
+      ASSERT_EQ(values.size() + 2, header.size());
+      size_t column = 2;  // after Index and Name
+      for (const auto& [key, value] : values.items()) {
+        SCOPED_TRACE(key + " of record " + cells[0]);
+        EXPECT_EQ(key, header[column]);
+        std::string cell = cells[column++];
+        if (value.is_number()) {
+          EXPECT_EQ(value.dump(), cell);
+        } else if (value.is_string()) {
+          if (!cell.empty() && cell[0] == '\'') cell.erase(0, 1);
+          EXPECT_EQ(value.get<std::string>(), cell);
+        } else if (value.is_array()) {
+          std::string joined;
+          for (const OrderedJson& member : value) {
+            if (!joined.empty()) joined += ',';
+            joined += member.is_string() ? member.get<std::string>() : member.dump();
+          }
+          if (cell.size() > 1 && cell[0] == '\'') cell.erase(0, 1);
+          EXPECT_EQ(joined.empty() ? "none" : joined, cell);
+        } else {
+          EXPECT_TRUE(value.is_null());
+          EXPECT_EQ(cell, "0");  // the null reference
+        }
+      }
+    }
   }
 }
 
