@@ -3,13 +3,12 @@
 // DUNE2.EXE is never replaced unless --force is given: it may be the user's
 // real game file.
 
-#include <sys/stat.h>
-
-#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "demo_target.h"
 
@@ -29,12 +28,17 @@ void printUsage(std::ostream& out) {
          "  --help    show this text\n";
 }
 
+// Names are UTF-8 on every system.
+std::filesystem::path utf8Path(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
 // The absolute name of what was written, for the message; the name as given
 // when the directory cannot be resolved.
 std::string shownPath(const std::string& directory) {
-  char resolved[PATH_MAX];
-  if (::realpath(directory.c_str(), resolved) == nullptr) return tabulith::DemoTarget::targetPath(directory);
-  return tabulith::DemoTarget::targetPath(resolved);
+  std::error_code failed;
+  const std::filesystem::path resolved = std::filesystem::canonical(utf8Path(directory), failed);
+  if (failed) return tabulith::DemoTarget::targetPath(directory);
+  const std::u8string name = resolved.u8string();
+  return tabulith::DemoTarget::targetPath(std::string(name.begin(), name.end()));
 }
 
 }  // namespace
@@ -73,8 +77,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!demo.writeTo(directory, force, error)) {
     std::cerr << "tabulith-mkdemo: " << error << "\n";
-    struct stat st {};
-    if (!force && ::lstat(tabulith::DemoTarget::targetPath(directory).c_str(), &st) == 0) {
+    std::error_code failed;
+    if (!force && std::filesystem::exists(
+                      std::filesystem::symlink_status(utf8Path(tabulith::DemoTarget::targetPath(directory)), failed))) {
       std::cerr << "tabulith-mkdemo: nothing was written. If that file is only an earlier demo file,\n"
                    "run again with --force to replace it; a real game file would be lost.\n";
     }

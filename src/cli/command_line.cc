@@ -14,6 +14,7 @@
 #include "base/version.h"
 #include "cli/apply_command.h"
 #include "cli/check_command.h"
+#include "cli/commit_signals.h"
 #include "cli/diff_command.h"
 #include "cli/dump_command.h"
 #include "cli/get_command.h"
@@ -362,7 +363,7 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
     return finished(exitCommandFailed);
   }
   CommandLineOutcome ended = finished(status);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : heldSignals) {
     if (status == exitBySignal(signal)) ended.endingSignal = signal;
   }
   return ended;

@@ -1,8 +1,8 @@
 #include "cli/command_target.h"
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "base/escaped.h"
 #include "target/signature_check.h"
@@ -18,8 +18,9 @@ bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path,
     }
     name = targetFileName.str();
   } else {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // The name is UTF-8, which the path takes as such on every system.
+    std::error_code failed;
+    if (std::filesystem::is_directory(std::filesystem::path(std::u8string(name.begin(), name.end())), failed)) {
       if (name.back() != '/') name += '/';
       name += targetFileName.str();
     }
