@@ -19,9 +19,10 @@ add_library(tabulith_nlohmann_json INTERFACE)
 target_include_directories(tabulith_nlohmann_json SYSTEM INTERFACE ${TABULITH_WINDOWS_HEADERS}/nlohmann)
 add_library(nlohmann_json::nlohmann_json ALIAS tabulith_nlohmann_json)
 
-# UTF-16 names and arguments, the console, and the Restart Manager that
-# names the program holding a file.
+# UTF-16 names and arguments (CommandLineToArgvW is shell32's), the
+# console, and the Restart Manager that names the program holding a file.
 target_compile_definitions(tabulith_base PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+target_link_libraries(tabulith_base PUBLIC shell32)
 target_link_libraries(tabulith_target PUBLIC rstrtmgr)
 
 # GoogleTest from Debian's sources (googletest), built with the cross

@@ -7,7 +7,6 @@
 // After windows.h:
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <exception>
@@ -25,18 +24,6 @@
 
 namespace {
 
-// The arguments as the user typed them, in UTF-8: the C runtime's argv
-// holds them in the ANSI code page, which cannot hold every name.
-std::vector<std::string> utf8Arguments() {
-  std::vector<std::string> arguments;
-  int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(tabulith::toUtf8(wide[i]));
-  ::LocalFree(wide);
-  return arguments;
-}
-
 // The console's code page back on the ordinary ways out.
 struct ConsoleOutputGuard {
   ConsoleOutputGuard() { tabulith::useUtf8ConsoleOutput(); }
@@ -53,7 +40,7 @@ int main() {
   ::_setmode(::_fileno(stderr), _O_BINARY);
   const ConsoleOutputGuard codePage;
 
-  std::vector<std::string> arguments = utf8Arguments();
+  std::vector<std::string> arguments = tabulith::utf8Arguments();
   if (arguments.empty()) arguments.emplace_back("tabulith");
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());

@@ -12,6 +12,12 @@
 
 #include "demo_target.h"
 
+#ifdef _WIN32
+#include <vector>
+
+#include "base/windows_utf16.h"
+#endif
+
 namespace {
 
 constexpr int exitWritten = 0;
@@ -44,12 +50,21 @@ std::string shownPath(const std::string& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* const* args = argv;
+#ifdef _WIN32
+  // The directory's name as typed, in UTF-8 as everywhere.
+  const std::vector<std::string> arguments = tabulith::utf8Arguments();
+  std::vector<const char*> utf8;
+  for (const std::string& argument : arguments) utf8.push_back(argument.c_str());
+  utf8.push_back(nullptr);
+  if (arguments.size() == static_cast<size_t>(argc)) args = utf8.data();
+#endif
   bool force = false;
   bool optionsEnded = false;
   std::string directory;
   bool haveDirectory = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+    const std::string_view arg = args[i];
     if (!optionsEnded && arg == "--help") {
       printUsage(std::cout);
       return exitWritten;
@@ -67,7 +82,7 @@ int main(int argc, char** argv) {
       printUsage(std::cerr);
       return exitUsage;
     } else {
-      directory = argv[i];
+      directory = args[i];
       haveDirectory = true;
     }
   }

@@ -1,6 +1,8 @@
 #include "base/windows_utf16.h"
 
 #include <windows.h>
+// After windows.h:
+#include <shellapi.h>
 
 #include <climits>
 
@@ -24,6 +26,16 @@ std::string toUtf8(std::wstring_view utf16) {
   std::string narrow(static_cast<size_t>(needed), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), length, narrow.data(), needed, nullptr, nullptr);
   return narrow;
+}
+
+std::vector<std::string> utf8Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(toUtf8(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
 }
 
 }  // namespace tabulith

@@ -17,6 +17,9 @@ exe=$(cd "$2" && pwd)/tabulith.exe
 mkdemo=$(cd "$1" && pwd)/tabulith-mkdemo
 wine=${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 export WINEDEBUG=-all
+# Wine reads the arguments in the locale's character set, and the editor on
+# Linux and tmux draw by it: UTF-8 for all, whatever the caller's.
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,7 +30,12 @@ cp "$work/linux/ORIG.EXE" "$work/linux/DUNE2.EXE"
 cp "$work/linux/ORIG.EXE" "$work/linux/MOD.EXE"
 "$linux" apply "$golden/diff.json" -f "$work/linux/MOD.EXE" >/dev/null
 cp "$golden/diff.json" "$work/linux/mod.json"
-cp "$work/linux/"* "$work/windows/"
+# A folder whose name is not ASCII: UTF-8 arguments and file names.
+folder=$'D\xc3\xbcne \xe2\x82\xac'  # Düne €
+mkdir "$work/linux/$folder" "$work/windows/$folder"
+cp "$work/linux/ORIG.EXE" "$work/linux/$folder/DUNE2.EXE"
+cp "$work/linux/ORIG.EXE" "$work/windows/$folder/DUNE2.EXE"
+cp "$work/linux/"*.EXE "$work/linux/"*.json "$work/windows/"
 
 failures=0
 compared=0
@@ -55,8 +63,9 @@ run() {
     cmp -s "$golden/$expected" "$work/out.windows" || fail "$name: tabulith.exe's output is not $expected"
   fi
   local file
-  for file in "$work/linux/"*; do
-    cmp -s "$file" "$work/windows/${file##*/}" || fail "$name: ${file##*/} differs after it"
+  for file in "$work/linux/"* "$work/linux/$folder/DUNE2.EXE"; do
+    [[ -f $file ]] || continue
+    cmp -s "$file" "$work/windows/${file#"$work/linux/"}" || fail "$name: ${file#"$work/linux/"} differs after it"
   done
   printf '%-44s status %s, %6d bytes out, %4d bytes err: %s\n' "$name" "$status_windows" \
     "$(wc -c <"$work/out.windows")" "$(wc -c <"$work/err.windows")" \
@@ -96,6 +105,8 @@ run "check -f MOD.EXE" - check -f MOD.EXE
 cp "$golden/diff.json" "$work/stdin"
 run "apply from standard input" - apply - -f ORIG.EXE --dry-run
 : >"$work/stdin"
+run "a folder named in UTF-8" - dump -f "$folder" --section units
+run "set in a folder named in UTF-8" - set -f "$folder" units 1 cost 999
 run "a missing file" - dump -f NONE.EXE
 run "a usage error" - dump --format xml
 run "an unknown command" - frobnicate

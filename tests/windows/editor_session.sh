@@ -19,6 +19,9 @@ wine=${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 # How long tabulith.exe may take to catch up with one step, and to start.
 step_limit=${TABULITH_WINE_STEP_SECONDS:-20}
 start_limit=${TABULITH_WINE_START_SECONDS:-90}
+# Wine reads the arguments in the locale's character set, and the editor on
+# Linux and tmux draw by it: UTF-8 for all, whatever the caller's.
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 socket="tabulith-windows-$$"
