@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "app/main_program.h"
+#include "base/exit_status.h"
+#include "base/message.h"
 #include "base/windows_utf16.h"
 #include "cli/command_line.h"
+#include "cli/input_file.h"
 #include "console/windows_code_page.h"
 #include "console/windows_console.h"
 #include "target/windows_file.h"
@@ -48,7 +51,9 @@ int main() {
 
   tabulith::WindowsFileOpener opener;
   tabulith::WindowsFileOpener reader(tabulith::WindowsFileOpener::Access::readOnly);
-  tabulith::CommandFiles files{reader, opener};
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  tabulith::CommandFiles files{reader, opener,
+                               tabulith::standardInputOf(0, input == nullptr || input == INVALID_HANDLE_VALUE)};
   // The console shows UTF-8 now, like files and pipes.
   const tabulith::OutputForms forms{tabulith::TextForm::utf8, tabulith::TextForm::utf8};
   const tabulith::CommandLineOutcome command = tabulith::runCommandLine(static_cast<int>(arguments.size()), argv.data(),
@@ -59,9 +64,10 @@ int main() {
   if (!command.runsEditor) return command.status;
 
   const std::string why = tabulith::WindowsConsole::whyUnusable();
+  std::cerr.setf(std::ios::unitbuf);
   if (!why.empty()) {
     std::cerr << why << '\n';
-    return tabulith::exitStartFailure;
+    return tabulith::exitRefused;
   }
   tabulith::WindowsConsole console;
   try {
@@ -70,7 +76,7 @@ int main() {
     // Nothing but running out of memory gets here; the console is given
     // back all the same.
     console.finish();
-    std::cerr << "tabulith: " << error.what() << '\n';
-    return tabulith::exitFileFailure;
+    std::cerr << tabulith::messagePrefix << error.what() << '\n';
+    return tabulith::exitFailed;
   }
 }

@@ -49,8 +49,6 @@ CommitSignals::~CommitSignals() {
   // thread is allowed to go on to: the event stays until then.
 }
 
-int CommitSignals::pending() const { return arrived.load(); }
-
 int CommitSignals::take() { return arrived.exchange(0); }
 
 const char* heldSignalName(int signal) {

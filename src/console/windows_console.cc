@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/cp437.h"
+#include "base/message.h"
 #include "console/key_codes.h"
 #include "console/windows_code_page.h"
 #include "console/windows_keys.h"
@@ -45,15 +46,17 @@ bool windowOf(HANDLE out, CONSOLE_SCREEN_BUFFER_INFO& info) { return ::GetConsol
 
 std::string WindowsConsole::whyUnusable() {
   DWORD mode = 0;
-  if (!::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode)) return "tabulith: standard input is not a console";
+  if (!::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode))
+    return std::string(messagePrefix) + "standard input is not a console";
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleMode(out, &mode) || !windowOf(out, info)) return "tabulith: standard output is not a console";
+  if (!::GetConsoleMode(out, &mode) || !windowOf(out, info))
+    return std::string(messagePrefix) + "standard output is not a console";
   const int width = info.srWindow.Right - info.srWindow.Left + 1;
   const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (width < 80 || height < 24) {
-    return "tabulith: the console window is " + std::to_string(width) + "x" + std::to_string(height) +
-           "; it must be at least 80 columns by 24 rows";
+    return std::string(messagePrefix) + "the console window is " + std::to_string(width) + "x" +
+           std::to_string(height) + "; it must be at least 80 columns by 24 rows";
   }
   return {};
 }

@@ -1,9 +1,48 @@
 #include "target/file_snapshot.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tabulith {
+
+namespace {
+
+// From this size on a block is mapped whole: glibc maps such blocks too,
+// but leaves each page to fault in when the read first touches it.
+constexpr size_t mappedFrom = 128 * 1024;
+
+}  // namespace
+
+void* allocateSnapshotRoom(size_t bytes) {
+  if (bytes < mappedFrom) return ::operator new(bytes);
+#ifdef _WIN32
+  void* at = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (at == nullptr) throw std::bad_alloc();
+#else
+  void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (at == MAP_FAILED) throw std::bad_alloc();
+#endif
+  return at;
+}
+
+void freeSnapshotRoom(void* at, size_t bytes) noexcept {
+  if (bytes < mappedFrom) {
+    ::operator delete(at);
+  } else {
+#ifdef _WIN32
+    ::VirtualFree(at, 0, MEM_RELEASE);
+#else
+    ::munmap(at, bytes);
+#endif
+  }
+}
 
 void FileSnapshot::clear() {
   spanCount_ = 0;

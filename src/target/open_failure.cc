@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/escaped.h"
+#include "base/message.h"
 
 namespace tabulith {
 
@@ -45,6 +46,8 @@ std::string OpenFailure::reason(const Text& name) const {
     }
     case OpenRefusal::permissionDenied:
       return "permission denied (it must be readable and writable by you)";
+    case OpenRefusal::readDenied:
+      return "permission denied (it must be readable by you)";
     case OpenRefusal::noWritePermission:
       return "it is marked read-only (no write permission bit is set)";
     case OpenRefusal::readOnlyFileSystem:
@@ -65,7 +68,7 @@ std::string OpenFailure::reason(const Text& name) const {
 }
 
 std::string OpenFailure::report(const Text& name) const {
-  return "tabulith: cannot open " + escaped(name.view()) + ": " + reason(name);
+  return std::string(messagePrefix) + "cannot open " + escaped(name.view()) + ": " + reason(name);
 }
 
 }  // namespace tabulith

@@ -4,12 +4,16 @@
 #               copy (byte for byte the mod), and undone through a pipe
 #   statuses    exit statuses and where the words go: usage errors, diff's
 #               0/1/2, a refused value, a locked file (refused to set, read
-#               by get), a full standard output
+#               by get), a full standard output, standard input that is
+#               a directory or closed
 #   completion  the bash completion's answers
 #   locale      texts on a terminal (a pseudo-terminal from script(1)) under
 #               LANG=C come out as ASCII; into a pipe, as UTF-8
 #   memory      a 4 MB patch under a 12 MB address-space limit: out of
 #               memory is a message and status 2, the file as it was
+#   lookups     the game file -f names is looked up by its name once before
+#               it is opened, by each command that reads or writes it
+#               (strace)
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -102,6 +106,21 @@ statuses)
   [ "$(cat "$WORK/out")" = 60 ] || fail "get on a locked file printed $(cat "$WORK/out")"
   exec 9<&-
   expect_same_bytes "$ORIGINAL" "$TARGET" "a refused command changed the file"
+  # Standard input that is a directory or closed is named as such.
+  mkdir -p "$WORK/dir"
+  for command in import apply; do
+    status=0
+    (cd "$GAME" && "$TABULITH" "$command" - <"$WORK/dir" >"$WORK/out" 2>"$WORK/err") || status=$?
+    expect_status 1 "$command - < DIR"
+    [ "$(cat "$WORK/err")" = "tabulith: standard input: it is a directory" ] ||
+      fail "$command - < DIR said: $(cat "$WORK/err")"
+    status=0
+    (cd "$GAME" && "$TABULITH" "$command" - <&- >"$WORK/out" 2>"$WORK/err") || status=$?
+    expect_status 1 "$command - <&-"
+    [ "$(cat "$WORK/err")" = "tabulith: standard input: it is closed (nothing to read)" ] ||
+      fail "$command - <&- said: $(cat "$WORK/err")"
+  done
+  expect_same_bytes "$ORIGINAL" "$TARGET" "a command without its input changed the file"
   ;;
 
 completion)
@@ -180,6 +199,28 @@ memory)
   expect_status 2 "apply out of memory"
   grep -q "^tabulith: out of memory$" "$WORK/err" || fail "apply said: $(head -c 300 "$WORK/err")"
   expect_same_bytes "$ORIGINAL" "$TARGET" "apply out of memory changed the file"
+  ;;
+
+lookups)
+  make_demo
+  command -v strace >/dev/null || { echo "SKIP: strace is not installed" >&2; exit 77; }
+  if ! strace -qq -o /dev/null true 2>/dev/null; then
+    echo "SKIP: strace cannot trace here" >&2
+    exit 77
+  fi
+  # LeakSanitizer cannot run under a tracer.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+  cp "$TARGET" "$GAME/GAME.EXE"
+  (cd "$GAME" && "$TABULITH" dump --format csv --section units >units.csv)
+  for command in "get -f GAME.EXE units 0 cost" "set -f GAME.EXE units 0 cost 61" "dump -f GAME.EXE" \
+                 "check -f GAME.EXE" "import units.csv -f GAME.EXE --dry-run" "diff GAME.EXE DUNE2.EXE"; do
+    # shellcheck disable=SC2086
+    (cd "$GAME" && strace -qq -f -e trace=stat,lstat,newfstatat,statx,access,faccessat,faccessat2,open,openat \
+      -o "$WORK/trace" "$TABULITH" $command >/dev/null 2>&1) || true
+    # A writer looks the name up again around its write, after the open.
+    looks=$(grep '"GAME.EXE"' "$WORK/trace" | awk '/open/ { exit } { n++ } END { print n + 0 }')
+    [ "$looks" = 1 ] || fail "$command looked GAME.EXE up $looks times before the open: $(grep GAME.EXE "$WORK/trace")"
+  done
   ;;
 
 *)
