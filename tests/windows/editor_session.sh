@@ -3,7 +3,9 @@
 # side in two 80x25 tmux panes, each on its own copy of the same demo file,
 # types the same keys into both and compares, after each step, the screens
 # (tmux capture-pane) and the cursor, and at the end the exit status and the
-# file bytes. A browsing session, an editing session, and Ctrl-C.
+# file bytes. A browsing session, an editing session, and Ctrl-C. First,
+# in a pane of its own, the console backend's tests
+# (tests/windows/console), which need a console window.
 #
 # Usage: editor_session.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR [SCREEN_LOG]
 # SCREEN_LOG, if given, gets tabulith.exe's screens. Wine comes from WINE
@@ -14,6 +16,7 @@ set -euo pipefail
 linux=$(cd "$1" && pwd)/tabulith
 mkdemo=$(cd "$1" && pwd)/tabulith-mkdemo
 exe=$(cd "$2" && pwd)/tabulith.exe
+console_tests=$(cd "$2" && pwd)/tests/windows/tabulith_windows_console_tests.exe
 log=${3:-/dev/null}
 wine=${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 # How long tabulith.exe may take to catch up with one step, and to start.
@@ -119,6 +122,20 @@ finish() {
   tmux_ kill-session -t linux
   tmux_ kill-session -t windows
 }
+
+# The console backend's own tests, in a pane of their own: they need a
+# console and draw on it, so their results go to a file.
+mkdir "$work/console"
+tmux_ new-session -d -x 80 -y 25 -s console -c "$work/console" \
+  "env WINEDEBUG=-all '$wine' '$console_tests' --gtest_output=xml:results.xml; echo EXIT=\$? >status"
+deadline=$((SECONDS + start_limit))
+until [[ -s $work/console/status ]] || ((SECONDS >= deadline)); do sleep 0.5; done
+if [[ $(cat "$work/console/status" 2>/dev/null) != EXIT=0 ]]; then
+  fail "the console backend's tests: $(cat "$work/console/status" 2>/dev/null || echo "no end within $start_limit s")"
+  grep -o 'failure message="[^"]*"' "$work/console/results.xml" >&2 || true
+else
+  echo "the console backend's tests: $(grep -o 'tests="[0-9]*"' "$work/console/results.xml" | head -1) passed"
+fi
 
 # Browsing: the three lists, a page down and up, the letter keys that act
 # as cursor keys, the other section, an editor opened and left with Esc.
