@@ -130,11 +130,14 @@ tmux_ new-session -d -x 80 -y 25 -s console -c "$work/console" \
   "env WINEDEBUG=-all '$wine' '$console_tests' --gtest_output=xml:results.xml; echo EXIT=\$? >status"
 deadline=$((SECONDS + start_limit))
 until [[ -s $work/console/status ]] || ((SECONDS >= deadline)); do sleep 0.5; done
-if [[ $(cat "$work/console/status" 2>/dev/null) != EXIT=0 ]]; then
+# Passed only with a status of 0 and a results file that says so: a
+# process that a Ctrl-C ended may leave neither.
+results=$work/console/results.xml
+if [[ $(cat "$work/console/status" 2>/dev/null) != EXIT=0 ]] || ! grep -q '<testsuites tests="[1-9][0-9]*" failures="0"' "$results" 2>/dev/null; then
   fail "the console backend's tests: $(cat "$work/console/status" 2>/dev/null || echo "no end within $start_limit s")"
-  grep -o 'failure message="[^"]*"' "$work/console/results.xml" >&2 || true
+  grep -o 'failure message="[^"]*"' "$results" >&2 || echo "(no results from them)" >&2
 else
-  echo "the console backend's tests: $(grep -o 'tests="[0-9]*"' "$work/console/results.xml" | head -1) passed"
+  echo "the console backend's tests: $(grep -o '<testsuites tests="[0-9]*"' "$results" | grep -o '[0-9]*') passed"
 fi
 
 # Browsing: the three lists, a page down and up, the letter keys that act

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/commit_signals.h"
 #include "console/key_codes.h"
 
 namespace tabulith {
@@ -148,6 +151,24 @@ TEST_F(WindowsConsoleTest, GivesTheConsoleItsModesAndCursorBack) {
   ::GetConsoleCursorInfo(output(), &cursorAfter);
   EXPECT_EQ(cursorAfter.bVisible, cursor.bVisible);
   EXPECT_EQ(cursorAfter.dwSize, cursor.dwSize);
+}
+
+// A command's commit holds a Ctrl-C from the console until it takes it,
+// as it holds SIGINT elsewhere: the process goes on.
+TEST(CommitSignalsTest, HoldACtrlCUntilTheCommitTakesIt) {
+  CommitSignals signals;
+  EXPECT_EQ(signals.take(), 0) << "nothing came yet";
+  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  // The handler runs on a thread of its own.
+  int taken = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (taken == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    taken = signals.take();
+  }
+  EXPECT_EQ(taken, SIGINT);
+  EXPECT_EQ(signals.take(), 0) << "taken once";
+  EXPECT_STREQ(heldSignalName(SIGINT), "Ctrl-C");
 }
 
 }  // namespace
