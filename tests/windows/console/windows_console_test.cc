@@ -153,6 +153,19 @@ TEST_F(WindowsConsoleTest, GivesTheConsoleItsModesAndCursorBack) {
   EXPECT_EQ(cursorAfter.dwSize, cursor.dwSize);
 }
 
+// With processed input off, a real console gives Ctrl-C as the character
+// 3: the console is given back and the process ends with 130, as SIGINT
+// ends it elsewhere. (Run in a process of its own.)
+TEST_F(WindowsConsoleTest, CtrlCAsACharacterEndsTheProcessWith130) {
+  EXPECT_EXIT(
+      {
+        WindowsConsole console;
+        typeKey('C', 3);
+        console.readKey();
+      },
+      ::testing::ExitedWithCode(130), "");
+}
+
 // A command's commit holds a Ctrl-C from the console until it takes it,
 // as it holds SIGINT elsewhere: the process goes on.
 TEST(CommitSignalsTest, HoldACtrlCUntilTheCommitTakesIt) {
