@@ -9,12 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commit_signals.h"
 #include "console/key_codes.h"
+#include "demo_target.h"
+#include "support/faulty_file.h"
+#include "target/windows_file.h"
 
 namespace tabulith {
 namespace {
@@ -182,6 +190,67 @@ TEST(CommitSignalsTest, HoldACtrlCUntilTheCommitTakesIt) {
   EXPECT_EQ(taken, SIGINT);
   EXPECT_EQ(signals.take(), 0) << "taken once";
   EXPECT_STREQ(heldSignalName(SIGINT), "Ctrl-C");
+}
+
+// `tabulith set` on a demo file through the Windows file layer, with
+// `action` run just before the file's first write call: status, errors,
+// and the file's bytes after.
+struct SetRun {
+  int status = -1;
+  std::string errors;
+  std::vector<uint8_t> bytes;
+  int firstWriteCall = 0;
+};
+SetRun runSet(int actionCall, const std::function<void()>& action) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tabulith-commit-" + std::to_string(::GetCurrentProcessId()) + ".exe");
+  const std::vector<uint8_t> demo = DemoTarget().bytes();
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(demo.data()), static_cast<std::streamsize>(demo.size()));
+  }
+  WindowsFileOpener windows;
+  WindowsFileOpener reading(WindowsFileOpener::Access::readOnly);
+  FaultyFileOpener writing(windows, 0, 0);
+  if (action) writing.beforeCall(actionCall, action);
+  CommandFiles files{reading, writing};
+  const std::u8string name = file.u8string();
+  const std::string path(name.begin(), name.end());
+  const char* argv[] = {"tabulith", "set", "-f", path.c_str(), "units", "0", "hit", "200"};
+  std::istringstream in;
+  std::ostringstream out, errors;
+  SetRun run;
+  run.status = runCommandLine(8, argv, files, in, out, errors).status;
+  run.errors = errors.str();
+  for (int i = 0; i < writing.callCount(); ++i) {
+    if (writing.callKinds()[static_cast<size_t>(i)] == MemoryFile::Op::write) {
+      run.firstWriteCall = i + 1;
+      break;
+    }
+  }
+  std::ifstream back(file, std::ios::binary);
+  run.bytes.assign(std::istreambuf_iterator<char>(back), std::istreambuf_iterator<char>());
+  back.close();
+  std::filesystem::remove(file);
+  return run;
+}
+
+// A Ctrl-C that comes while a command writes: the write is undone, and the
+// command ends with 130 and says why, the file as it was.
+TEST(CommitSignalsTest, ACtrlCDuringACommandsWriteUndoesIt) {
+  const SetRun clean = runSet(0, nullptr);
+  ASSERT_EQ(clean.status, 0) << clean.errors;
+  ASSERT_GT(clean.firstWriteCall, 0);
+  EXPECT_NE(clean.bytes, DemoTarget().bytes()) << "the value written";
+
+  const SetRun interrupted = runSet(clean.firstWriteCall, [] {
+    ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    // The handler's thread takes it meanwhile; the write goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  });
+  EXPECT_EQ(interrupted.status, 130) << interrupted.errors;
+  EXPECT_NE(interrupted.errors.find("Ctrl-C came during the write"), std::string::npos) << interrupted.errors;
+  EXPECT_EQ(interrupted.bytes, DemoTarget().bytes()) << "the old bytes written back";
 }
 
 }  // namespace
