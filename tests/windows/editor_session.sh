@@ -24,7 +24,7 @@ step_limit=${TABULITH_WINE_STEP_SECONDS:-20}
 start_limit=${TABULITH_WINE_START_SECONDS:-90}
 # Wine reads the arguments in the locale's character set, and the editor on
 # Linux and tmux draw by it: UTF-8 for all, whatever the caller's.
-export LC_ALL=C.UTF-8
+export LC_ALL=C.UTF-8 WINEDEBUG=-all
 
 work=$(mktemp -d)
 socket="tabulith-windows-$$"
@@ -165,8 +165,25 @@ keys Escape
 finish "browsing" 0
 
 # Editing: a number typed, a typing mistake taken back, a flag of a set
-# toggled in its choice list.
+# toggled in its choice list. While each editor holds its file, a command
+# that writes is refused and one that reads reads it.
 start "editing"
+held() {  # SIDE COMMAND...: the command's status and output beside the editor
+  local side=$1
+  shift
+  if [[ $side == linux ]]; then
+    (cd "$work/linux" && "$linux" "$@" 2>&1) || echo "status $?"
+  else
+    (cd "$work/windows" && timeout 60 "$wine" "$exe" "$@" 2>&1) || echo "status $?"
+  fi
+}
+for side in linux windows; do
+  refusal=$(held "$side" set units 1 cost 5)
+  [[ $refusal == "tabulith: cannot open DUNE2.EXE: it is locked by another program"*"status 1" ]] ||
+    fail "editing: $side's set beside the editor: $refusal"
+  [[ $(held "$side" get units 0 hit) == 50 ]] || fail "editing: $side's get beside the editor"
+done
+echo "beside both editors: a set and a get run"
 keys Right Right Down Down Down Down Down Down Enter
 compare "editing: Hit points opened"
 keys 9 8 BSpace 7
