@@ -110,6 +110,9 @@ run "set in a folder named in UTF-8" - set -f "$folder" units 1 cost 999
 run "a missing file" - dump -f NONE.EXE
 run "a usage error" - dump --format xml
 run "an unknown command" - frobnicate
+run "--help" - --help
+run "apply --help" - apply --help
+run "--version" - --version
 
 echo "$compared commands compared; $failures differences"
 ((failures == 0))
