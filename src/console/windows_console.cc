@@ -190,7 +190,7 @@ void WindowsConsole::draw() {
     first = std::min(first, cell / columns);
     last = std::max(last, cell / columns);
   }
-  screen_.clearDirty();
+  screen_.clearTouched();
   if (redrawAll_) {
     redrawAll_ = false;
     blankOutside();
