@@ -70,8 +70,12 @@ int main() {
     return tabulith::exitRefused;
   }
   tabulith::WindowsConsole console;
+  // A key pressed while a confirmed value waits for another program's lock
+  // ends the wait: the value is refused, and the key acts.
+  tabulith::SystemLockWait keyEndsWait(tabulith::defaultLockWaitLimit, 0);
+  tabulith::WindowsFileOpener editorOpener(tabulith::WindowsFileOpener::Access::readWrite, keyEndsWait);
   try {
-    return tabulith::runProgram(console, opener, std::cerr, command.editorFile);
+    return tabulith::runProgram(console, editorOpener, std::cerr, command.editorFile);
   } catch (const std::exception& error) {
     // Nothing but running out of memory gets here; the console is given
     // back all the same.

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <limits>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,8 +18,6 @@ namespace {
 
 // The most one ReadFile or WriteFile call moves.
 constexpr size_t callLimit = 1u << 30;
-// How often lockRange tries again while another handle holds the range.
-constexpr std::chrono::milliseconds lockRetryPause{5};
 
 OpenResult refused(OpenRefusal refusal, int error, unsigned fileType = 0) {
   OpenResult result;
@@ -112,14 +109,13 @@ int errnoOfWindowsError(DWORD error) {
   }
 }
 
-WindowsFile::WindowsFile(HANDLE handle, std::wstring name, const BY_HANDLE_FILE_INFORMATION& opened,
-                         std::chrono::milliseconds lockWait)
+WindowsFile::WindowsFile(HANDLE handle, std::wstring name, const BY_HANDLE_FILE_INFORMATION& opened, LockWait& wait)
     : handle_(handle),
       name_(std::move(name)),
       volume_(opened.dwVolumeSerialNumber),
       index_(fileIndex(opened)),
       expectedSize_(fileSize(opened)),
-      lockWait_(lockWait) {}
+      wait_(&wait) {}
 
 WindowsFile::~WindowsFile() {
   if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
@@ -221,8 +217,7 @@ int WindowsFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
   // A count of 0 reaches as far as any file can grow.
   const uint64_t length = count == 0 ? std::numeric_limits<uint64_t>::max() - start : count;
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (lock == RangeLock::write ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
-  for (;;) {
+  return waitForLock(*wait_, [&] {
     OVERLAPPED where = at(start);
     if (::LockFileEx(handle_, flags, 0, static_cast<DWORD>(length & 0xFFFFFFFFu), static_cast<DWORD>(length >> 32),
                      &where)) {
@@ -233,10 +228,9 @@ int WindowsFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
     // As where the file system keeps no such locks elsewhere: the share
     // modes still keep writers apart.
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return errnoOfWindowsError(error);
-    if (std::chrono::steady_clock::now() >= deadline) return ETIMEDOUT;
-    std::this_thread::sleep_for(lockRetryPause);
-  }
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return EAGAIN;
+    return errnoOfWindowsError(error);
+  });
 }
 
 std::string WindowsFile::currentPath() {
@@ -354,7 +348,7 @@ OpenResult WindowsFileOpener::open(const Text& name) {
   }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return refused(OpenRefusal::notRegularFile, 0, S_IFDIR);
   OpenResult result;
-  result.file = std::make_unique<WindowsFile>(handle.release(), full, info, lockWait_);
+  result.file = std::make_unique<WindowsFile>(handle.release(), full, info, *wait_);
   return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "target/file_io.h"
 #include "target/lock_holder.h"
+#include "target/lock_wait.h"
 
 namespace tabulith {
 
@@ -17,14 +18,11 @@ namespace tabulith {
 // the full name it was opened by, to look it up again.
 class WindowsFile : public FileIo {
  public:
-  // How long lockRange waits for another open file's conflicting lock
-  // before it gives up with ETIMEDOUT, unless the opener says otherwise.
-  static constexpr std::chrono::milliseconds defaultLockWait{10000};
-
   // Takes over `handle`; `name` is the full path it was opened by and
-  // `opened` what GetFileInformationByHandle said of it at the open.
+  // `opened` what GetFileInformationByHandle said of it at the open;
+  // `wait` (which must outlive it) bounds its waits for range locks.
   WindowsFile(HANDLE handle, std::wstring name, const BY_HANDLE_FILE_INFORMATION& opened,
-              std::chrono::milliseconds lockWait = defaultLockWait);
+              LockWait& wait = systemLockWait());
   ~WindowsFile() override;
   WindowsFile(const WindowsFile&) = delete;
   WindowsFile& operator=(const WindowsFile&) = delete;
@@ -39,12 +37,13 @@ class WindowsFile : public FileIo {
   // open file's, and its size with the size expected.
   int checkName(FileChange& change) override;
   // LockFileEx over the range (shared for reading, exclusive for writing),
-  // tried at once and again every few milliseconds until the lock wait has
-  // passed. The lock belongs to this handle; other handles, also in this
+  // with LOCKFILE_FAIL_IMMEDIATELY, tried again after each of the wait's
+  // pauses. The lock belongs to this handle; other handles, also in this
   // process, wait for it. One range is held at a time: a new lock lets go
   // of the old one first. A file system that keeps no such locks takes
   // none and says 0.
   int lockRange(RangeLock lock, int64_t offset, size_t count) override;
+  std::chrono::milliseconds lockWaitLimit() override { return wait_->limit(); }
   // GetFinalPathNameByHandleW, without its \\?\ prefix, in UTF-8; empty
   // unless that name reaches this file (where a system keeps the name of
   // the open after a rename, it would name another file or none).
@@ -58,7 +57,7 @@ class WindowsFile : public FileIo {
   DWORD volume_;
   uint64_t index_;
   int64_t expectedSize_;
-  std::chrono::milliseconds lockWait_;
+  LockWait* wait_;
   struct HeldRange {
     uint64_t offset;
     uint64_t length;
@@ -82,14 +81,14 @@ class WindowsFileOpener : public FileOpener {
  public:
   enum class Access { readWrite, readOnly };
 
-  explicit WindowsFileOpener(Access access = Access::readWrite,
-                             std::chrono::milliseconds lockWait = WindowsFile::defaultLockWait)
-      : access_(access), lockWait_(lockWait) {}
+  // `wait` (which must outlive the files) bounds their waits for range locks.
+  explicit WindowsFileOpener(Access access = Access::readWrite, LockWait& wait = systemLockWait())
+      : access_(access), wait_(&wait) {}
   OpenResult open(const Text& name) override;
 
  private:
   Access access_;
-  std::chrono::milliseconds lockWait_;
+  LockWait* wait_;
 };
 
 // The errno value that stands for a Windows error code in the reports.

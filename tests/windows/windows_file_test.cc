@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,9 +75,16 @@ bool renameFile(const std::string& from, const std::string& to) {
   return ::MoveFileExW(toUtf16(from).c_str(), toUtf16(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// The waits live as long as the test program: the files keep them.
+LockWait& waitOf(milliseconds limit) {
+  static std::vector<std::unique_ptr<SystemLockWait>> waits;
+  waits.push_back(std::make_unique<SystemLockWait>(limit));
+  return *waits.back();
+}
+
 OpenResult openFile(const std::string& path, WindowsFileOpener::Access access = WindowsFileOpener::Access::readWrite,
-                    milliseconds lockWait = WindowsFile::defaultLockWait) {
-  WindowsFileOpener opener(access, lockWait);
+                    milliseconds lockWait = defaultLockWaitLimit) {
+  WindowsFileOpener opener(access, waitOf(lockWait));
   return opener.open(Text(std::string_view(path)));
 }
 
@@ -264,7 +272,8 @@ TEST(WindowsFileTest, RangeLocksKeepReadersAndWritersApartForABoundedWait) {
   // A writer waits for a reader, and gives up after its wait.
   OpenResult waitingWriter = openFile(path, readOnly, milliseconds(300));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(waitingWriter.file->lockRange(RangeLock::write, 40, 4), ETIMEDOUT);
+  EXPECT_EQ(waitingWriter.file->lockRange(RangeLock::write, 40, 4), EAGAIN);
+  EXPECT_EQ(waitingWriter.file->lockWaitLimit(), milliseconds(300));
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(300));
   EXPECT_EQ(reader.file->lockRange(RangeLock::none, 0, 0), 0);
   EXPECT_EQ(writer.file->lockRange(RangeLock::write, 40, 4), 0) << "free once the reader lets go";
