@@ -79,6 +79,8 @@ run "dump --format csv --section units" dump_units.csv dump --format csv --secti
 run "dump --format csv --section Structures" dump_structures.csv dump --format csv --section Structures
 run "diff ORIG MOD" diff.txt diff ORIG.EXE MOD.EXE
 run "diff ORIG MOD --format json" diff.json diff ORIG.EXE MOD.EXE --format json
+run "diff ORIG MOD --format markdown" diff.md diff ORIG.EXE MOD.EXE --format markdown --title "Tough troopers" \
+  --author Ann
 run "diff ORIG FRESH" - diff ORIG.EXE FRESH.EXE
 run "apply --dry-run" - apply mod.json -f FRESH.EXE --dry-run
 run "apply" apply.txt apply mod.json -f FRESH.EXE
