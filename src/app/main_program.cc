@@ -27,7 +27,7 @@ constexpr int startMessageRow = workAreaFirstRow;
 // follows once the console is given back).
 int runOnOpenTarget(Console& console, TargetFile& target, EditorState& state, const Text& name, std::string& refusal) {
   const SignatureCheck signature = checkSignature(target);
-  if (target.failed()) return exitFileFailure;
+  if (target.failed()) return exitFailed;
   if (!signature.matches) {
     refusal = signature.report(name);
     console.moveCursor(1, startMessageRow);
@@ -36,7 +36,7 @@ int runOnOpenTarget(Console& console, TargetFile& target, EditorState& state, co
     console.writeText("This program only works on the 1.07 version of Dune II.");
     console.endLine();
     console.readKey();
-    return exitStartFailure;
+    return exitRefused;
   }
   {
     auto joined = joinDisplayReads(target);
@@ -59,8 +59,8 @@ int runOnOpenTarget(Console& console, TargetFile& target, EditorState& state, co
     if (outcome == KeyOutcome::quit || target.failed()) break;
     if (outcome == KeyOutcome::handled) drawScreen(console, state);
   }
-  if (target.failed()) return exitFileFailure;
-  return target.closeTarget() ? exitQuit : exitFileFailure;
+  if (target.failed()) return exitFailed;
+  return target.closeTarget() ? exitDone : exitFailed;
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const
 
 int runSession(Console& console, TargetFile& target, EditorState& state, FileOpener& opener, std::ostream& errors,
                const Text& name) {
-  int status = exitStartFailure;
+  int status = exitRefused;
   std::string refusal;  // why the file is refused, for once the terminal is back
   console.moveCursor(1, 2);
   console.clearToLineEnd();
@@ -109,7 +109,7 @@ int runSession(Console& console, TargetFile& target, EditorState& state, FileOpe
   console.finish();
   if (const std::optional<FileFailure>& failure = target.failure()) {
     errors << failure->report(escaped(name.view())) << '\n';
-    return exitFileFailure;
+    return exitFailed;
   }
   if (!refusal.empty()) errors << refusal << '\n';
   return status;

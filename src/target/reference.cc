@@ -1,5 +1,7 @@
 #include "target/reference.h"
 
+#include "base/hex.h"
+
 namespace tabulith {
 
 namespace {
@@ -35,10 +37,9 @@ Text refText(TargetFile& target, Reference ref) {
 }
 
 Text hexByte(uint8_t value) {
-  constexpr char digits[] = "0123456789ABCDEF";
   Text text;
-  text.append(static_cast<uint8_t>(digits[value >> 4]));
-  text.append(static_cast<uint8_t>(digits[value & 0x0F]));
+  text.append(static_cast<uint8_t>(hexDigit(static_cast<uint8_t>(value >> 4), HexCase::upper)));
+  text.append(static_cast<uint8_t>(hexDigit(value, HexCase::upper)));
   return text;
 }
 
