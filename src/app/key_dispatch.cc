@@ -45,9 +45,9 @@ KeyOutcome listKey(EditorState& state, TargetFile& target, uint8_t key) {
   return KeyOutcome::handled;
 }
 
-}  // namespace
-
-KeyOutcome dispatchKey(EditorState& state, TargetFile& target, KeyPress key) {
+// The key on the focused panel, and the field values read again after it
+// when it changed the lists or opened or closed the edit panel.
+KeyOutcome dispatchToPanel(EditorState& state, TargetFile& target, KeyPress key) {
   if (state.currentPanel == Panel::edit) {
     const EditorNext next = handleEditKey(state, target, key);
     if (next == EditorNext::ignored) return KeyOutcome::ignored;
@@ -61,6 +61,17 @@ KeyOutcome dispatchKey(EditorState& state, TargetFile& target, KeyPress key) {
   }
   readFieldValues(state, target);
   return KeyOutcome::handled;
+}
+
+}  // namespace
+
+KeyOutcome dispatchKey(EditorState& state, TargetFile& target, KeyPress key) {
+  // The notice of a refused write lasts until the next key, whatever that
+  // does: the screen is drawn again without it.
+  const bool noticeShown = !state.lockNotice.empty();
+  state.lockNotice = Text();
+  const KeyOutcome outcome = dispatchToPanel(state, target, key);
+  return outcome == KeyOutcome::ignored && noticeShown ? KeyOutcome::handled : outcome;
 }
 
 }  // namespace tabulith

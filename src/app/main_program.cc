@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/key_dispatch.h"
-#include "base/escaped.h"
 #include "console/key_press.h"
 #include "schema/field_values.h"
 #include "screen/screen_layout.h"
@@ -108,7 +107,7 @@ int runSession(Console& console, TargetFile& target, EditorState& state, FileOpe
   }
   console.finish();
   if (const std::optional<FileFailure>& failure = target.failure()) {
-    errors << failure->report(escaped(name.view())) << '\n';
+    errors << failure->report(name) << '\n';
     return exitFailed;
   }
   if (!refusal.empty()) errors << refusal << '\n';

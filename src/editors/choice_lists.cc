@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/key_codes.h"
+#include "editors/lock_notice.h"
 #include "schema/field_values.h"
 #include "schema/value_names.h"
 
@@ -90,15 +91,19 @@ EditorNext applyFlagChoice(EditorState& state, TargetFile& target, uint8_t key, 
   if (key == keyEnter) return EditorNext::closes;
   BitFlags flags = readBitfield(target, byteCount, address);
   flags.flip(static_cast<size_t>(state.list(Panel::edit).selected()));
-  writeBitfield(target, byteCount, flags, address);
+  // Refused, the list shows the flags as they still are.
+  lockRefused(state, target, writeBitfield(target, byteCount, flags, address));
   buildChoiceList(state, target);
   return EditorNext::stays;
 }
 
-EditorNext applySingleChoice(const EditorState& state, TargetFile& target, FieldAddress address, bool isUnitList) {
+EditorNext applySingleChoice(EditorState& state, TargetFile& target, FieldAddress address, bool isUnitList) {
   int32_t value = state.list(Panel::edit).selected();
   if (isUnitList) value -= 1;
-  target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF));
+  // Refused, the list stays open on the value picked.
+  if (lockRefused(state, target, target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF)))) {
+    return EditorNext::stays;
+  }
   return EditorNext::closes;
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/key_codes.h"
 #include "editors/choice_lists.h"
+#include "editors/lock_notice.h"
 #include "editors/number_entry.h"
 #include "editors/reference_editor.h"
 #include "schema/field_values.h"
@@ -19,14 +20,13 @@ void openNumberField(EditorState& state, TargetFile& target) {
   entry.typed = entry.oldValue;
 }
 
-void writeNumberField(const EditorState& state, TargetFile& target, int32_t value) {
+FileResult writeNumberField(const EditorState& state, TargetFile& target, int32_t value) {
   const FieldAddress address = state.selectedAddress();
   const int32_t offset = fieldFileOffset(address);
   if (fieldSize(state.activeFields()[address.field].type) == 1) {
-    target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
-  } else {
-    target.writeWordAt(offset, value);
+    return target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
   }
+  return target.writeWordAt(offset, value);
 }
 
 // A key for the open number entry of a number or reference field. What
@@ -51,14 +51,18 @@ EditorNext handleEntryKey(EditorState& state, TargetFile& target, KeyPress key) 
         previewReference(state, target, number.value);
         return EditorNext::stays;
       }
-      writeNumberField(state, target, number.value);
+      // Refused for a lock, the entry stays as it is, to be confirmed again.
+      if (lockRefused(state, target, writeNumberField(state, target, number.value))) return EditorNext::stays;
       return EditorNext::closes;
     }
     case NumberEntry::Stage::refused:  // any key dismisses the message
       return key.scanCode ? EditorNext::closesBeforeScanCode : EditorNext::closes;
     case NumberEntry::Stage::confirming:
       if (key.scanCode) return EditorNext::closesBeforeScanCode;
-      if (key.code == keyEnter || key.code == keySpace) saveReference(state, target);
+      // A refused save stays on the preview.
+      if ((key.code == keyEnter || key.code == keySpace) && lockRefused(state, target, saveReference(state, target))) {
+        return EditorNext::stays;
+      }
       return EditorNext::closes;
   }
   return EditorNext::ignored;

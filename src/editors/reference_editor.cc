@@ -25,8 +25,8 @@ void previewReference(EditorState& state, TargetFile& target, int32_t offset) {
   entry.stage = NumberEntry::Stage::confirming;
 }
 
-void saveReference(const EditorState& state, TargetFile& target) {
-  target.writeRefAt(state.entry.newReference, fieldFileOffset(state.selectedAddress()));
+FileResult saveReference(const EditorState& state, TargetFile& target) {
+  return target.writeRefAt(state.entry.newReference, fieldFileOffset(state.selectedAddress()));
 }
 
 }  // namespace tabulith

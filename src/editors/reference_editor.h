@@ -20,6 +20,6 @@ void openReferenceField(EditorState& state, TargetFile& target);
 // then waits for the confirmation.
 void previewReference(EditorState& state, TargetFile& target, int32_t offset);
 // Writes the previewed reference into the field.
-void saveReference(const EditorState& state, TargetFile& target);
+[[nodiscard]] FileResult saveReference(const EditorState& state, TargetFile& target);
 
 }  // namespace tabulith

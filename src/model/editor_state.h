@@ -42,11 +42,11 @@ struct NumberEntry {
 // The state of the editor, a plain value: the panel with the keyboard, the
 // position of each panel's list, the loaded section's record names, the
 // value texts of the field list as last read, the lines of the last choice
-// list built and the edit panel's number entry. The key dispatch and the
-// editors change it (reading and writing the file they are handed); the
-// screen is drawn from it alone, whole, after each key, so everything it
-// shows is here, down to what an earlier list left where an editor draws
-// over part of it.
+// list built, the edit panel's number entry and its notice of a write
+// refused for a lock. The key dispatch and the editors change it (reading
+// and writing the file they are handed); the screen is drawn from it alone,
+// whole, after each key, so everything it shows is here, down to what an
+// earlier list left where an editor draws over part of it.
 struct EditorState {
   Panel currentPanel = Panel::sections;
   std::array<ListState, panelCount> lists{};  // by indexOf(Panel)
@@ -54,6 +54,9 @@ struct EditorState {
   FieldValues fieldValues;
   ChoiceItems choiceItems;
   NumberEntry entry;
+  // Why the last key's write was not made: another program held the
+  // file's lock. Shown in the edit panel until the next key.
+  Text lockNotice;
 
   ListState& list(Panel panel) { return lists[indexOf(panel)]; }
   const ListState& list(Panel panel) const { return lists[indexOf(panel)]; }

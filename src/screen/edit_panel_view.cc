@@ -90,6 +90,7 @@ void drawEditPanel(Console& console, const EditorState& state) {
   writeAt(console, headingColumn, typeRow, "Data type : ");
   writeAt(console, typeHelpColumn, typeRow, type.help.first);
   writeAt(console, typeHelpColumn, typeRow + 1, type.help.second);
+  writeAt(console, headingColumn, lockNoticeRow, state.lockNotice.prefix(lockNoticeWidth));
 
   switch (type.editor) {
     case FieldEditor::numberEntry:

@@ -24,6 +24,9 @@ inline constexpr int32_t entryColumn = editWindow.textColumn();
 inline constexpr int32_t refusalColumn = headingColumn + 32;
 inline constexpr int32_t previewRow = entryRow + 2;  // then previewRow + 1
 inline constexpr int32_t promptRow = entryRow + 5;
+inline constexpr int32_t lockNoticeRow = entryRow - 1;  // a write refused for a lock
+// The notice's room: the panel's inside from the heading column on.
+inline constexpr int32_t lockNoticeWidth = editWindow.left + editWindow.width - 1 - headingColumn;
 
 // The empty entry line that a number is typed over.
 inline constexpr Text entryLine = "__________________";
@@ -33,7 +36,8 @@ inline constexpr Text entryLine = "__________________";
 int32_t oldValueRow(FieldType type);
 
 // The edit panel over the lists, as the state has it: its frame, the
-// record, the field and the help of its type, then what its editor shows
+// record, the field and the help of its type, the notice of a write refused
+// for a lock (cut to its room), then what its editor shows
 // (the old value and the entry line of a number; the old value, the warning
 // or the preview and the entry line of a reference; the list window of a
 // choice), and the console cursor where the editor waits.
