@@ -35,6 +35,9 @@ test_packages=(
   g++-multilib libncurses-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libvterm-dev:i386
   libc++-dev libc++abi-dev googletest
   musl-dev
+  # The Windows build and its tests under Wine: the cross compiler (its
+  # posix thread model), GoogleTest's sources to build for it, Wine 8.
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 # Installs those of the PACKAGEs that dpkg does not have installed (apt-get,
