@@ -31,6 +31,12 @@ std::string refusalText(const ValueInput& input, FieldType type, const ValueChoi
     case InputRefusal::tooSmall:
       return tooSmallMessage.str() + " (" + rangeText(range) + ")";
     case InputRefusal::notNumber:
+      // "110.0", "1,000", "1e3": a number as a spreadsheet or a person may
+      // write it, not as the entry takes it.
+      if (input.word.find_first_of("0123456789") != std::string::npos) {
+        return word + " is not a plain whole number: give digits alone, from " + rangeText(range) +
+               ", with no decimal point or separators";
+      }
       return word + " is not a decimal number (" + rangeText(range) + ")";
     case InputRefusal::ambiguousName:
       return word + " fits several: " + nameList(input.candidates);
