@@ -31,6 +31,12 @@ std::string refusalText(const ValueInput& input, FieldType type, const ValueChoi
     case InputRefusal::tooSmall:
       return tooSmallMessage.str() + " (" + rangeText(range) + ")";
     case InputRefusal::notNumber:
+      if (startsWithIgnoringCase(input.word, "invalid ")) {
+        return word +
+               " is a reference the entry cannot store, taken only where the field holds it already: give "
+               "a decimal offset (" +
+               rangeText(range) + ")";
+      }
       // "110.0", "1,000", "1e3": a number as a spreadsheet or a person may
       // write it, not as the entry takes it.
       if (input.word.find_first_of("0123456789") != std::string::npos) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "schema/section_catalog.h"
+#include "schema/value_form.h"
 #include "schema/value_names.h"
 #include "target/reference.h"
 
@@ -139,6 +140,19 @@ ValueInput pickFlags(const std::vector<NamedValue>& names, std::string_view text
   }
 }
 
+// Whether `text` is "invalid OFFSET" (value_form.h) for the reference the
+// field holds: one the entry cannot store, which is taken back only as the
+// field's own.
+bool namesHeldInvalidReference(FieldType type, std::string_view text, std::span<const uint8_t> oldBytes,
+                               const ValueChoices& choices) {
+  constexpr std::string_view mark = "invalid ";
+  text = trimmed(text);
+  if (!startsWithIgnoringCase(text, mark)) return false;
+  const std::optional<int64_t> offset = decimalNumber(trimmed(text.substr(mark.size())));
+  const FieldValue held = readFieldValue(type, oldBytes, choices);
+  return offset && held.kind == ValueKind::reference && !held.storable && held.number == *offset;
+}
+
 std::vector<NamedValue> tableNames(std::span<const Text> table, size_t count) {
   std::vector<NamedValue> names;
   for (size_t i = 0; i < std::min(count, table.size()); ++i) names.push_back({table[i].str(), static_cast<int32_t>(i)});
@@ -192,6 +206,7 @@ ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<cons
       return input;
     }
     case FieldEditor::referenceEntry: {
+      if (namesHeldInvalidReference(type, text, oldBytes, choices)) return input;
       int64_t offset = 0;
       ValueInput checked = numberInput(text, choices.referenceOffset, offset);
       if (checked.refusal != InputRefusal::none) return checked;
