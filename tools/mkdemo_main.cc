@@ -5,11 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "demo_target.h"
 
@@ -22,8 +25,8 @@ constexpr int exitUsage = 2;
 void printUsage(std::ostream& out) {
   out << "Usage: tabulith-mkdemo [--force] [DIRECTORY]\n"
          "Writes a demo DUNE2.EXE with made-up unit and structure tables into\n"
-         "DIRECTORY (the current directory by default), for trying tabulith\n"
-         "without the game.\n"
+         "DIRECTORY (the current directory by default; made, with any missing\n"
+         "parents, when it does not exist), for trying tabulith without the game.\n"
          "\n"
          "  --force   replace an existing DUNE2.EXE (it may be your real game file)\n"
          "  --help    show this text\n";
@@ -35,6 +38,33 @@ std::string shownPath(const std::string& directory) {
   char resolved[PATH_MAX];
   if (::realpath(directory.c_str(), resolved) == nullptr) return tabulith::DemoTarget::targetPath(directory);
   return tabulith::DemoTarget::targetPath(resolved);
+}
+
+// Makes `directory` and each missing directory above it, as mkdir -p does,
+// adding the ones made to `made`, the outermost first. False, with why, when
+// one cannot be made or a name on the way is not a directory.
+bool makeDirectories(const std::string& directory, std::vector<std::string>& made, std::string& error) {
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    error = directory + " is not a directory";
+    return false;
+  }
+  if (errno != ENOENT) {
+    error = "cannot reach " + directory + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string parent = directory;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  const size_t slash = parent.rfind('/');
+  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+  if (!makeDirectories(parent, made, error)) return false;
+  if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = "cannot make the directory " + directory + ": " + std::strerror(errno);
+    return false;
+  }
+  made.push_back(directory);
+  return true;
 }
 
 }  // namespace
@@ -71,6 +101,12 @@ int main(int argc, char** argv) {
 
   const tabulith::DemoTarget demo;
   std::string error;
+  std::vector<std::string> made;
+  if (!makeDirectories(directory, made, error)) {
+    std::cerr << "tabulith-mkdemo: " << error << "; nothing was written\n";
+    return exitNotWritten;
+  }
+  for (const std::string& name : made) std::cout << "Made the directory " << name << "\n";
   if (!demo.writeTo(directory, force, error)) {
     std::cerr << "tabulith-mkdemo: " << error << "\n";
     struct stat st {};

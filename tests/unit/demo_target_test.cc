@@ -338,6 +338,28 @@ TEST_F(MkdemoToolTest, LeavesAnExistingFileAloneWithoutForce) {
   EXPECT_EQ(fileBytes(path), DemoTarget().bytes());
 }
 
+// A missing directory is made, with its missing parents, and each named;
+// a file in the way stops it before anything is made or written.
+TEST_F(MkdemoToolTest, MakesAMissingDirectoryWithItsParents) {
+  const Outcome made = run({"new/deeper"}, work_.path());
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "Made the directory new\nMade the directory new/deeper\nWrote the demo file " +
+                          std::filesystem::canonical(work_.path()).string() + "/new/deeper/DUNE2.EXE\n");
+  EXPECT_EQ(fileBytes(work_.file("new/deeper/DUNE2.EXE")), DemoTarget().bytes());
+
+  const Outcome again = run({"new/other"}, work_.path());  // one level only
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.rfind("Made the directory new/other\nWrote", 0), 0u) << again.out;
+
+  writeFile(work_.file("plain"), "a file");
+  const Outcome blocked = run({"plain/sub"}, work_.path());
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.out, "");
+  EXPECT_EQ(blocked.err, "tabulith-mkdemo: cannot reach plain/sub: " + std::string(std::strerror(ENOTDIR)) +
+                             "; nothing was written\n");
+  EXPECT_EQ(namesIn(work_.path()), (std::vector<std::string>{"new", "plain"}));
+}
+
 TEST_F(MkdemoToolTest, RefusesBadArgumentsAndExplainsItself) {
   const Outcome help = run({"--help"}, work_.path());
   EXPECT_EQ(help.status, 0);
