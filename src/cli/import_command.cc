@@ -261,7 +261,8 @@ void defineImport(CommandSetup& setup, ImportOptions& options) {
       ->type_name("");
   setup.gameFileOption(options.target);
   command.add_flag("--dry-run", options.dryRun, "Check and list the changes, write nothing");
-  command.footer("Every cell that differs from the file is a change, checked by the editor's rules first.\n"
+  command.footer("Every cell that differs from the file is a change, checked by the editor's rules first. Any "
+                 "columns will do, Index and at least one field among them: the fields left out keep their values.\n"
                  "Exit status: 0 all written (or, with --dry-run, checked); 1 refused, every fault listed by row and "
                  "column, nothing written; 2 a file operation failed, the file is as it was.");
 }
