@@ -56,12 +56,18 @@ struct TableLayout {
 bool readHeader(const CsvRow& header, TableLayout& layout, ProblemList& problems) {
   // The section whose columns the header names most of.
   size_t known[sectionCount] = {};
-  for (int32_t section = 0; section < sectionCount; ++section) {
-    const auto columns = sectionColumns(section);
-    for (const std::string& cell : header.cells) known[section] += columnSlot(columns, cell) ? 1 : 0;
+  size_t shared = 0;  // columns of both
+  const auto unitColumns = sectionColumns(unitsSection);
+  const auto structureColumns = sectionColumns(structuresSection);
+  for (const std::string& cell : header.cells) {
+    const bool unit = columnSlot(unitColumns, cell).has_value();
+    const bool structure = columnSlot(structureColumns, cell).has_value();
+    known[unitsSection] += unit ? 1 : 0;
+    known[structuresSection] += structure ? 1 : 0;
+    shared += unit && structure ? 1 : 0;
   }
   layout.section = known[structuresSection] > known[unitsSection] ? structuresSection : unitsSection;
-  layout.eitherSection = known[unitsSection] == known[structuresSection] && known[unitsSection] > 0;
+  layout.eitherSection = shared > 0 && known[unitsSection] == shared && known[structuresSection] == shared;
   const auto columns = sectionColumns(layout.section);
   const std::string dump =
       layout.eitherSection ? std::string("Units or the Structures table") : sectionName(layout.section) + " table";

@@ -176,6 +176,9 @@ TEST_F(ImportCommand, ATableThatIsNotOneSectionsDumpIsRefusedWhole) {
        }),
        {"table.csv: row 1: no column of a field: a table changes the fields it has columns for, the others keep "
         "their values\n"}},
+      {"columns of each section",
+       "Index,Speed,Foundation size\r\n2,30,3x3\r\n",
+       {"table.csv: row 1, cell 3: \"Foundation size\" is no column of the Units table\n"}},
       {"columns of both sections, rows that tell neither",
        "Index,Cost\r\n2,275\r\n",
        {"table.csv: row 1: both the Units and the Structures table have these columns: give the Name column as "
