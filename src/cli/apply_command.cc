@@ -61,6 +61,13 @@ PatchValues patchValues(TargetFile& file, std::span<const FieldChange> changes) 
   return values;
 }
 
+// A field's value text for a message: an empty one (a reference to an
+// empty text) as "".
+std::string valueText(TargetFile& file, FieldAddress address, const ValueChoices& choices) {
+  std::string text = readFieldReport(file, address, choices).text;
+  return text.empty() ? "\"\"" : text;
+}
+
 // A change that finds neither its old nor its new bytes, with values:
 //   Units 2 "Dust Crawler" Cost is 300 here; the patch expects 250 (-> 275) [2c01, fa00 -> 1301]
 // the bytes in brackets: the file's, then the patch's old and new.
@@ -68,10 +75,10 @@ std::string mismatchText(const FieldChange& change, std::span<const uint8_t> hel
                          const ValueChoices& fileChoices, PatchValues& values, bool reverse) {
   const FieldAddress address = change.address;
   return fieldLabel(address, recordName(fileChoices, address.section, address.record)) + " is " +
-         readFieldReport(file, address, fileChoices).text + " here; " +
+         valueText(file, address, fileChoices) + " here; " +
          (reverse ? "undoing the patch expects " : "the patch expects ") +
-         readFieldReport(values.before, address, values.beforeChoices).text + " (-> " +
-         readFieldReport(values.after, address, values.afterChoices).text + ") [" + hexBytes(held) + ", " +
+         valueText(values.before, address, values.beforeChoices) + " (-> " +
+         valueText(values.after, address, values.afterChoices) + ") [" + hexBytes(held) + ", " +
          hexBytes(change.before()) + " -> " + hexBytes(change.after()) + ']';
 }
 
@@ -178,7 +185,7 @@ std::vector<FieldChange> mergeChanges(std::vector<LoadedPatch>& patches, TargetF
   std::optional<ValueChoices> fileChoices;
   const auto newText = [&](size_t p, FieldAddress address) {
     if (!values[p]) values[p].emplace(patchValues(file, patches[p].reading.changes));
-    return readFieldReport(values[p]->after, address, values[p]->afterChoices).text;
+    return valueText(values[p]->after, address, values[p]->afterChoices);
   };
   for (size_t p = 0; p < patches.size(); ++p) {
     const PatchReading& reading = patches[p].reading;

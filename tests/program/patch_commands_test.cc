@@ -444,6 +444,11 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
       {"too many bytes", hitPointsPatch("old", "\"32000000\""), "\"old\" is \"32000000\", 4 bytes for a field of 2"},
       {"old bytes not in the file", hitPointsPatch("old", "\"3300\""),
        "change 1: Units 0 \"Sandrunner\" Hit points is 50 here; the patch expects 51 (-> 60) [3200, 3300 -> 3c00]\n"},
+      {"old bytes not in the file, and a value of no text",
+       "{\"tabulith-patch\": 1, \"changes\": [{\"section\": \"Units\", \"record\": 0, \"field\": \"WSA file code "
+       "ref.\", \"offset\": 195768, \"old\": \"fbe1ef32\", \"new\": \"f1e1ef32\"}]}",
+       "change 1: Units 0 \"Sandrunner\" WSA file code ref. is RUNNER.WSA here; the patch expects \"\" (-> "
+       "Sandrunner) [fce1ef32, fbe1ef32 -> f1e1ef32]\n"},
       {"one field twice", "{\"tabulith-patch\": 1, \"changes\": [" + good + ", " + good + "]}",
        "change 2: changes Units record 1 Cost again, as change 1 does"},
       {"a good change and a bad one", "{\"tabulith-patch\": 1, \"changes\": [" + good + ", {\"section\": \"Units\"}]}",
@@ -511,7 +516,7 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
     // --force skips only the check of the old bytes: every other refusal
     // stands, and nothing of the patch is written.
     for (bool force : {false, true}) {
-      if (force && c.name == "old bytes not in the file") continue;
+      if (force && c.name.starts_with("old bytes not in the file")) continue;
       SCOPED_TRACE(c.name + (force ? " (--force)" : ""));
       std::vector<std::string> args = {"apply", "mod.json", "-f", "FRESH.EXE"};
       if (force) args.push_back("--force");
