@@ -3,18 +3,19 @@
 // DUNE2.EXE is never replaced unless --force is given: it may be the user's
 // real game file.
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "demo_target.h"
+
+#ifdef _WIN32
+#include "base/windows_utf16.h"
+#endif
 
 namespace {
 
@@ -32,50 +33,77 @@ void printUsage(std::ostream& out) {
          "  --help    show this text\n";
 }
 
+// Names are UTF-8 on every system.
+std::filesystem::path utf8Path(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
 // The absolute name of what was written, for the message; the name as given
 // when the directory cannot be resolved.
 std::string shownPath(const std::string& directory) {
-  char resolved[PATH_MAX];
-  if (::realpath(directory.c_str(), resolved) == nullptr) return tabulith::DemoTarget::targetPath(directory);
-  return tabulith::DemoTarget::targetPath(resolved);
+  std::error_code failed;
+  const std::filesystem::path resolved = std::filesystem::canonical(utf8Path(directory), failed);
+  if (failed) return tabulith::DemoTarget::targetPath(directory);
+  const std::u8string name = resolved.u8string();
+  return tabulith::DemoTarget::targetPath(std::string(name.begin(), name.end()));
+}
+
+std::string utf8Name(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
 }
 
 // Makes `directory` and each missing directory above it, as mkdir -p does,
 // adding the ones made to `made`, the outermost first. False, with why, when
 // one cannot be made or a name on the way is not a directory.
 bool makeDirectories(const std::string& directory, std::vector<std::string>& made, std::string& error) {
-  struct stat st {};
-  if (::stat(directory.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    error = directory + " is not a directory";
-    return false;
+  std::vector<std::filesystem::path> missing;  // the innermost first
+  std::filesystem::path at = utf8Path(directory);
+  if (!at.has_filename()) at = at.parent_path();  // "new/" is "new"
+  while (!at.empty()) {
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(at, failed);
+    if (std::filesystem::is_directory(status)) break;
+    if (std::filesystem::exists(status)) {
+      error = utf8Name(at) + " is not a directory";
+      return false;
+    }
+    if (status.type() != std::filesystem::file_type::not_found) {
+      error = "cannot reach " + utf8Name(at) + ": " + failed.message();
+      return false;
+    }
+    missing.push_back(at);
+    const std::filesystem::path parent = at.parent_path();
+    if (parent == at) break;
+    at = parent;
   }
-  if (errno != ENOENT) {
-    error = "cannot reach " + directory + ": " + std::strerror(errno);
-    return false;
+  for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
+    std::error_code failed;
+    if (!std::filesystem::create_directory(*path, failed) && failed) {
+      error = "cannot make the directory " + utf8Name(*path) + ": " + failed.message();
+      return false;
+    }
+    made.push_back(utf8Name(*path));
   }
-  std::string parent = directory;
-  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-  const size_t slash = parent.rfind('/');
-  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
-  if (!makeDirectories(parent, made, error)) return false;
-  if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot make the directory " + directory + ": " + std::strerror(errno);
-    return false;
-  }
-  made.push_back(directory);
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* const* args = argv;
+#ifdef _WIN32
+  // The directory's name as typed, in UTF-8 as everywhere.
+  const std::vector<std::string> arguments = tabulith::utf8Arguments();
+  std::vector<const char*> utf8;
+  for (const std::string& argument : arguments) utf8.push_back(argument.c_str());
+  utf8.push_back(nullptr);
+  if (arguments.size() == static_cast<size_t>(argc)) args = utf8.data();
+#endif
   bool force = false;
   bool optionsEnded = false;
   std::string directory;
   bool haveDirectory = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+    const std::string_view arg = args[i];
     if (!optionsEnded && arg == "--help") {
       printUsage(std::cout);
       return exitWritten;
@@ -93,7 +121,7 @@ int main(int argc, char** argv) {
       printUsage(std::cerr);
       return exitUsage;
     } else {
-      directory = argv[i];
+      directory = args[i];
       haveDirectory = true;
     }
   }
@@ -109,8 +137,9 @@ int main(int argc, char** argv) {
   for (const std::string& name : made) std::cout << "Made the directory " << name << "\n";
   if (!demo.writeTo(directory, force, error)) {
     std::cerr << "tabulith-mkdemo: " << error << "\n";
-    struct stat st {};
-    if (!force && ::lstat(tabulith::DemoTarget::targetPath(directory).c_str(), &st) == 0) {
+    std::error_code failed;
+    if (!force && std::filesystem::exists(
+                      std::filesystem::symlink_status(utf8Path(tabulith::DemoTarget::targetPath(directory)), failed))) {
       std::cerr << "tabulith-mkdemo: nothing was written. If that file is only an earlier demo file,\n"
                    "run again with --force to replace it; a real game file would be lost.\n";
     }

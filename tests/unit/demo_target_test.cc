@@ -355,8 +355,7 @@ TEST_F(MkdemoToolTest, MakesAMissingDirectoryWithItsParents) {
   const Outcome blocked = run({"plain/sub"}, work_.path());
   EXPECT_EQ(blocked.status, 1);
   EXPECT_EQ(blocked.out, "");
-  EXPECT_EQ(blocked.err, "tabulith-mkdemo: cannot reach plain/sub: " + std::string(std::strerror(ENOTDIR)) +
-                             "; nothing was written\n");
+  EXPECT_EQ(blocked.err, "tabulith-mkdemo: plain is not a directory; nothing was written\n");
   EXPECT_EQ(namesIn(work_.path()), (std::vector<std::string>{"new", "plain"}));
 }
 
