@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "console/key_codes.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "screen/list_state.h"
 #include "screen/screen_layout.h"
-#include "target/reference.h"
 
 namespace tabulith {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
-#include "target/reference.h"
 
 namespace tabulith {
 

@@ -9,9 +9,9 @@
 #include "editors/edit_panel.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
+#include "schema/signature_check.h"
 #include "screen/list_panels.h"
 #include "screen/screen_layout.h"
-#include "target/signature_check.h"
 #include "target/target_file.h"
 
 namespace tabulith {

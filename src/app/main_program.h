@@ -4,6 +4,7 @@
 
 #include "base/version.h"
 #include "console/console.h"
+#include "schema/game_file.h"
 #include "screen/run_state.h"
 #include "target/file_io.h"
 

@@ -19,6 +19,7 @@
 #include "cli/get_command.h"
 #include "cli/import_command.h"
 #include "cli/set_command.h"
+#include "schema/game_file.h"
 #include "schema/section_catalog.h"
 
 namespace tabulith {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/escaped.h"
-#include "target/signature_check.h"
+#include "schema/signature_check.h"
 
 namespace tabulith {
 

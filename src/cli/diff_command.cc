@@ -8,7 +8,7 @@
 #include "cli/field_change.h"
 #include "cli/field_report.h"
 #include "cli/patch_document.h"
-#include "target/reference.h"
+#include "schema/reference.h"
 
 namespace tabulith {
 
@@ -83,7 +83,7 @@ std::vector<TextNote> differingTexts(const OldTexts& old, TargetFile& after) {
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldReport report = readFieldReport(after, fields[i]);
     if (report.text == old.texts[i]) continue;
-    const int32_t offset = refToOffset(after.readRefAt(report.offset));
+    const int32_t offset = refToOffset(readRefAt(after, report.offset));
     if (!offsets.insert(offset).second) continue;
     notes.push_back(
         {fields[i], offset, old.recordNames[fields[i].section][fields[i].record], old.texts[i], report.text});

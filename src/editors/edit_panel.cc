@@ -26,7 +26,7 @@ void writeNumberField(RunState& state, int32_t value) {
   if (fieldSize(state.activeFields()[address.field].type) == 1) {
     state.target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
   } else {
-    state.target.writeWordAt(offset, value);
+    writeWordAt(state.target, offset, value);
   }
 }
 

@@ -4,9 +4,9 @@
 #include "editors/number_entry.h"
 #include "schema/field_types.h"
 #include "schema/field_values.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "screen/screen_layout.h"
-#include "target/reference.h"
 
 namespace tabulith {
 
@@ -29,7 +29,7 @@ void previewReference(RunState& state, int32_t offset) {
 }
 
 void saveReference(const RunState& state) {
-  state.target.writeRefAt(state.entry.newReference, fieldFileOffset(state.selectedAddress()));
+  writeRefAt(state.target, state.entry.newReference, fieldFileOffset(state.selectedAddress()));
 }
 
 void drawReferenceField(const RunState& state) {

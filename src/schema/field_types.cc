@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "schema/reference.h"
 #include "schema/value_names.h"
-#include "target/reference.h"
 
 namespace tabulith {
 

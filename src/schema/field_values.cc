@@ -5,8 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "schema/game_file.h"
+#include "schema/reference.h"
 #include "schema/value_names.h"
-#include "target/reference.h"
 #include "target/text_gathering.h"
 
 namespace tabulith {
@@ -57,11 +58,10 @@ TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   // Every reference of both tables, read from the window just filled.
   static const ReferenceFields fields = referenceFields();
   std::array<int32_t, textReferenceSlots> offsets{};
-  for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(target.readRefAt(fields.offsets[i]));
+  for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(readRefAt(target, fields.offsets[i]));
   const size_t count = fields.count;
-  const std::vector<FileSpan> spans =
-      gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit, target.windowRoom(),
-                      static_cast<size_t>(target.windowSpansLeft()), textGap);
+  const std::vector<FileSpan> spans = gatherTextSpans(std::span(offsets.data(), count), textLimit, target.windowRoom(),
+                                                      static_cast<size_t>(target.windowSpansLeft()), textGap);
   for (const FileSpan& span : spans) {
     target.joinMoreReads(span.offset, span.length);
   }
@@ -100,16 +100,22 @@ int32_t readFieldWord(TargetFile& target, FieldAddress address) {
   return value > 32767 ? value - 65536 : value;
 }
 
+bool writeWordAt(TargetFile& target, int32_t offset, int32_t value) {
+  uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
+  uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+  return target.writeBytesAt(offset, bytes, 2);
+}
+
 int32_t fieldRefOffset(TargetFile& target, FieldAddress address) {
-  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(address)));
+  return checkedRefOffset(target, readRefAt(target, fieldFileOffset(address)));
 }
 
 Text fieldRefText(TargetFile& target, FieldAddress address) {
-  return refText(target, target.readRefAt(fieldFileOffset(address)));
+  return refText(target, readRefAt(target, fieldFileOffset(address)));
 }
 
 Text fieldRefHex(TargetFile& target, FieldAddress address) {
-  return refHex(target.readRefAt(fieldFileOffset(address)));
+  return refHex(readRefAt(target, fieldFileOffset(address)));
 }
 
 Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }

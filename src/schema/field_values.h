@@ -28,6 +28,8 @@ Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, Fiel
 int32_t readFieldByte(TargetFile& target, FieldAddress address);
 // The field's first two bytes as a signed little-endian word.
 int32_t readFieldWord(TargetFile& target, FieldAddress address);
+// The low 16 bits of `value`, two's complement, low byte first.
+bool writeWordAt(TargetFile& target, int32_t offset, int32_t value);
 
 // checkedRefOffset, refText and refHex of the reference stored in a field.
 int32_t fieldRefOffset(TargetFile& target, FieldAddress address);

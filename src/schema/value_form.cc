@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "schema/reference.h"
 #include "schema/value_names.h"
-#include "target/reference.h"
 
 namespace tabulith {
 

@@ -4,9 +4,9 @@
 #include <bitset>
 #include <optional>
 
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "schema/value_names.h"
-#include "target/reference.h"
 
 namespace tabulith {
 

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "console/console.h"
 #include "schema/field_types.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "schema/section_loader.h"
 #include "screen/list_state.h"

@@ -165,34 +165,6 @@ void TargetFile::readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { re
 
 bool TargetFile::writeByteAt(int32_t offset, uint8_t value) { return writeBytesAt(offset, &value, 1); }
 
-bool TargetFile::writeWordAt(int32_t offset, int32_t value) {
-  uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
-  uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
-  return writeBytesAt(offset, bytes, 2);
-}
-
-Reference TargetFile::readRefAt(int32_t offset) {
-  uint8_t bytes[4];
-  read(offset, bytes, 4);
-  return Reference{{bytes[3], bytes[2], bytes[1], bytes[0]}};
-}
-
-bool TargetFile::writeRefAt(Reference value, int32_t offset) {
-  uint8_t bytes[4] = {value.b[3], value.b[2], value.b[1], value.b[0]};
-  return writeBytesAt(offset, bytes, 4);
-}
-
-Text TargetFile::readZString(int32_t offset) {
-  uint8_t bytes[textLimit];
-  read(offset, bytes, textLimit);
-  Text text;
-  for (uint8_t byte : bytes) {
-    if (byte == 0) break;
-    text.append(byte);
-  }
-  return text;
-}
-
 int32_t TargetFile::targetSize() {
   int64_t bytes = 0;
   if (const std::optional<int64_t> whole = snapshot_.wholeFileSize()) {

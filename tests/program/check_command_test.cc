@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "demo_target.h"
+#include "schema/reference.h"
 #include "support/command_run.h"
 #include "support/temp_dir.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "demo_target.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "support/command_run.h"
 #include "support/program_session.h"
 #include "support/temp_dir.h"
 #include "support/unusual_demo.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {

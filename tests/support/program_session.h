@@ -11,6 +11,7 @@
 #include "console/key_codes.h"
 #include "demo_target.h"
 #include "schema/field_address.h"
+#include "schema/game_file.h"
 #include "screen/run_state.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "schema/reference.h"
 #include "schema/section_loader.h"
 #include "support/memory_demo.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {

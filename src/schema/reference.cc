@@ -1,4 +1,6 @@
-#include "target/reference.h"
+#include "schema/reference.h"
+
+#include "schema/game_file.h"
 
 namespace tabulith {
 
@@ -11,6 +13,17 @@ uint32_t storedValue(Reference ref) {
 bool isNull(Reference ref) { return ref == nullReference; }
 
 }  // namespace
+
+Reference readRefAt(TargetFile& target, int32_t offset) {
+  uint8_t bytes[4];
+  target.readBytesAt(offset, bytes, 4);
+  return Reference{{bytes[3], bytes[2], bytes[1], bytes[0]}};
+}
+
+bool writeRefAt(TargetFile& target, Reference value, int32_t offset) {
+  uint8_t bytes[4] = {value.b[3], value.b[2], value.b[1], value.b[0]};
+  return target.writeBytesAt(offset, bytes, 4);
+}
 
 int32_t refToOffset(Reference ref) { return static_cast<int32_t>(storedValue(ref) - storedValue(referenceBase)); }
 
@@ -30,7 +43,7 @@ int32_t checkedRefOffset(TargetFile& target, Reference ref) {
 Text refText(TargetFile& target, Reference ref) {
   int32_t offset = refToOffset(ref);
   if (isNull(ref)) return "<no reference>";
-  if (offset > 0) return target.readZString(offset);
+  if (offset > 0) return readZString(target, offset);
   return "<invalid ref>";
 }
 
