@@ -4,6 +4,7 @@
 
 #include "console/key_codes.h"
 #include "editors/edit_panel.h"
+#include "schema/field_codec.h"
 #include "schema/field_values.h"
 #include "schema/value_names.h"
 #include "screen/list_panels.h"
@@ -105,9 +106,10 @@ void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddre
 }
 
 void applySingleChoice(RunState& state, FieldAddress address, bool isUnitList) {
-  int32_t value = state.list(Panel::edit).selected();
-  if (isUnitList) value -= 1;
-  state.target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF));
+  StoredValue choice;
+  choice.number = state.list(Panel::edit).selected();
+  if (isUnitList) choice.number -= 1;
+  writeStored(state.target, state.activeFields()[address.field].type, address, choice);
   closeEditPanel(state);
 }
 

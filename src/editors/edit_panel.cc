@@ -4,6 +4,7 @@
 #include "editors/choice_lists.h"
 #include "editors/number_entry.h"
 #include "editors/reference_editor.h"
+#include "schema/field_codec.h"
 #include "schema/field_values.h"
 #include "screen/list_panels.h"
 
@@ -22,12 +23,9 @@ void openNumberField(RunState& state) {
 
 void writeNumberField(RunState& state, int32_t value) {
   const FieldAddress address = state.selectedAddress();
-  const int32_t offset = fieldFileOffset(address);
-  if (fieldSize(state.activeFields()[address.field].type) == 1) {
-    state.target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
-  } else {
-    writeWordAt(state.target, offset, value);
-  }
+  StoredValue number;
+  number.number = value;
+  writeStored(state.target, state.activeFields()[address.field].type, address, number);
 }
 
 void drawNumberField(const RunState& state) {

@@ -91,18 +91,19 @@ Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, Fiel
   return Text();
 }
 
-int32_t readFieldByte(TargetFile& target, FieldAddress address) { return target.readByteAt(fieldFileOffset(address)); }
+int32_t readFieldByte(TargetFile& target, FieldAddress address) {
+  return readStored(target, FieldType::singleByte, address).number;
+}
 
 int32_t readFieldWord(TargetFile& target, FieldAddress address) {
-  uint8_t bytes[2];
-  target.readBytesAt(fieldFileOffset(address), bytes, 2);
-  int32_t value = bytes[1] * 256 + bytes[0];
-  return value > 32767 ? value - 65536 : value;
+  return readStored(target, FieldType::doubleByte, address).number;
 }
 
 bool writeWordAt(TargetFile& target, int32_t offset, int32_t value) {
-  uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
-  uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+  StoredValue word;
+  word.number = value;
+  uint8_t bytes[2] = {};
+  encode(FieldStorage::signedWord, word, bytes);
   return target.writeBytesAt(offset, bytes, 2);
 }
 
@@ -127,28 +128,19 @@ Text unitFieldText(TargetFile& target, FieldAddress address) {
 }
 
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address) {
-  BitFlags flags;
-  byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
-  uint8_t bytes[4] = {};
-  target.readBytesAt(fieldFileOffset(address), bytes, static_cast<size_t>(byteCount));
-  for (int32_t j = 0; j < byteCount; ++j) {
-    uint8_t byte = bytes[j];
-    for (int k = 0; k < 8; ++k) {
-      if (byte & (1u << k)) flags.set(static_cast<size_t>(j * 8 + k));
-    }
-  }
-  return flags;
+  FieldBytes bytes{};
+  const auto count = static_cast<size_t>(std::clamp(byteCount, 0, 4));  // a BitFlags holds four bytes
+  target.readBytesAt(fieldFileOffset(address), bytes.data(), count);
+  return decode(FieldStorage::bitSet, std::span(bytes.data(), count)).flags;
 }
 
 void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
-  byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
-  uint8_t bytes[4] = {};
-  for (int32_t j = 0; j < byteCount; ++j) {
-    for (int k = 0; k < 8; ++k) {
-      if (flags.test(static_cast<size_t>(j * 8 + k))) bytes[j] = static_cast<uint8_t>(bytes[j] | (1u << k));
-    }
-  }
-  target.writeBytesAt(fieldFileOffset(address), bytes, static_cast<size_t>(byteCount));
+  FieldBytes bytes{};
+  const auto count = static_cast<size_t>(std::clamp(byteCount, 0, 4));  // a BitFlags holds four bytes
+  StoredValue value;
+  value.flags = flags;
+  encode(FieldStorage::bitSet, value, std::span(bytes.data(), count));
+  target.writeBytesAt(fieldFileOffset(address), bytes.data(), count);
 }
 
 Text ownershipText(TargetFile& target, FieldAddress address) {

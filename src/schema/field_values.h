@@ -1,16 +1,13 @@
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 
 #include "base/text.h"
+#include "schema/field_codec.h"
 #include "schema/section_catalog.h"
 #include "target/target_file.h"
 
 namespace tabulith {
-
-// Up to four bytes of a bit-set field: flag n is bit n % 8 of byte n / 8.
-using BitFlags = std::bitset<32>;
 
 // Joins the reads of one display into at most three: the two tables in one
 // read (field values, the references of records), then the texts that every
@@ -42,6 +39,7 @@ Text unitName(TargetFile& target, int32_t number);
 Text structureName(TargetFile& target, int32_t number);
 Text unitFieldText(TargetFile& target, FieldAddress address);
 
+// The field's first `byteCount` bytes (at most four) as a bit set.
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address);
 // Writes the field's first `byteCount` bytes, changed or not, in one write.
 void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address);

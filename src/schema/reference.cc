@@ -1,5 +1,6 @@
 #include "schema/reference.h"
 
+#include "schema/field_codec.h"
 #include "schema/game_file.h"
 
 namespace tabulith {
@@ -17,11 +18,14 @@ bool isNull(Reference ref) { return ref == nullReference; }
 Reference readRefAt(TargetFile& target, int32_t offset) {
   uint8_t bytes[4];
   target.readBytesAt(offset, bytes, 4);
-  return Reference{{bytes[3], bytes[2], bytes[1], bytes[0]}};
+  return decode(FieldStorage::reference, bytes).reference;
 }
 
 bool writeRefAt(TargetFile& target, Reference value, int32_t offset) {
-  uint8_t bytes[4] = {value.b[3], value.b[2], value.b[1], value.b[0]};
+  StoredValue stored;
+  stored.reference = value;
+  uint8_t bytes[4] = {};
+  encode(FieldStorage::reference, stored, bytes);
   return target.writeBytesAt(offset, bytes, 4);
 }
 
