@@ -38,19 +38,20 @@ struct ReferenceFields {
 
 ReferenceFields referenceFields() {
   ReferenceFields fields;
-  for (int32_t section = 0; section < sectionCount; ++section) {
-    const SectionDef& def = sectionTable[section];
-    for (int32_t record = 0; record < def.recordCount; ++record) {
-      for (int32_t field = 0; field < def.fieldCount; ++field) {
-        if (def.fields[field].type != FieldType::stringReference || fields.count == fields.offsets.size()) continue;
-        fields.offsets[fields.count++] = fieldFileOffset({section, record, field});
-      }
-    }
+  for (const FieldAddress& address : referenceFieldAddresses()) {
+    if (fields.count == fields.offsets.size()) break;
+    fields.offsets[fields.count++] = fieldFileOffset(address);
   }
   return fields;
 }
 
 }  // namespace
+
+std::vector<uint8_t> tableBytes(TargetFile& target) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(tablesEnd() - tablesBegin()));
+  target.readBytesAt(tablesBegin(), bytes.data(), bytes.size());
+  return bytes;
+}
 
 TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   TargetFile::JoinedReads joined = target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));

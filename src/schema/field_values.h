@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/text.h"
 #include "schema/field_codec.h"
@@ -8,6 +9,10 @@
 #include "target/target_file.h"
 
 namespace tabulith {
+
+// The bytes of both tables, from the first byte of the lower one on, in
+// one read.
+std::vector<uint8_t> tableBytes(TargetFile& target);
 
 // Joins the reads of one display into at most three: the two tables in one
 // read (field values, the references of records), then the texts that every
