@@ -30,6 +30,18 @@ Text recordName(TargetFile& target, int32_t section, int32_t number) {
   return fieldRefText(target, {section, number, 1});
 }
 
+// The value of `storage` held by the field's first `count` bytes (at most
+// four), read in one call: the display reads every value it shows so.
+StoredValue readValue(TargetFile& target, FieldStorage storage, FieldAddress address, size_t count) {
+  FieldBytes bytes{};
+  target.readBytesAt(fieldFileOffset(address), bytes.data(), count);
+  return decode(storage, std::span(bytes.data(), count));
+}
+
+StoredValue readValue(TargetFile& target, FieldStorage storage, FieldAddress address) {
+  return readValue(target, storage, address, storageBytes(storage));
+}
+
 // The file offsets of every reference field of both tables, worked out once.
 struct ReferenceFields {
   std::array<int32_t, textReferenceSlots> offsets{};
@@ -93,11 +105,11 @@ Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, Fiel
 }
 
 int32_t readFieldByte(TargetFile& target, FieldAddress address) {
-  return readStored(target, FieldType::singleByte, address).number;
+  return readValue(target, FieldStorage::unsignedByte, address).number;
 }
 
 int32_t readFieldWord(TargetFile& target, FieldAddress address) {
-  return readStored(target, FieldType::doubleByte, address).number;
+  return readValue(target, FieldStorage::signedWord, address).number;
 }
 
 bool writeWordAt(TargetFile& target, int32_t offset, int32_t value) {
@@ -129,10 +141,8 @@ Text unitFieldText(TargetFile& target, FieldAddress address) {
 }
 
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address) {
-  FieldBytes bytes{};
-  const auto count = static_cast<size_t>(std::clamp(byteCount, 0, 4));  // a BitFlags holds four bytes
-  target.readBytesAt(fieldFileOffset(address), bytes.data(), count);
-  return decode(FieldStorage::bitSet, std::span(bytes.data(), count)).flags;
+  // A BitFlags holds four bytes.
+  return readValue(target, FieldStorage::bitSet, address, static_cast<size_t>(std::clamp(byteCount, 0, 4))).flags;
 }
 
 void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
