@@ -44,7 +44,7 @@ int64_t threadClockCostNs() {
 
 MeasuredConsole::MeasuredConsole(int inFd, int outFd, int readyFd, int64_t cpuAtStart, const FileCallCounts& counts,
                                  std::vector<KeySample>& samples, std::string& redrawBuffer)
-    : TerminalConsole(inFd, outFd),
+    : terminal_(inFd, outFd),
       readyFd_(readyFd),
       counts_(counts),
       samples_(samples),
@@ -57,10 +57,10 @@ uint8_t MeasuredConsole::readKey() {
   // does not wait and belongs to the same key.
   if (secondCodeDue_) {
     secondCodeDue_ = false;
-    return TerminalConsole::readKey();
+    return terminal_.readKey();
   }
   keyEnds();
-  uint8_t code = TerminalConsole::readKey();
+  uint8_t code = terminal_.readKey();
   secondCodeDue_ = code == 0;
   keyBegins();
   return code;

@@ -38,12 +38,13 @@ struct KeySample {
   uint16_t fileNameChecks;  // the look-up of the name before each write
 };
 
-// The real terminal console, watched from inside: every readKey that is
-// going to wait for a new key press marks the end of the previous key and
-// tells the feeder, through `readyFd`, that the next key may come. The
+// The real terminal console, watched from around it: every readKey that
+// is going to wait for a new key press marks the end of the previous key
+// and tells the feeder, through `readyFd`, that the next key may come. The
 // harness's own work at that point (the full-redraw encoding, the sample
 // bookkeeping, the pipe write) is timed and taken out of the key's CPU.
-class MeasuredConsole : public TerminalConsole {
+// Everything else goes straight to the TerminalConsole it holds.
+class MeasuredConsole : public Console {
  public:
   // `cpuAtStart` is the thread CPU time when the program started, before
   // this console was made; `counts` the running totals of the target
@@ -53,9 +54,20 @@ class MeasuredConsole : public TerminalConsole {
   MeasuredConsole(int inFd, int outFd, int readyFd, int64_t cpuAtStart, const FileCallCounts& counts,
                   std::vector<KeySample>& samples, std::string& redrawBuffer);
 
+  void moveCursor(int column, int row) override { terminal_.moveCursor(column, row); }
+  void writeText(const Text& text) override { terminal_.writeText(text); }
+  void writeChar(uint8_t ch) override { terminal_.writeChar(ch); }
+  void writeNumber(int32_t value) override { terminal_.writeNumber(value); }
+  void endLine() override { terminal_.endLine(); }
+  void clearToLineEnd() override { terminal_.clearToLineEnd(); }
   uint8_t readKey() override;
+  void finish() override { terminal_.finish(); }
   // Ends the last key when the program has returned.
   void stop();
+
+  const VirtualScreen& screen() const { return terminal_.screen(); }
+  uint64_t bytesWritten() const { return terminal_.bytesWritten(); }
+  uint64_t writeCalls() const { return terminal_.writeCalls(); }
 
   // CPU from the start to the first key's first code: start-up, the first
   // frame and its write() included.
@@ -82,6 +94,7 @@ class MeasuredConsole : public TerminalConsole {
   [[gnu::noinline]] void keyBegins();
   void closeSample(int64_t now);
 
+  TerminalConsole terminal_;
   int readyFd_;
   const FileCallCounts& counts_;
   std::vector<KeySample>& samples_;

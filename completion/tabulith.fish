@@ -4,18 +4,26 @@
 # the program's own CSV dump of that table; file names where a file goes.
 
 # The words before the one being completed that are neither options nor
-# their values: the command, then its arguments.
+# their values: the command, then its arguments. After "--" every word is
+# an argument.
 function __tabulith_arguments
     set -l tokens (commandline -opc)
     set -e tokens[1]
     set -l skip 0
+    set -l dashes 0
     for token in $tokens
         if test $skip = 1
             set skip 0
             continue
         end
+        if test $dashes = 1
+            printf '%s\n' $token
+            continue
+        end
         switch $token
-            case -f --format --section
+            case --
+                set dashes 1
+            case -f --format --section --title --author --description
                 set skip 1
             case '-*'
             case '*'
@@ -91,10 +99,13 @@ function __tabulith_names -a kind
         end
         return
     end
+    # A name that starts with "-" only after a "--", where it is no option.
+    set -l dashed (contains -- -- (commandline -opc); and echo 1)
     set -l shown
     for i in (seq (count $indexed))
         set -l name $indexed[$i]
         string match -qr '^$|^ | $|^[0-9]+$' -- $name; and continue
+        test -z "$dashed"; and string match -q -- '-*' $name; and continue
         contains -- $name $shown; and continue
         set -a shown $name
         printf '%s\t%s\n' $name (string replace -r 's$' '' -- $kind)' '(math $i - 1)
@@ -108,20 +119,28 @@ complete -c tabulith -n __tabulith_command_is -a diff -d 'Print the fields whose
 complete -c tabulith -n __tabulith_command_is -a apply -d 'Write the changes of a patch, all of them or none'
 complete -c tabulith -n __tabulith_command_is -a get -d 'Print the value of one field'
 complete -c tabulith -n __tabulith_command_is -a set -d "Write one field, by the editor's rules"
+complete -c tabulith -n __tabulith_command_is -a import -d 'Write the cells of a table from dump --format csv, all or none'
+complete -c tabulith -n __tabulith_command_is -a check -d 'List the values of the tables that the editor cannot give'
 complete -c tabulith -n __tabulith_command_is -l version -d 'Show the version'
 
 complete -c tabulith -s h -l help -d 'Show the help'
-complete -c tabulith -n "__tabulith_command_is; or __tabulith_command_is dump apply get set" \
+complete -c tabulith -n "__tabulith_command_is; or __tabulith_command_is dump apply get set import check" \
     -s f -r -F -d 'The game file, or a directory holding DUNE2.EXE'
 
 complete -c tabulith -n '__tabulith_command_is dump' -l format -x -a 'text json csv' -d 'The output format'
 complete -c tabulith -n '__tabulith_command_is dump' -l section -x -a 'units structures' -d 'Only this table'
-complete -c tabulith -n '__tabulith_command_is diff' -l format -x -a 'text json' -d 'The output format'
+complete -c tabulith -n '__tabulith_command_is diff check' -l format -x -a 'text json' -d 'The output format'
+complete -c tabulith -n '__tabulith_command_is diff' -l title -x -d "The patch's title"
+complete -c tabulith -n '__tabulith_command_is diff' -l author -x -d 'Who made the patch'
+complete -c tabulith -n '__tabulith_command_is diff' -l description -x -d 'What the patch does'
 complete -c tabulith -n '__tabulith_argument_is 1 diff; or __tabulith_argument_is 2 diff' -F
-complete -c tabulith -n '__tabulith_command_is apply' -l dry-run -d 'Check and list the changes, write nothing'
-complete -c tabulith -n '__tabulith_command_is apply' -l force -d 'Write even where the file does not hold the old bytes'
-complete -c tabulith -n '__tabulith_argument_is 1 apply' -F
+complete -c tabulith -n '__tabulith_command_is apply import' -l dry-run -d 'Check and list the changes, write nothing'
+complete -c tabulith -n '__tabulith_command_is apply' -l force -d "Write even where the file does not hold a change's old bytes"
+complete -c tabulith -n '__tabulith_command_is apply' -l reverse -d 'Undo the patches'
+complete -c tabulith -n '__tabulith_command_is apply' -F
+complete -c tabulith -n '__tabulith_argument_is 1 import' -F
 
+complete -c tabulith -n '__tabulith_command_is get' -l value -d 'Print the value as set takes it back'
 complete -c tabulith -n '__tabulith_argument_is 1 get set' -a 'units structures'
 complete -c tabulith -n '__tabulith_argument_is 2 get set' -a '(__tabulith_names records)'
 complete -c tabulith -n '__tabulith_argument_is 3 get set' -a '(__tabulith_names fields)'

@@ -15,9 +15,10 @@ build_packages=(
 # emulated terminal, tmux, the locale sources localedef makes the
 # ISO-8859-1 locale from, the shells whose completions are tested, man to
 # lay out the manual pages, LibreOffice's Calc and python3 for the
-# spreadsheet round trip), the sanitizer and fuzzing builds (clang, its
-# runtime, and llvm's llvm-symbolizer, without which the sanitizers' reports
-# name no function and no leak suppression can match), and the Debian
+# spreadsheet round trip, python3 again for the slow-input tests' feeder),
+# the sanitizer and fuzzing builds (clang, its runtime, and llvm's
+# llvm-symbolizer, without which the sanitizers' reports name no function
+# and no leak suppression can match), and the Debian
 # package with its checks (cpack wants dpkg-dev and file).
 test_packages=(
   "${build_packages[@]}"

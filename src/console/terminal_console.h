@@ -35,7 +35,9 @@ namespace tabulith {
 //    and then every key but Esc and Ctrl-C is dropped.
 //
 // Only one may exist at a time: the signal handlers it installs act on it.
-class TerminalConsole : public ScreenConsole {
+// Final, as its destructor calls finish(): no class below it could have its
+// own finish() run there.
+class TerminalConsole final : public ScreenConsole {
  public:
   // Why the program cannot run on these file descriptors, as a one-line
   // message for standard error, or empty if it can: both must be terminals,

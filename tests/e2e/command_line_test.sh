@@ -109,22 +109,30 @@ completion)
   . "$(dirname "$0")/../../completion/tabulith.bash"
   mkdir -p "$WORK/files" && touch "$WORK/files/mod.json"
   cd "$WORK/files" || fail "no directory"
+  # As readline calls it: the line up to the cursor, and the text to
+  # replace, of words without quotes.
   complete_words() {  # WORDS...: the answers for the last word
     COMP_WORDS=("$@")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=${COMP_WORDS[*]}
+    COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
-    _tabulith
+    # Readline completes the text after the word's last "=" or ":".
+    _tabulith tabulith "${COMP_WORDS[COMP_CWORD]##*[=:]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
   }
-  [ "$(complete_words tabulith '')" = "--help --version -f apply check diff dump get import set " ] ||
+  [ "$(complete_words tabulith '')" = "apply check diff dump get import set " ] ||
     fail "commands: $(complete_words tabulith '')"
+  [ "$(complete_words tabulith -)" = "--help --version -f -h " ] || fail "options: $(complete_words tabulith -)"
   [ "$(complete_words tabulith d)" = "diff dump " ] || fail "d: $(complete_words tabulith d)"
   [ "$(complete_words tabulith dump --format '')" = "csv json text " ] || fail "dump --format"
   [ "$(complete_words tabulith diff --format '')" = "json text " ] || fail "diff --format"
   [ "$(complete_words tabulith dump --section s)" = "structures " ] || fail "--section"
   [ "$(complete_words tabulith dump --)" = "--format --help --section " ] || fail "dump --"
-  [ "$(complete_words tabulith set -f x.exe '')" = "--help -f structures units " ] ||
+  [ "$(complete_words tabulith set -f x.exe '')" = "structures units " ] ||
     fail "set: $(complete_words tabulith set -f x.exe '')"
+  [ "$(complete_words tabulith set -f x.exe -)" = "--help -f -h " ] || fail "set -: $(complete_words tabulith set -f x.exe -)"
+  [ "$(complete_words tabulith dump --format=c)" = "csv " ] || fail "--format=: $(complete_words tabulith dump --format=c)"
   [ "$(complete_words tabulith apply m)" = "mod.json " ] || fail "apply's PATCH: $(complete_words tabulith apply m)"
   [ "$(complete_words tabulith apply --dry-run --)" = "--dry-run --force --help --reverse " ] || fail "apply --"
   [ "$(complete_words tabulith apply mod.json m)" = "mod.json " ] || fail "apply's second PATCH"

@@ -216,6 +216,20 @@ press() { tmux_ send-keys -t "$SESSION" "$@"; }
 # Sends TEXT as typed characters.
 type_text() { tmux_ send-keys -t "$SESSION" -l "$1"; }
 
+# Types PIECEs into the pane, GAP_MS apart, each a run of bytes in
+# hexadecimal ("1b 5b 42"): all from one process that stays running
+# (slow_feeder.py, a tmux control client fed by python3), so that a busy
+# machine, slow to start processes, does not stretch the pauses. Returns
+# once the last piece is typed.
+type_slowly() {  # GAP_MS PIECE...
+  command -v python3 >/dev/null || fail "python3 is not installed"
+  python3 "$(dirname "${BASH_SOURCE[0]}")/slow_feeder.py" "$WORK/tmux.sock" "$SESSION" "$@" ||
+    fail "the slow typing failed"
+}
+
+# The bytes of TEXT in hexadecimal, blank-separated.
+hex_bytes() { printf '%s' "$1" | od -An -v -tx1 | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
+
 # Sends one key and waits until the screen shows something else.
 press_and_wait_change() {  # KEY
   grab

@@ -9,9 +9,12 @@
 #                focus reports
 #   slow_paste   a paste of "503" and Enter that comes in pieces 100 ms
 #                apart, and one with 600 ms of quiet after its first 7
-#   slow_mouse   the same mouse reports, their bytes 100 ms apart
-#   slow_keys    Down and Up, the rest of each 100 ms after its ESC: the
+#   slow_mouse   the same mouse reports, their bytes 40 ms apart
+#   slow_keys    Down and Up, the rest of each 40 ms after its ESC: the
 #                option cursor goes down and back, and Esc does not quit
+# The slow cases type from one process that stays running (type_slowly),
+# their pauses well inside the 150 ms the program waits for the rest of a
+# key, so that a busy machine does not stretch them past it.
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -48,24 +51,18 @@ slow_paste)
   type_text $'3\r\e[201~'
   ;;
 slow_mouse)
+  pieces=()
   for report in $'\e[M !!' $'\e[<0;10;5M' $'\e[<0;10;5m' $'\e[32;10;5M'; do
-    for ((i = 0; i < ${#report}; ++i)); do
-      byte=${report:i:1}
-      # A ; alone would end tmux's command.
-      [ "$byte" == ";" ] && byte='\;'
-      type_text "$byte"
-      sleep 0.1
-    done
+    # Each byte a piece of its own.
+    read -ra bytes <<<"$(hex_bytes "$report")"
+    pieces+=("${bytes[@]}")
   done
+  type_slowly 40 "${pieces[@]}"
   ;;
 slow_keys)
-  type_text $'\e'
-  sleep 0.1
-  type_text '[B'
+  type_slowly 40 1b "$(hex_bytes '[B')"
   wait_screen "the field cursor on the next field" field_cursor_on 11 "Unknown 008"
-  type_text $'\e'
-  sleep 0.1
-  type_text '[A'
+  type_slowly 40 1b "$(hex_bytes '[A')"
   wait_screen "the field cursor back on Hit points" field_cursor_on 10 "Hit points"
   ;;
 mouse)

@@ -2,10 +2,10 @@
 // choices, quit) run once without faults to log its file calls, then once
 // for every call with that call failing. Each faulted run must stop at the
 // failing call (a write whose bytes had reached the file first writes the
-// old ones back), end with exit status 2 and a report naming the operation
-// after the console was given back, and leave the file holding exactly the
-// writes made before the failing one: in memory for every call, on disk for
-// a few.
+// old ones back), draw nothing more, end with exit status 2 and a report
+// naming the operation after the console was given back, and leave the file
+// holding exactly the writes made before the failing one: in memory for
+// every call, on disk for a few.
 
 #include <gtest/gtest.h>
 
@@ -104,16 +104,28 @@ struct SessionOutcome {
   int finishesBeforeReport = -1;
   int finishes = 0;
   MemoryFile file;  // the bytes stored and the calls made
+  // The calls made before the program first waited for a key: those of
+  // the start, up to the first screen.
+  int callsBeforeFirstKey = -1;
+  // The screen just before the call numbered `watchedCall` came, and as
+  // the run left it.
+  VirtualScreen screenAtCall;
+  VirtualScreen screenAtEnd;
 };
 
 // Runs the session on a copy of `image` with the faults `plan` puts on the
-// file.
-SessionOutcome runSessionOn(const std::vector<uint8_t>& image, const std::function<void(MemoryFile&)>& plan) {
+// file, taking the screen as it stands when call `watchedCall` comes.
+SessionOutcome runSessionOn(const std::vector<uint8_t>& image, const std::function<void(MemoryFile&)>& plan,
+                            int watchedCall = 0) {
   SessionOutcome outcome;
   outcome.file = MemoryFile(image);
+  ScriptedConsole console;
+  console.onKeyWait([&](const VirtualScreen&) {
+    if (outcome.callsBeforeFirstKey < 0) outcome.callsBeforeFirstKey = outcome.file.callCount();
+  });
+  if (watchedCall > 0) outcome.file.beforeCall(watchedCall, [&] { outcome.screenAtCall = console.screen(); });
   plan(outcome.file);
   MemoryFileOpener opener(outcome.file);
-  ScriptedConsole console;
   const KeyScript keys = editingSession();
   for (uint8_t code : keys.codes()) console.addKey(code);
   ReportWatch watch([&console] { return console.finishCount(); });
@@ -122,14 +134,32 @@ SessionOutcome runSessionOn(const std::vector<uint8_t>& image, const std::functi
   outcome.errors = watch.str();
   outcome.finishesBeforeReport = watch.finishesBeforeReport();
   outcome.finishes = console.finishCount();
+  outcome.screenAtEnd = console.screen();
   return outcome;
 }
 
 // The same with the call numbered `failingCall` (0: none) failing with `error`.
 SessionOutcome runSessionOn(const std::vector<uint8_t>& image, int failingCall, int error) {
-  return runSessionOn(image, [&](MemoryFile& file) {
-    if (failingCall > 0) file.failAt(failingCall, error);
-  });
+  return runSessionOn(
+      image,
+      [&](MemoryFile& file) {
+        if (failingCall > 0) file.failAt(failingCall, error);
+      },
+      failingCall);
+}
+
+// "" when the run drew nothing after the call it watched: the screen and
+// its cursor as they were then; else the first row that differs.
+std::string drawnAfterTheCall(const SessionOutcome& run) {
+  const VirtualScreen& then = run.screenAtCall;
+  const VirtualScreen& now = run.screenAtEnd;
+  for (int row = 1; row <= VirtualScreen::rows; ++row) {
+    if (then.rowText(row) != now.rowText(row)) {
+      return "row " + std::to_string(row) + " was [" + then.rowText(row) + "], is [" + now.rowText(row) + "]";
+    }
+  }
+  if (then.cursorColumn() != now.cursorColumn() || then.cursorRow() != now.cursorRow()) return "the cursor moved";
+  return "";
 }
 
 // The name the report gives each kind of call.
@@ -170,9 +200,11 @@ void replay(std::vector<uint8_t>& image, const MemoryFile::Call& call) {
 // Whether call `n` (from 1) of `calls` comes after the bytes of a write
 // reached the file and before that write ended (its sync, the look-up of
 // the name after it, the lock let go): a failure there writes them back.
+// A call past the last one is inside nothing.
 bool insideAWrite(const std::vector<MemoryFile::Call>& calls, int n) {
   using Op = MemoryFile::Op;
   const auto i = static_cast<size_t>(n - 1);
+  if (i >= calls.size()) return false;
   for (size_t back = 1; back <= 3 && back <= i; ++back) {
     const Op op = calls[i - back + 1].op;
     if (op != Op::sync && op != Op::check && op != Op::unlock) return false;
@@ -220,6 +252,9 @@ TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
   EXPECT_EQ(run.finishes, 1);
   const std::vector<MemoryFile::Call>& calls = run.file.calls();
   ASSERT_FALSE(calls.empty());
+  // The start's calls, up to the first screen, are a few of many.
+  EXPECT_GT(run.callsBeforeFirstKey, 0);
+  EXPECT_LT(run.callsBeforeFirstKey, static_cast<int>(calls.size()) / 4);
   EXPECT_EQ(calls.back().op, MemoryFile::Op::close);
   // Every field the script edits was written, each in one write: the
   // reference and the prerequisites with all their four bytes.
@@ -267,6 +302,12 @@ TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
     EXPECT_EQ(run.status, exitFileFailure);
     EXPECT_EQ(run.finishes, 1);
     EXPECT_EQ(run.finishesBeforeReport, 1) << "the report came before the console was finished";
+    // From the first key on, nothing is drawn after the failure: no value
+    // from the failed file (a read's missing bytes, a write undone)
+    // reaches the screen above the report.
+    if (n > clean_->callsBeforeFirstKey) {
+      EXPECT_EQ(drawnAfterTheCall(run), "");
+    }
     const std::string operation = reportedOperation(failing.op);
     EXPECT_EQ(run.errors.rfind("tabulith: " + operation + " failed", 0), 0u) << run.errors;
     EXPECT_NE(run.errors.find(std::strerror(error)), std::string::npos) << run.errors;
@@ -346,13 +387,17 @@ TEST_F(FaultInjection, AFileChangedByAnotherProgramStopsTheNextWrite) {
     during += afterWrite ? 1 : 0;
     for (const Change& c : changes) {
       SCOPED_TRACE("before call " + std::to_string(n) + ", " + c.before);
-      const SessionOutcome run = runSessionOn(*image_, [&](MemoryFile& file) {
-        file.changeAt(n, c.change);
-        file.movedTo("/elsewhere/DUNE2.BAK");
-      });
+      const SessionOutcome run = runSessionOn(
+          *image_,
+          [&](MemoryFile& file) {
+            file.changeAt(n, c.change);
+            file.movedTo("/elsewhere/DUNE2.BAK");
+          },
+          n);
       EXPECT_EQ(run.status, exitFileFailure);
       EXPECT_EQ(run.errors, afterWrite ? c.during : c.before);
       EXPECT_EQ(run.finishesBeforeReport, 1);
+      EXPECT_EQ(drawnAfterTheCall(run), "");
       // A truncated file stays empty: no write fills it up again. It is
       // asked its size, as the write's bytes may still be in it.
       const std::vector<MemoryFile::Op> extra =

@@ -252,6 +252,42 @@ TEST(NumberEntry, EnterAtOnceWritesTheOldValueAgain) {
   }
 }
 
+// Keys typed into an open number entry (digits, a minus, Backspace, keys
+// it ignores) change only the entry line: not one of them makes a call on
+// the file. The Enter that ends the typing does (a write, or the preview's
+// read of the text a reference points to).
+TEST(NumberEntry, KeysTypedIntoTheEntryMakeNoFileCall) {
+  constexpr int32_t nameRef = 1;  // StringReference
+  struct Case {
+    const char* what;
+    int32_t field;
+  };
+  const Case cases[] = {
+      {"double byte", shortNameId},
+      {"single byte", unknown014},
+      {"reference offset", nameRef},
+  };
+  const KeyScript typed = {Backspace, Backspace, "-", "9", Backspace, "12", Down, F1, Space, "x", 255, Left};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFile file(DemoTarget().bytes());
+    MemoryFileOpener opener(file);
+    ProgramSession session;
+    // The calls made so far, whenever the program waits for a key.
+    std::vector<int> callsAtWait;
+    session.console().onKeyWait([&](const VirtualScreen&) { callsAtWait.push_back(file.callCount()); });
+    const KeyScript opening = {selectField({unitsSection, 0, c.field}), Enter};
+    ASSERT_EQ(session.run({opening, typed, Enter}, opener), ProgramSession::keysRanOut);
+    const size_t open = opening.codes().size();
+    const size_t typedAll = open + typed.codes().size();
+    ASSERT_EQ(callsAtWait.size(), typedAll + 2);
+    for (size_t wait = open + 1; wait <= typedAll; ++wait) {
+      EXPECT_EQ(callsAtWait[wait], callsAtWait[open]) << "calls after key " << wait - open << " typed";
+    }
+    EXPECT_GT(callsAtWait.back(), callsAtWait[typedAll]) << "Enter made no call";
+  }
+}
+
 TEST(NumberEntry, EditOnAnotherRecordWritesThatRecordOnly) {
   // Structures record 18, "(building graphics)" slot 35, a SingleByte.
   const int32_t field = 35;

@@ -248,6 +248,64 @@ TEST_F(TerminalConsoleTest, LoneEscAfterAWaitAUserDoesNotFeel) {
   EXPECT_EQ(readKeys(console, 3), (std::vector<int>{0, 45, 27}));
 }
 
+// Resizes that interrupt the wait after a lone ESC neither end the wait,
+// nor leave it for good, nor start it anew: Esc still comes sequenceWaitMs
+// after the ESC. One resize 50 ms after the ESC, and then resizes every
+// 20 ms for two seconds, so that a wait counted from the last resize would
+// end only after them all. The window drawn again after each is read and
+// dropped.
+TEST_F(TerminalConsoleTest, LoneEscActsOnTimeThoughResizesInterruptItsWait) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    int firstMs;  // after the ESC
+    int everyMs;  // then one more this often, until lastMs
+    int lastMs;
+  };
+  const Case cases[] = {
+      {"one resize", 50, 1, 50},
+      {"resizes every 20 ms for 2 s", 20, 20, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    open(80, 25);
+    startChild();
+    waitUntilChildSleeps();
+    const Clock::time_point typed = Clock::now();
+    type("\x1b");
+    const Clock::time_point lastResize = typed + milliseconds(c.lastMs);
+    Clock::time_point nextResize = typed + milliseconds(c.firstMs);
+    int key = -1;
+    Clock::time_point keyCame{};
+    while (key < 0 && Clock::now() < lastResize + std::chrono::seconds(2)) {
+      if (Clock::now() >= nextResize && nextResize <= lastResize) {
+        ASSERT_EQ(::kill(child, SIGWINCH), 0);
+        nextResize += milliseconds(c.everyMs);
+      }
+      pollfd ready[2] = {{keysFrom, POLLIN, 0}, {master, POLLIN, 0}};
+      ::poll(ready, 2, 5);
+      if (ready[1].revents & POLLIN) {
+        char screen[4096];
+        ASSERT_GT(::read(master, screen, sizeof screen), 0);
+      }
+      if (ready[0].revents & POLLIN) {
+        char code = 0;
+        ASSERT_EQ(::read(keysFrom, &code, 1), 1);
+        key = static_cast<uint8_t>(code);
+        keyCame = Clock::now();
+      }
+    }
+    ASSERT_EQ(key, 27) << "no Esc came";
+    const auto after = std::chrono::duration_cast<milliseconds>(keyCame - typed);
+    EXPECT_GE(after.count(), KeyDecoder::sequenceWaitMs) << "a resize ended the wait";
+    // A wide margin for a busy machine, and still half the resizes' time.
+    EXPECT_LT(after.count(), 1000) << "a resize started the wait anew";
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the child ended";
+  }
+}
+
 // Keys, reports and pastes typed in pieces with real pauses between them,
 // as they come over a slow link: the console waits for the rest as long as
 // the decoder says, from the last byte on, and a key typed next ('k') is

@@ -326,16 +326,20 @@ TEST_P(ProfileAndWindowTest, TerminalShowsTheScreenAndNothingOutsideIt) {
     screen.clearToLineEnd();
   }
   const int shownRows = std::min(setup.rows, VirtualScreen::rows);
+  const bool cannotErase = profile.eraseLine.empty() && profile.eraseBelow.empty() && profile.clearScreen.empty();
   std::mt19937 random(11);
   auto check = [&](int step) {
     for (int row = 1; row <= setup.rows; ++row) {
       for (int column = 1; column <= setup.columns; ++column) {
-        // Blanks alone never reach the window's last cell, where some
-        // terminals would scroll.
+        // Blanks sent as spaces never reach the window's last cell, where
+        // some terminals would scroll: outside the program's area, on a
+        // terminal that cannot erase (EL, ED, clear), it keeps what it
+        // showed before.
         const bool lastCell = row == setup.rows && column == setup.columns;
-        if (lastCell && profile.eraseLine.empty() && (setup.rows > 25 || setup.columns > 80)) continue;
-        char32_t expected =
-            row <= shownRows && column <= VirtualScreen::columns ? cp437ToUnicode(screen.cell(column, row)) : U' ';
+        const bool outsideArea = row > shownRows || column > VirtualScreen::columns;
+        char32_t expected = !outsideArea              ? cp437ToUnicode(screen.cell(column, row))
+                            : lastCell && cannotErase ? EmulatedTerminal::oldContents(column, row)
+                                                      : U' ';
         ASSERT_EQ(static_cast<uint32_t>(terminal.glyph(column, row)), static_cast<uint32_t>(expected))
             << "step " << step << ", column " << column << ", row " << row;
       }
@@ -345,12 +349,21 @@ TEST_P(ProfileAndWindowTest, TerminalShowsTheScreenAndNothingOutsideIt) {
       EXPECT_EQ(terminal.cursorRow(), screen.cursorRow()) << "step " << step;
     }
   };
-  for (int step = 0; step < 200; ++step) {
+  for (int step = 0; step < 250; ++step) {
     drawRandomly(screen, random);
     if (step == 100) {
       // A resize that lost everything: the terminal shows old text again.
       terminal.fillWithOldContents();
       output.resendAll();
+    }
+    if (step == 150) {
+      // A window too small for a moment: its notice, then everything again
+      // on a cleared window.
+      output.setWindow(60, 20);
+      std::string notice;
+      output.render(screen, notice);
+      terminal.feed(notice);
+      output.setWindow(setup.columns, setup.rows);
     }
     std::string out;
     output.render(screen, out);
@@ -372,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"linux", "linux", 80, 25}, TerminalCase{"rows_24", nullptr, 80, 24},
                       TerminalCase{"wider_and_taller", nullptr, 132, 43},
                       TerminalCase{"vt100_taller", "vt100", 100, 30}, TerminalCase{"bare", nullptr, 80, 25},
-                      TerminalCase{"bare_taller", nullptr, 90, 28}),
+                      TerminalCase{"bare_taller", nullptr, 90, 28}, TerminalCase{"bare_wider", nullptr, 100, 25},
+                      TerminalCase{"bare_longer", nullptr, 80, 30}),
     [](const ::testing::TestParamInfo<TerminalCase>& param) { return std::string(param.param.what); });
 
 TEST(TerminalOutputWindowTest, RestingCursorOutOfViewIsHiddenAndShownWhenItComesBack) {
