@@ -12,6 +12,10 @@
 #include "cli/field_report.h"
 #include "cli/input_file.h"
 #include "cli/patch_document.h"
+#include "cli/problem_list.h"
+#include "cli/value_refusal.h"
+#include "schema/value_form.h"
+#include "schema/value_input.h"
 
 namespace tabulith {
 
@@ -26,40 +30,63 @@ struct LoadedPatch {
   // Changes whose bytes in the file differ from what the patch expects,
   // written over with --force.
   size_t forcedOver = 0;
+  // For each change: whether the file already holds the bytes it would
+  // write, so that it is done and not written again.
+  std::vector<bool> done;
 };
 
-// Whether every change of the patch failed only because the file already
-// holds the bytes it would write (its `oldBytes` now hold what the file
-// holds).
-bool alreadyApplied(const PatchReading& patch) {
-  if (patch.changes.empty() || patch.problems.size() != patch.changes.size()) return false;
-  for (const FieldChange& change : patch.changes) {
-    if (change.oldBytes != change.newBytes) return false;
-  }
-  return true;
-}
+size_t doneCount(const LoadedPatch& patch) { return static_cast<size_t>(std::ranges::count(patch.done, true)); }
 
-// Checks that the file holds each change's old bytes (unless `force`), and
-// keeps what it holds as the change's old bytes, for the listing and the
+// Checks each change against the file: one whose bytes the file holds is
+// to be written; one whose new bytes it holds already is done; one that
+// finds neither is a problem (unless `force`). Keeps what the file holds as
+// the old bytes of each change to be written, for the listing and the
 // write.
 void checkAgainstFile(LoadedPatch& patch, TargetFile& file, bool force, bool reverse) {
   PatchReading& reading = patch.reading;
+  patch.done.assign(reading.changes.size(), false);
   for (size_t i = 0; i < reading.changes.size(); ++i) {
     FieldChange& change = reading.changes[i];
     std::array<uint8_t, 4> now{};
     file.readBytesAt(change.offset(), now.data(), static_cast<size_t>(change.size()));
     const std::span<const uint8_t> held(now.data(), change.before().size());
-    if (!std::equal(held.begin(), held.end(), change.before().begin())) {
-      if (force) {
-        ++patch.forcedOver;
-      } else {
-        reading.problems.push_back({reading.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
-                                                            ", not the patch's " + (reverse ? "new " : "old ") +
-                                                            hexBytes(change.before())});
-      }
+    if (std::ranges::equal(held, change.before())) {
+      change.oldBytes = now;
+      continue;
+    }
+    if (std::ranges::equal(held, change.after())) {
+      patch.done[i] = true;  // its old bytes kept: the tables before the patch are told from them
+      continue;
+    }
+    if (force) {
+      ++patch.forcedOver;
+    } else {
+      reading.problems.push_back({reading.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
+                                                          ", not the patch's " + (reverse ? "new " : "old ") +
+                                                          hexBytes(change.before()) + " nor its " +
+                                                          (reverse ? "old " : "new ") + hexBytes(change.after())});
     }
     change.oldBytes = now;
   }
+}
+
+// The lines that say which changes the file holds already: one for a
+// patch that is whole there, else one a change.
+std::string doneLines(const LoadedPatch& patch, const TargetPath& target, bool reverse) {
+  const size_t done = doneCount(patch);
+  if (done == 0) return {};
+  if (done == patch.done.size()) {
+    return patch.name + ": " + target.shown +
+           (reverse ? " already holds the old bytes of every change: the patch is undone\n"
+                    : " already holds the new bytes of every change: the patch is applied\n");
+  }
+  std::string text;
+  for (size_t i = 0; i < patch.done.size(); ++i) {
+    if (!patch.done[i]) continue;
+    text += patch.name + ": change " + std::to_string(patch.reading.numbers[i]) +
+            (reverse ? ": already undone in the file\n" : ": already in the file\n");
+  }
+  return text;
 }
 
 // Where a change of the changes to write came from.
@@ -68,9 +95,31 @@ struct ChangeSource {
   size_t index = 0;  // in the patch's changes
 };
 
+// A change as the count of refused changes takes it: the field and the
+// bytes it would get, so that a change that several patches make alike
+// counts once; a change the document itself refused by its patch and
+// number.
+struct RefusedChange {
+  FieldAddress address;
+  std::array<uint8_t, 4> newBytes{};
+  size_t patch = 0;
+  size_t number = 0;
+
+  friend auto operator<=>(const RefusedChange&, const RefusedChange&) = default;
+};
+
+RefusedChange refusedChange(const std::vector<LoadedPatch>& patches, size_t p, size_t number) {
+  const PatchReading& reading = patches[p].reading;
+  const auto found = std::ranges::find(reading.numbers, number);
+  if (found == reading.numbers.end()) return {{-1, -1, -1}, {}, p, number};
+  const FieldChange& change = reading.changes[static_cast<size_t>(found - reading.numbers.begin())];
+  return {change.address, change.newBytes, 0, 0};
+}
+
 // The changes of all the patches as one list, a change that two patches
-// make alike taken once; a field that two change to different bytes is a
-// conflict, with a message naming both.
+// make alike taken once and one the file holds already left out; a field
+// that two change to different bytes is a conflict, with a message naming
+// both.
 std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, std::vector<std::string>& conflicts,
                                       std::vector<std::pair<size_t, size_t>>& conflicting) {
   std::vector<FieldChange> merged;
@@ -81,7 +130,7 @@ std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, s
       const FieldChange& change = reading.changes[i];
       auto [earlier, isNew] = first.try_emplace(change.address, ChangeSource{p, i});
       if (isNew) {
-        merged.push_back(change);
+        if (!patches[p].done[i]) merged.push_back(change);
         continue;
       }
       const LoadedPatch& other = patches[earlier->second.patch];
@@ -98,12 +147,14 @@ std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, s
   return merged;
 }
 
-// Every problem, in the order of the patches and their changes, and how
-// many changes were refused.
+// Every problem, in the order of the patches and their changes (the first
+// problemListLimit of them), and how many changes were refused.
 void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::string>& conflicts,
-                    const std::vector<std::pair<size_t, size_t>>& conflicting, const TargetPath& target, bool reverse,
+                    const std::vector<std::pair<size_t, size_t>>& conflicting, const TargetPath& target,
                     std::ostream& errors) {
-  std::set<std::pair<size_t, size_t>> refused(conflicting.begin(), conflicting.end());
+  std::set<RefusedChange> refused;
+  for (const auto& [p, number] : conflicting) refused.insert(refusedChange(patches, p, number));
+  ProblemList listed;
   std::string names;
   for (size_t p = 0; p < patches.size(); ++p) {
     LoadedPatch& patch = patches[p];
@@ -112,26 +163,74 @@ void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::st
     std::stable_sort(problems.begin(), problems.end(),
                      [](const PatchProblem& a, const PatchProblem& b) { return a.change < b.change; });
     for (const PatchProblem& problem : problems) {
-      errors << "tabulith: " << patch.name << ": change " << problem.change << ": " << problem.what << '\n';
-      refused.emplace(p, problem.change);
+      listed.add(patch.name + ": change " + std::to_string(problem.change) + ": " + problem.what);
+      refused.insert(refusedChange(patches, p, problem.change));
     }
   }
-  for (const std::string& conflict : conflicts) errors << "tabulith: " << conflict << '\n';
+  for (const std::string& conflict : conflicts) listed.add(conflict);
+  listed.write(errors, "tabulith: ");
   const size_t count = refused.size();
   errors << "tabulith: " << names << ": " << count << " change" << (count == 1 ? "" : "s")
          << " refused; nothing written to " << target.shown << '\n';
-  for (const LoadedPatch& patch : patches) {
-    if (!alreadyApplied(patch.reading)) continue;
-    errors << "tabulith: " << patch.name << ": " << target.shown
-           << (reverse ? " already holds the old bytes of every change: the patch is undone\n"
-                       : " already holds the new bytes of every change: the patch is applied\n");
+}
+
+// Why set would not give a field the bytes `change` writes, or "" when it
+// would: a reference the entry cannot store (outside the file, or to
+// offset 0), a choice or a bit that no name stands for and that the field
+// does not hold already. (A choice's second byte, which set leaves as it
+// is, check reports.) `choices` are the file's as it will be.
+std::string unsettableReason(const FieldChange& change, const ValueChoices& choices) {
+  const FieldType type = sectionTable[change.address.section].fields[change.address.field].type;
+  const FieldValue value = readFieldValue(type, change.after(), choices);
+  if (value.kind == ValueKind::reference && !value.storable) {
+    return "the reference leads to offset " + std::to_string(value.number) +
+           (value.number == 0 ? ", which holds no text" : ", outside the file");
   }
+  const ValueInput input = parseFieldInput(type, valueInputForm(value), change.before(), choices);
+  return input.refusal != InputRefusal::none ? refusalText(input, type, choices) : std::string();
+}
+
+// A warning for each change to be written whose new value set would
+// refuse: a patch carries bytes, which are written as they are (they stay
+// inside the tables' fields), but a reader should know that the editor
+// could not have given them.
+void warnOfUnsettableValues(const std::vector<LoadedPatch>& patches, TargetFile& target,
+                            std::span<const FieldChange> changes, std::ostream& errors) {
+  TargetFile changed = withChangesLaidOver(target, changes);
+  const ValueChoices choices = commandChoices(changed);
+  ProblemList warnings;
+  for (const LoadedPatch& patch : patches) {
+    for (size_t i = 0; i < patch.reading.changes.size(); ++i) {
+      if (patch.done[i]) continue;
+      const FieldChange& change = patch.reading.changes[i];
+      const std::string reason = unsettableReason(change, choices);
+      if (reason.empty()) continue;
+      warnings.add(patch.name + ": change " + std::to_string(patch.reading.numbers[i]) + ": " + changeName(change) +
+                   ": set would refuse the new value " + hexBytes(change.after()) + " (" + reason +
+                   "); the patch writes it as it is");
+    }
+  }
+  warnings.write(errors, "tabulith: warning: ");
+}
+
+// The digest of the file's tables as they were before the patch: `target`
+// with the changes it holds already put back to their old bytes.
+Sha256Digest tablesBeforeDone(const LoadedPatch& patch, TargetFile& target) {
+  std::vector<FieldChange> undone;
+  for (size_t i = 0; i < patch.done.size(); ++i) {
+    if (!patch.done[i]) continue;
+    const FieldChange& change = patch.reading.changes[i];
+    undone.push_back({change.address, change.newBytes, change.oldBytes});
+  }
+  if (undone.empty()) return tablesDigest(target);
+  TargetFile before = withChangesLaidOver(target, undone);
+  return tablesDigest(before);
 }
 
 // What a patch says of itself, and whether the file holds (or, reversed,
 // is left with) the very tables the patch was made from. `tables` is the
-// digest of the file's tables before the changes, or after them when
-// reversed.
+// digest of the file's tables before the changes (those it holds already
+// put back), or after them when reversed.
 std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, const TargetPath& target, bool reverse) {
   const PatchReading& reading = patch.reading;
   std::string text;
@@ -148,6 +247,10 @@ std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, c
   } else {
     text += patch.name + ": made from " + (same ? "exactly the tables " : "other tables than the ones ") +
             target.shown + " holds";
+    const size_t done = doneCount(patch);
+    if (same && done > 0) {
+      text += ", " + std::to_string(done) + " of its changes made already";
+    }
   }
   if (!same) {
     text += patch.forcedOver == 0
@@ -171,7 +274,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
     LoadedPatch& patch = patches.emplace_back();
     patch.name = name == "-" ? "standard input" : escaped(name);
     std::string text, reason;
-    if (!readInputText(name, in, patchSizeLimit, text, reason)) {
+    if (!readInputText(name, in, files.standardInput, patchSizeLimit, text, reason)) {
       errors << "tabulith: " << patch.name << ": " << reason << '\n';
       unread = true;
       continue;
@@ -201,9 +304,10 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   std::vector<std::pair<size_t, size_t>> conflicting;
   const std::vector<FieldChange> changes = mergeChanges(patches, conflicts, conflicting);
   if (refused || !conflicts.empty()) {
-    reportProblems(patches, conflicts, conflicting, options.target, options.reverse, errors);
+    reportProblems(patches, conflicts, conflicting, options.target, errors);
     return exitCommandRefused;
   }
+  warnOfUnsettableValues(patches, target, changes, errors);
 
   Sha256Digest tables;
   if (options.reverse) {
@@ -213,7 +317,11 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
     tables = tablesDigest(target);
   }
   std::string report;
-  for (const LoadedPatch& patch : patches) report += patchHeading(patch, tables, options.target, options.reverse);
+  for (const LoadedPatch& patch : patches) {
+    report += patchHeading(patch, options.reverse ? tables : tablesBeforeDone(patch, target), options.target,
+                           options.reverse);
+    report += doneLines(patch, options.target, options.reverse);
+  }
   const std::vector<ListedChange> listed = listChanges(target, changes);
   for (const ListedChange& change : listed) report += changeLine(change) + '\n';
   const size_t count = listed.size();

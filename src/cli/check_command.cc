@@ -1,5 +1,6 @@
 #include "cli/check_command.h"
 
+#include <array>
 #include <bit>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ std::string problemText(const TableFinding& finding) {
           sectionTable[finding.address.section].fields[finding.address.field].type == FieldType::ownership;
       return bitList(finding.bits) + (std::popcount(finding.bits) == 1 ? " stands" : " stand") +
              (houses ? " for no house" : " for no structure (the Structures table has " + limit + " records)");
+    }
+    case FindingKind::choiceSecondByte: {
+      const std::array<uint8_t, 1> second{static_cast<uint8_t>(finding.number)};
+      return "its second byte is " + hexBytes(second) + ", not 00: the editor shows and writes only the first (" +
+             limit + ")";
     }
     case FindingKind::controlBytesInName: {
       constexpr char digits[] = "0123456789ABCDEF";

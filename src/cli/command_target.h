@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "cli/input_file.h"
 #include "target/file_io.h"
 #include "target/target_file.h"
 
@@ -31,6 +32,8 @@ inline constexpr int exitBySignal(int signal) { return 128 + signal; }
 struct CommandFiles {
   FileOpener& reading;
   FileOpener& writing;
+  // What a command that reads "-" finds on standard input.
+  StandardInput standardInput = StandardInput::readable;
 };
 
 enum class TargetAccess { read, write };

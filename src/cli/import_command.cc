@@ -12,6 +12,7 @@
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
 #include "cli/input_file.h"
+#include "cli/problem_list.h"
 #include "cli/table_csv.h"
 #include "cli/value_refusal.h"
 #include "schema/value_input.h"
@@ -47,7 +48,7 @@ struct TableLayout {
   std::vector<int32_t> slots;  // by column
 };
 
-bool readHeader(const CsvRow& header, TableLayout& layout, std::vector<std::string>& problems) {
+bool readHeader(const CsvRow& header, TableLayout& layout, ProblemList& problems) {
   // The section whose columns the header names most of.
   size_t best = 0;
   for (int32_t section = 0; section < sectionCount; ++section) {
@@ -66,16 +67,16 @@ bool readHeader(const CsvRow& header, TableLayout& layout, std::vector<std::stri
     const std::optional<int32_t> slot = columnSlot(columns, header.cells[i]);
     layout.slots.push_back(slot.value_or(unknownSlot));
     if (!slot) {
-      problems.push_back("row 1, cell " + std::to_string(i + 1) + ": " + escapedQuoted(header.cells[i]) +
-                         " is no column of the " + dump);
+      problems.add("row 1, cell " + std::to_string(i + 1) + ": " + escapedQuoted(header.cells[i]) +
+                   " is no column of the " + dump);
     } else if (const auto [at, inserted] = seen.emplace(*slot, i); !inserted) {
-      problems.push_back("row 1, cell " + std::to_string(i + 1) + ": column " + escapedQuoted(header.cells[i]) +
-                         " again (cell " + std::to_string(at->second + 1) + " has it)");
+      problems.add("row 1, cell " + std::to_string(i + 1) + ": column " + escapedQuoted(header.cells[i]) +
+                   " again (cell " + std::to_string(at->second + 1) + " has it)");
     }
   }
   for (const auto& [column, slot] : columns) {
     if (!seen.contains(slot))
-      problems.push_back("row 1: the column " + escapedQuoted(column) + " of the " + dump + " is missing");
+      problems.add("row 1: the column " + escapedQuoted(column) + " of the " + dump + " is missing");
   }
   return problems.empty();
 }
@@ -108,8 +109,8 @@ class TableImport {
   void readRow(const CsvRow& row) {
     const std::string at = "row " + std::to_string(row.number);
     if (row.cells.size() != header_.size()) {
-      problems_.push_back(at + ": " + std::to_string(row.cells.size()) + " cells, the header row has " +
-                          std::to_string(header_.size()));
+      problems_.add(at + ": " + std::to_string(row.cells.size()) + " cells, the header row has " +
+                    std::to_string(header_.size()));
       return;
     }
     const int32_t section = layout_.section;
@@ -119,14 +120,14 @@ class TableImport {
       const std::string_view cell = unguardedCell(row.cells[i]);
       record = recordNumber(cell, section);
       if (!record) {
-        problems_.push_back(at + ": no record " + escapedQuoted(cell) + " in " + sectionName(section) + " (0 to " +
-                            std::to_string(sectionTable[section].recordCount - 1) + ")");
+        problems_.add(at + ": no record " + escapedQuoted(cell) + " in " + sectionName(section) + " (0 to " +
+                      std::to_string(sectionTable[section].recordCount - 1) + ")");
         return;
       }
     }
     if (const auto [seen, inserted] = rows_.emplace(*record, row.number); !inserted) {
-      problems_.push_back(at + ": record " + std::to_string(*record) + " again (row " + std::to_string(seen->second) +
-                          " has it)");
+      problems_.add(at + ": record " + std::to_string(*record) + " again (row " + std::to_string(seen->second) +
+                    " has it)");
       return;
     }
     for (size_t i = 0; i < row.cells.size(); ++i) {
@@ -148,14 +149,14 @@ class TableImport {
     for (const NameCell& cell : names_) {
       const std::string now = recordName(changed, layout_.section, cell.record);
       if (cell.name == now) continue;
-      problems_.push_back("row " + std::to_string(cell.row) + ", column \"Name\": " + escapedQuoted(cell.name) +
-                          " is not the record's name " + escapedQuoted(now) +
-                          ": it is the text that Name code ref. points to; change that column instead");
+      problems_.add("row " + std::to_string(cell.row) + ", column \"Name\": " + escapedQuoted(cell.name) +
+                    " is not the record's name " + escapedQuoted(now) +
+                    ": it is the text that Name code ref. points to; change that column instead");
     }
   }
 
   std::vector<FieldChange>& changes() { return changes_; }
-  const std::vector<std::string>& problems() const { return problems_; }
+  const ProblemList& problems() const { return problems_; }
 
  private:
   void readCell(const std::string& at, FieldAddress address, std::string_view cell) {
@@ -163,7 +164,7 @@ class TableImport {
     if (cell == report.input) return;
     const ValueInput input = parseFieldInput(report.type, cell, report.bytes(), choices_);
     if (input.refusal != InputRefusal::none) {
-      problems_.push_back(at + ": " + refusalText(input, report.type, choices_));
+      problems_.add(at + ": " + refusalText(input, report.type, choices_));
       return;
     }
     if (std::equal(report.bytes().begin(), report.bytes().end(), input.bytes.begin())) return;
@@ -177,12 +178,12 @@ class TableImport {
   std::map<int32_t, size_t> rows_;  // record, its row
   std::vector<NameCell> names_;
   std::vector<FieldChange> changes_;
-  std::vector<std::string> problems_;
+  ProblemList problems_;
 };
 
-void reportProblems(const std::vector<std::string>& problems, const std::string& csvName, const TargetPath& target,
+void reportProblems(const ProblemList& problems, const std::string& csvName, const TargetPath& target,
                     std::ostream& errors) {
-  for (const std::string& problem : problems) errors << "tabulith: " << csvName << ": " << problem << '\n';
+  problems.write(errors, "tabulith: " + csvName + ": ");
   errors << "tabulith: " << csvName << ": " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s")
          << "; nothing written to " << target.shown << '\n';
 }
@@ -193,7 +194,7 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
               std::ostream& errors) {
   const std::string csvName = options.csv == "-" ? "standard input" : escaped(options.csv);
   std::string text, reason;
-  if (readInputText(options.csv, in, csvSizeLimit, text, reason) && text.size() > csvSizeLimit) {
+  if (readInputText(options.csv, in, files.standardInput, csvSizeLimit, text, reason) && text.size() > csvSizeLimit) {
     reason = "larger than " + std::to_string(csvSizeLimit >> 10) + " KiB: no dump of a table is that large";
     text.clear();
   }
@@ -208,7 +209,7 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
            << "; nothing written to " << options.target.shown << '\n';
     return exitCommandRefused;
   }
-  std::vector<std::string> problems;
+  ProblemList problems;
   TableLayout layout;
   if (!readHeader(csv.rows.front(), layout, problems)) {
     reportProblems(problems, csvName, options.target, errors);

@@ -1,6 +1,7 @@
 #include "cli/input_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,9 +9,21 @@
 
 namespace tabulith {
 
-bool readInputText(const std::string& name, std::istream& in, size_t limit, std::string& text, std::string& reason) {
+StandardInput standardInputOf(int fd, bool wasClosed) {
+  if (wasClosed) return StandardInput::closed;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno == EBADF ? StandardInput::closed : StandardInput::readable;
+  return S_ISDIR(st.st_mode) ? StandardInput::directory : StandardInput::readable;
+}
+
+bool readInputText(const std::string& name, std::istream& in, StandardInput standardInput, size_t limit,
+                   std::string& text, std::string& reason) {
   text.clear();
   if (name == "-") {
+    if (standardInput != StandardInput::readable) {
+      reason = standardInput == StandardInput::closed ? "it is closed (nothing to read)" : "it is a directory";
+      return false;
+    }
     text.resize(limit + 1);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));

@@ -40,7 +40,12 @@ std::string shown(const JsonValue& value) {
       return "an object";
     case JsonValue::Kind::text: {
       constexpr size_t longest = 60;
-      if (value.text.size() > longest) return '"' + escaped(std::string_view(value.text).substr(0, longest)) + "\"...";
+      if (value.text.size() > longest) {
+        // Cut before a character, not inside one: what is cut stays a letter.
+        size_t cut = longest;
+        while (cut > longest - 3 && (static_cast<unsigned char>(value.text[cut]) & 0xC0) == 0x80) --cut;
+        return '"' + escaped(std::string_view(value.text).substr(0, cut)) + "\"...";
+      }
       return escapedQuoted(value.text);
     }
     case JsonValue::Kind::null:

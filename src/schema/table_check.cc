@@ -68,6 +68,18 @@ void checkFlags(TargetFile& target, const FieldTypeInfo& info, FieldAddress addr
   if (unnamed != 0) add(findings, address, FindingKind::unnamedBits, 0, info.flagCount, unnamed);
 }
 
+// A choice is its first byte; the second of a two-byte one is 0, or 255
+// after a unit choice of None (the word -1).
+void checkSecondByte(TargetFile& target, const FieldTypeInfo& info, FieldAddress address,
+                     std::vector<TableFinding>& findings) {
+  if (info.size != 2) return;
+  std::array<uint8_t, 2> bytes{};
+  target.readBytesAt(fieldFileOffset(address), bytes.data(), bytes.size());
+  if (bytes[1] == 0) return;
+  if (info.editor == FieldEditor::unitList && bytes[0] == noRecord && bytes[1] == noRecord) return;
+  add(findings, address, FindingKind::choiceSecondByte, bytes[1], bytes[0]);
+}
+
 }  // namespace
 
 std::vector<TableFinding> checkTables(TargetFile& target) {
@@ -87,12 +99,14 @@ std::vector<TableFinding> checkTables(TargetFile& target) {
             const int32_t value = readFieldByte(target, address);
             const auto names = static_cast<int32_t>(info.names.size());
             if (value >= names) add(findings, address, FindingKind::unnamedChoice, value, names);
+            checkSecondByte(target, info, address, findings);
             break;
           }
           case FieldEditor::unitList: {
             const int32_t value = readFieldByte(target, address);
             const int32_t units = sectionTable[unitsSection].recordCount;
             if (value >= units && value != noRecord) add(findings, address, FindingKind::unitPastTable, value, units);
+            checkSecondByte(target, info, address, findings);
             break;
           }
           case FieldEditor::flagList:

@@ -11,7 +11,9 @@ namespace tabulith {
 // A lint of the two tables by the editors' own rules: values that the
 // editors show but cannot give (a reference that leads nowhere, a number no
 // name stands for, bits no house or structure has), and record names that
-// hold control bytes.
+// hold control bytes, and two-byte choices whose second byte, which the
+// editors neither show nor write, is not 0 (a unit choice of None may hold
+// ff ff, the word -1, which reads as None either way).
 
 enum class FindingKind : uint8_t {
   referenceBeforeFile,  // a reference leads below offset 0: `number` is the offset
@@ -22,6 +24,7 @@ enum class FindingKind : uint8_t {
   unitPastTable,        // a unit choice's number `number` is past the Units table (`limit` records), not None
   unnamedBits,          // set bits (`bits`) that no house or structure stands for (`limit` are named)
   controlBytesInName,   // the record's name holds control byte `number` at character `limit` (from 0)
+  choiceSecondByte,     // a two-byte choice's second byte is `number`, not 0; `limit` is its first byte
 };
 
 struct TableFinding {

@@ -22,6 +22,10 @@ bool picks(const std::vector<NamedValue>& names, const std::string& name, int32_
   return findNamed(names, name, picked).refusal == InputRefusal::none && picked == value;
 }
 
+// Whether `name` may be given by itself on a command line: one that starts
+// with '-' would be taken for an option there.
+bool readsAsArgument(const std::string& name) { return name.empty() || name.front() != '-'; }
+
 // Whether `name` may stand in a list of flags: a comma would split it, and
 // "none" alone means no flag at all.
 bool fitsFlagList(const std::string& name) {
@@ -60,7 +64,8 @@ FieldValue choiceValue(FieldType type, std::span<const uint8_t> bytes, const Val
     value.name = named.name;
     break;
   }
-  value.byName = value.named && picks(names, value.name, static_cast<int32_t>(value.number));
+  value.byName =
+      value.named && readsAsArgument(value.name) && picks(names, value.name, static_cast<int32_t>(value.number));
   return value;
 }
 
@@ -77,7 +82,7 @@ FieldValue flagsValue(FieldType type, std::span<const uint8_t> bytes, const Valu
     if (bit < info.flagCount && bit < static_cast<int32_t>(names.size())) {
       member.named = true;
       member.name = names[static_cast<size_t>(bit)].name;
-      member.byName = fitsFlagList(member.name) && picks(names, member.name, bit);
+      member.byName = fitsFlagList(member.name) && readsAsArgument(member.name) && picks(names, member.name, bit);
     }
     value.members.push_back(std::move(member));
   }

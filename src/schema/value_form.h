@@ -19,13 +19,14 @@ namespace tabulith {
 //                    leads outside the file, or to offset 0 without being
 //                    null) as "invalid OFFSET", which no entry takes
 //   single choices   the name, or the number where the name picks another
-//                    value (a unit named "3", two units named alike) or
-//                    none stands for it
+//                    value (a unit named "3", two units named alike), where
+//                    it starts with '-' (a command line would take it for
+//                    an option), or where none stands for it
 //   sets of flags    the set flags' names separated by commas, each by its
 //                    number where its name cannot be given back by itself
-//                    (it holds a comma, reads "none", or picks another
-//                    flag), the bits no name stands for by their number;
-//                    "none" for none
+//                    (it holds a comma, reads "none", starts with '-', or
+//                    picks another flag), the bits no name stands for by
+//                    their number; "none" for none
 //
 // Names are the lists' names as ValueChoices holds them.
 

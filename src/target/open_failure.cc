@@ -43,6 +43,8 @@ std::string OpenFailure::reason(const Text& name) const {
     }
     case OpenRefusal::permissionDenied:
       return "permission denied (it must be readable and writable by you)";
+    case OpenRefusal::readDenied:
+      return "permission denied (it must be readable by you)";
     case OpenRefusal::noWritePermission:
       return "it is marked read-only (no write permission bit is set)";
     case OpenRefusal::readOnlyFileSystem:

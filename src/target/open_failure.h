@@ -13,6 +13,7 @@ enum class OpenRefusal {
   missing,             // no file of that name
   notRegularFile,      // a directory, a device, a pipe, a socket
   permissionDenied,    // the user may not read and write it (or reach it)
+  readDenied,          // opened only to be read: the user may not read it (or reach it)
   noWritePermission,   // no write permission bit is set at all: marked read-only
   readOnlyFileSystem,  // on a file system mounted read-only
   locked,              // another program holds it

@@ -191,9 +191,10 @@ OpenResult PosixFileOpener::open(const Text& name) {
       case EROFS:
         return refused(OpenRefusal::readOnlyFileSystem, error);
       case EACCES:
-        return refused(writing && exists && hasNoWriteBit(seen.st_mode) ? OpenRefusal::noWritePermission
-                                                                        : OpenRefusal::permissionDenied,
-                       error);
+        if (!writing) return refused(OpenRefusal::readDenied, error);
+        return refused(
+            exists && hasNoWriteBit(seen.st_mode) ? OpenRefusal::noWritePermission : OpenRefusal::permissionDenied,
+            error);
       default:
         return refused(OpenRefusal::otherError, error);
     }

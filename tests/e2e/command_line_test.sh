@@ -4,7 +4,8 @@
 #               copy (byte for byte the mod), and undone through a pipe
 #   statuses    exit statuses and where the words go: usage errors, diff's
 #               0/1/2, a refused value, a locked file (refused to set, read
-#               by get), a full standard output
+#               by get), a full standard output, standard input that is
+#               a directory or closed
 #   completion  the bash completion's answers
 #   locale      texts on a terminal (a pseudo-terminal from script(1)) under
 #               LANG=C come out as ASCII; into a pipe, as UTF-8
@@ -102,6 +103,21 @@ statuses)
   [ "$(cat "$WORK/out")" = 60 ] || fail "get on a locked file printed $(cat "$WORK/out")"
   exec 9<&-
   expect_same_bytes "$ORIGINAL" "$TARGET" "a refused command changed the file"
+  # Standard input that is a directory or closed is named as such.
+  mkdir -p "$WORK/dir"
+  for command in import apply; do
+    status=0
+    (cd "$GAME" && "$TABULITH" "$command" - <"$WORK/dir" >"$WORK/out" 2>"$WORK/err") || status=$?
+    expect_status 1 "$command - < DIR"
+    [ "$(cat "$WORK/err")" = "tabulith: standard input: it is a directory" ] ||
+      fail "$command - < DIR said: $(cat "$WORK/err")"
+    status=0
+    (cd "$GAME" && "$TABULITH" "$command" - <&- >"$WORK/out" 2>"$WORK/err") || status=$?
+    expect_status 1 "$command - <&-"
+    [ "$(cat "$WORK/err")" = "tabulith: standard input: it is closed (nothing to read)" ] ||
+      fail "$command - <&- said: $(cat "$WORK/err")"
+  done
+  expect_same_bytes "$ORIGINAL" "$TARGET" "a command without its input changed the file"
   ;;
 
 completion)

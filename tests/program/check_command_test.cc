@@ -10,6 +10,7 @@
 
 #include "demo_target.h"
 #include "schema/reference.h"
+#include "schema/section_catalog.h"
 #include "support/command_run.h"
 #include "support/temp_dir.h"
 
@@ -53,6 +54,11 @@ TEST_F(CheckCommand, EachPlantedFaultIsOneLine) {
   demo.setFieldByte(0, 7, 23, 0xC7);                              // Owner: six houses
   demo.setBytes(193930 + 2 * 96 + 28, {0x00, 0x00, 0x08, 0x80});  // Structures 2 Prerequisites: bits 19, 31
   demo.setFieldByte(1, 3, 32, 7);                                 // Foundation size: seven grids
+  demo.setBytes(fieldFileOffset({0, 8, 31}), {0x00, 0x05});       // Movement type: a second byte
+  demo.setBytes(fieldFileOffset({0, 9, 44}), {0xFF, 0xFF});       // Weapon type None as the word -1: clean
+  demo.setBytes(fieldFileOffset({1, 4, 43}), {0xFF, 0x01});       // Constr. option #1: None, a second byte
+  demo.setFieldRefOffset(0, 10, 3, size);                         // exactly at the end: past it
+  demo.setFieldRefOffset(0, 11, 3, size - 1);                     // the last byte, 'x': no zero after it
   writeBytes(dir_.file("DUNE2.EXE"), demo.bytes());
 
   const CommandResult text = run({"check"});
@@ -71,14 +77,22 @@ TEST_F(CheckCommand, EachPlantedFaultIsOneLine) {
             "Units 5 \"Storm Lancer\" Movement type: choice 9 has no name (the list names 0 to 5)\n"
             "Units 6 \"Gravel Tank\" Weapon type: unit 30 is past the Units table (0 to 26, or 255 for None)\n"
             "Units 7 \"Mirage Scout\" Owner: bits 6, 7 stand for no house\n"
+            "Units 8 \"Thumper Rig\" Movement type: its second byte is 05, not 00: the editor shows and writes only "
+            "the first (0)\n"
+            "Units 10 \"Wind Glider\" WSA file code ref.: the reference leads to offset 283488, past the end of the "
+            "file (283488 bytes)\n"
+            "Units 11 \"Ember Mortar\" WSA file code ref.: the reference leads to offset 283487, where no zero "
+            "byte ends a text before the end of the file\n"
             "Structures 2 \"Grand Keep\" Prerequisites: bits 19, 31 stand for no structure (the Structures table "
             "has 19 records)\n"
-            "Structures 3 \"Skiff Works\" Foundation size: choice 7 has no name (the list names 0 to 6)\n");
+            "Structures 3 \"Skiff Works\" Foundation size: choice 7 has no name (the list names 0 to 6)\n"
+            "Structures 4 \"Tread Works\" Constr. option #1: its second byte is 01, not 00: the editor shows and "
+            "writes only the first (255)\n");
 
   const CommandResult json = run({"check", "--format", "json"});
   EXPECT_EQ(json.status, 1);
   const nlohmann::json report = nlohmann::json::parse(json.out);
-  ASSERT_EQ(report["findings"].size(), 10u);
+  ASSERT_EQ(report["findings"].size(), 14u);
   EXPECT_EQ(report["findings"][4], nlohmann::json::parse(R"({"section": "Units", "record": 4,
       "name": "Ridge\u2022Walker", "field": "Name code ref.", "index": 1,
       "problem": "the record's name holds control byte 0x07 at character 6"})"));

@@ -210,6 +210,41 @@ TEST_F(ImportCommand, ATableThatIsNotOneSectionsDumpIsRefusedWhole) {
   }
 }
 
+// However many faults a table has, the first 50 are listed and the rest
+// counted: a header of a million empty cells, rows of refused cells.
+TEST_F(ImportCommand, ATableOfManyFaultsListsFiftyAndCountsTheRest) {
+  const Table units = dumped("units");
+  Table refused = units;
+  for (size_t row = 1; row < refused.size(); ++row) {
+    for (const size_t column : {8, 9, 10}) refused[row][column] = "x";  // three cells of each of 27 rows
+  }
+  struct Case {
+    std::string name;
+    std::string text;
+    size_t problems;
+  };
+  const Case cases[] = {
+      {"a header of commas", std::string(1 << 20, ','), (size_t{1} << 20) + 1 + 48},
+      {"81 refused cells", write(refused), 81},
+      {"exactly 50: two empty cells, 48 columns missing", ",", 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandResult result = importText(c.text);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    const std::string summary =
+        "tabulith: table.csv: " + std::to_string(c.problems) + " problems; nothing written to DUNE2.EXE\n";
+    const std::string more =
+        c.problems > 50 ? "tabulith: table.csv: ... and " + std::to_string(c.problems - 50) + " more\n" : "";
+    ASSERT_GE(result.err.size(), more.size() + summary.size());
+    EXPECT_EQ(result.err.substr(result.err.size() - more.size() - summary.size()), more + summary);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 50 + (more.empty() ? 0 : 1) + 1)
+        << result.err.substr(0, 2000);
+    EXPECT_EQ(byteDifferences(bytes_, stored()), "");
+  }
+}
+
 TEST_F(ImportCommand, ARowMayBeLeftOutAndTheTableReadFromStandardInput) {
   Table table = dumped("structures");
   table.erase(table.begin() + 1, table.begin() + 18);  // only Structures 17 and 18 are left

@@ -14,16 +14,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli/field_report.h"
 #include "demo_target.h"
 #include "program/golden.h"
 #include "support/command_run.h"
 #include "support/modded_demo.h"
 #include "support/program_session.h"
 #include "support/temp_dir.h"
+#include "target/posix_file.h"
 
 namespace tabulith {
 namespace {
@@ -143,19 +146,224 @@ TEST_F(PatchCommands, ADryRunChecksAndListsButWritesNothing) {
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
 
-TEST_F(PatchCommands, ApplyingTwiceIsRefusedAndSaysThePatchIsIn) {
+// Applied again, every change is in the file already: said in one line,
+// nothing more written, status 0.
+TEST_F(PatchCommands, ApplyingTwiceSaysThePatchIsInAndWritesNothingMore) {
   writeText(file("mod.json"), run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json"}).out);
   ASSERT_EQ(run({"apply", "mod.json", "-f", "FRESH.EXE"}).status, 0);
   const CommandResult again = run({"apply", "mod.json", "-f", "FRESH.EXE"});
-  EXPECT_EQ(again.status, 1);
-  EXPECT_EQ(again.out, "");
-  EXPECT_NE(again.err.find("change 12: Structures record 18 3rd upgrade techlvl: the file holds 0700, not the "
-                           "patch's old 0000"),
-            std::string::npos)
-      << again.err;
-  EXPECT_NE(again.err.find("12 changes refused; nothing written to FRESH.EXE"), std::string::npos);
-  EXPECT_NE(again.err.find("already holds the new bytes of every change"), std::string::npos);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, "mod.json: made from exactly the tables FRESH.EXE holds, 12 of its changes made already\n"
+                       "mod.json: FRESH.EXE already holds the new bytes of every change: the patch is applied\n"
+                       "0 changes written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+}
+
+// A file that holds some changes of a patch already (a machine that stopped
+// during the write, another mod that made the same change): those are done,
+// a line each, and the others are written; in reverse the same for the old
+// bytes. A change that finds neither its old nor its new bytes still
+// refuses the patch.
+TEST_F(PatchCommands, AHalfWrittenPatchIsFinishedAndAHalfUndoneOneUndone) {
+  const nlohmann::json mod = writeModPatch();
+  ASSERT_EQ(mod["changes"].size(), 12u);
+  writePart("first.json", mod, {0, 1, 2, 3, 4});
+  ASSERT_EQ(run({"apply", "first.json", "-f", "FRESH.EXE"}).status, 0);
+  const std::vector<uint8_t> half = fresh();
+
+  const CommandResult dry = run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(byteDifferences(half, fresh()), "");
+  const CommandResult finished = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  EXPECT_EQ(finished.err, "");
+  std::string done;
+  for (int change = 1; change <= 5; ++change)
+    done += "mod.json: change " + std::to_string(change) + ": already in the file\n";
+  EXPECT_EQ(finished.out.rfind("mod.json: made from exactly the tables FRESH.EXE holds, 5 of its changes made "
+                               "already\n" +
+                                   done + "Units 7 \"Mirage Scout\" ",
+                               0),
+            0u)
+      << finished.out;
+  EXPECT_NE(finished.out.find("\n7 changes written to FRESH.EXE\n"), std::string::npos) << finished.out;
+  EXPECT_EQ(dry.out.substr(0, dry.out.find("dry run: 7 changes checked")),
+            finished.out.substr(0, finished.out.find("7 changes written")));
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+
+  // Half undone: the rest is undone.
+  writePart("last.json", mod, {9, 10, 11});
+  ASSERT_EQ(run({"apply", "--reverse", "last.json", "-f", "FRESH.EXE"}).status, 0);
+  const CommandResult undone = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_NE(undone.out.find("mod.json: change 10: already undone in the file\n"
+                            "mod.json: change 11: already undone in the file\n"
+                            "mod.json: change 12: already undone in the file\n"),
+            std::string::npos)
+      << undone.out;
+  EXPECT_NE(undone.out.find("\n9 changes written to FRESH.EXE\n"), std::string::npos) << undone.out;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+
+  // Half written, and one field holding neither: refused whole, the done
+  // changes not counted among the refused.
+  const nlohmann::json& sixth = mod["changes"][5];  // Units 7 Name code ref.
+  const std::vector<uint8_t> other = patched(half, sixth["offset"].get<int32_t>(), {0x01, 0x02, 0x03, 0x04});
+  writeBytes(file("FRESH.EXE"), other);
+  const CommandResult refused = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "tabulith: mod.json: change 6: Units record 7 Name code ref.: the file holds 01020304, not the patch's "
+            "old " +
+                sixth["old"].get<std::string>() + " nor its new " + sixth["new"].get<std::string>() +
+                "\n"
+                "tabulith: mod.json: 1 change refused; nothing written to FRESH.EXE\n");
+  EXPECT_EQ(byteDifferences(other, fresh()), "");
+  const CommandResult forced = run({"apply", "mod.json", "-f", "FRESH.EXE", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.out.find("mod.json: change 5: already in the file\n"), std::string::npos) << forced.out;
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+}
+
+// Two mods that share a change: the second applies after the first, and
+// each undoes on its own; either order ends with both whole.
+TEST_F(PatchCommands, ASecondModSharingAChangeAppliesAfterTheFirst) {
+  const nlohmann::json mod = writeModPatch();
+  writePart("a.json", mod, {0, 1, 2, 3, 4, 5});
+  writePart("b.json", mod, {5, 6, 7, 8, 9, 10, 11});
+  for (const auto& [first, second] : {std::pair{"a.json", "b.json"}, std::pair{"b.json", "a.json"}}) {
+    SCOPED_TRACE(first);
+    writeBytes(file("FRESH.EXE"), original_);
+    ASSERT_EQ(run({"apply", first, "-f", "FRESH.EXE"}).status, 0);
+    const CommandResult after = run({"apply", second, "-f", "FRESH.EXE"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_NE(after.out.find(std::string(second) + ": change " + (second == std::string("a.json") ? "6" : "1") +
+                             ": already in the file\n"),
+              std::string::npos)
+        << after.out;
+    EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+    // Each applied again, or both at once: nothing changes.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"apply", first, "-f", "FRESH.EXE"}, {"apply", first, second, "-f", "FRESH.EXE"}}) {
+      const CommandResult again = run(args);
+      EXPECT_EQ(again.status, 0) << again.err;
+      EXPECT_NE(again.out.find("\n0 changes written to FRESH.EXE\n"), std::string::npos) << again.out;
+      EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+    }
+  }
+  // The shared change is undone by the first reverse; the second finds it
+  // undone already.
+  ASSERT_EQ(run({"apply", "--reverse", "a.json", "-f", "FRESH.EXE"}).status, 0);
+  const CommandResult rest = run({"apply", "--reverse", "b.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.out.find("b.json: change 1: already undone in the file\n"), std::string::npos) << rest.out;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+// A change that two patches share counts once among the refused, whichever
+// way round they go.
+TEST_F(PatchCommands, ASharedChangeCountsOnceAmongTheRefused) {
+  const nlohmann::json mod = writeModPatch();
+  writePart("a.json", mod, {0, 1, 2});
+  writePart("b.json", mod, {2, 3});
+  // Units 2 Hit points (change 3 of the mod) holds neither its old nor its new bytes.
+  const std::vector<uint8_t> other = patched(original_, 195956, {0x01, 0x02});
+  struct Case {
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> args;
+    std::string name;
+  };
+  const Case cases[] = {
+      {other, {"apply", "a.json", "b.json", "-f", "FRESH.EXE"}, "applied"},
+      {patched(modded_, 195956, {0x01, 0x02}),
+       {"apply", "--reverse", "a.json", "b.json", "-f", "FRESH.EXE"},
+       "reversed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(file("FRESH.EXE"), c.bytes);
+    const CommandResult result = run(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("tabulith: a.json: change 3: Units record 2 Hit points: the file holds 0102"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("tabulith: b.json: change 1: Units record 2 Hit points: the file holds 0102"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("tabulith: a.json, b.json: 1 change refused; nothing written to FRESH.EXE\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(byteDifferences(c.bytes, fresh()), "");
+  }
+}
+
+// Hex digits are read in either case: the mod's patch with every digit of
+// its bytes and its digest in upper case applies as the patch does.
+TEST_F(PatchCommands, UpperCaseHexDigitsReadAsLowerCase) {
+  nlohmann::json patch = writeModPatch();
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  patch["old_tables_sha256"] = upper(patch["old_tables_sha256"]);
+  bool lettersSeen = false;
+  for (nlohmann::json& change : patch["changes"]) {
+    for (const char* key : {"old", "new"}) {
+      const std::string bytes = change[key];
+      lettersSeen = lettersSeen || bytes.find_first_of("abcdef") != std::string::npos;
+      change[key] = upper(bytes);
+    }
+  }
+  ASSERT_TRUE(lettersSeen);
+  writeText(file("mod.json"), patch.dump());
+  const CommandResult applied = run({"apply", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  expectGolden("apply.txt", applied.out);  // "made from exactly the tables": the digest matches
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+  const CommandResult undone = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+// New values that set would refuse are named before they are written: the
+// patch's bytes go into the tables' fields as they are.
+TEST_F(PatchCommands, ValuesSetWouldRefuseAreNamedAndWritten) {
+  const auto change = [&](int32_t record, int32_t field, const std::string& name, const std::string& bytes) {
+    const int32_t offset = fieldFileOffset({unitsSection, record, field});
+    const std::vector<uint8_t> old(original_.begin() + offset,
+                                   original_.begin() + offset + static_cast<int32_t>(bytes.size() / 2));
+    return nlohmann::json{{"section", "Units"}, {"record", record},     {"field", name},
+                          {"offset", offset},   {"old", hexBytes(old)}, {"new", bytes}};
+  };
+  const nlohmann::json patch = {
+      {"tabulith-patch", 1},
+      {"changes",
+       {change(0, 3, "WSA file code ref.", "ffffffff"), change(1, 6, "Hit points", "3c00"),
+        change(2, 31, "Movement type", "ff7f"), change(3, 3, "WSA file code ref.", "0085ec32")}}};
+  writeText(file("odd.json"), patch.dump());
+  const std::string warnings =
+      "tabulith: warning: odd.json: change 1: Units record 0 WSA file code ref.: set would refuse the new value "
+      "ffffffff (the reference leads to offset -854361345, outside the file); the patch writes it as it is\n"
+      "tabulith: warning: odd.json: change 3: Units record 2 Movement type: set would refuse the new value ff7f "
+      "(\"255\" is not one of: Foot, Tracked, Harvester, Wheeled, Flying, Slither); the patch writes it as it is\n";
+  const CommandResult dry = run({"apply", "odd.json", "-f", "FRESH.EXE", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err.rfind(warnings, 0), 0u) << dry.err;
+  const CommandResult applied = run({"apply", "odd.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_EQ(applied.err, dry.err);
+  EXPECT_NE(applied.err.find("change 4: Units record 3 WSA file code ref.: set would refuse the new value 0085ec32 "
+                             "(the reference leads to offset 0, which holds no text)"),
+            std::string::npos)
+      << applied.err;
+  EXPECT_EQ(std::count(applied.err.begin(), applied.err.end(), '\n'), 3) << applied.err;
+  EXPECT_NE(applied.out.find("\n4 changes written to FRESH.EXE\n"), std::string::npos) << applied.out;
+  // Undone: the old values are ones set gives, and nothing is said.
+  const CommandResult undone = run({"apply", "--reverse", "odd.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(undone.err, "");
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
 
 // A file that differs from the patch's old bytes in one field: refused as a
@@ -293,6 +501,9 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
        "last read: '\\\"\\x9B'"},
       {"a long text cut", hitPointsPatch("section", "\"" + std::string(100, 'u') + "\""),
        "\"section\" is \"" + std::string(60, 'u') + "\"..., not"},
+      // Cut before a letter, not inside it.
+      {"a long text cut before a letter", hitPointsPatch("section", "\"" + std::string(59, 'u') + "\xc3\xa9u\""),
+       "\"section\" is \"" + std::string(59, 'u') + "\"..., not"},
   };
   for (const Case& c : cases) {
     writeText(file("mod.json"), c.patch);
@@ -330,8 +541,29 @@ TEST_F(PatchCommands, EveryFailedChangeIsListed) {
             "tabulith: standard input: change 1: \"record\" is 40; Units has records 0 to 26\n"
             "tabulith: standard input: change 1: \"new\" is \"x\", an odd number of hex digits\n"
             "tabulith: standard input: change 3: Structures record 0 Owner: the file holds 3f, not the patch's old "
-            "00\n"
+            "00 nor its new 01\n"
             "tabulith: standard input: 2 changes refused; nothing written to FRESH.EXE\n");
+  EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+// Of many failed changes the first 50 are listed, the rest counted.
+TEST_F(PatchCommands, ManyFailedChangesListFiftyAndCountTheRest) {
+  std::string patch = "{\"tabulith-patch\": 1, \"changes\": [";
+  for (int i = 0; i < 70; ++i) {
+    if (i > 0) patch += ", ";
+    patch += "{\"section\": \"Units\", \"record\": " + std::to_string(100 + i) +
+             ", \"field\": \"Cost\", \"offset\": 195872, \"old\": \"9600\", \"new\": \"9700\"}";
+  }
+  patch += "]}";
+  const CommandResult result = run({"apply", "-", "-f", "FRESH.EXE"}, patch);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 52) << result.err;
+  EXPECT_NE(result.err.find("tabulith: standard input: change 50: \"record\" is 149; Units has records 0 to 26\n"
+                            "tabulith: ... and 20 more\n"
+                            "tabulith: standard input: 70 changes refused; nothing written to FRESH.EXE\n"),
+            std::string::npos)
+      << result.err;
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
 
@@ -353,18 +585,13 @@ TEST_F(PatchCommands, ReverseUndoesAPatchFromThePatchAlone) {
   EXPECT_EQ(dry.out.substr(0, dry.out.find("dry run")), undone.out.substr(0, undone.out.find("12 changes")));
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 
-  // Undone twice: the file holds the old bytes, not the new ones.
+  // Undone twice: the file holds the old bytes already.
   const CommandResult again = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
-  EXPECT_EQ(again.status, 1);
-  EXPECT_EQ(again.out, "");
-  EXPECT_NE(again.err.find("tabulith: mod.json: change 3: Units record 2 Hit points: the file holds a000, not the "
-                           "patch's new c800\n"),
-            std::string::npos)
-      << again.err;
-  EXPECT_NE(again.err.find("tabulith: mod.json: FRESH.EXE already holds the old bytes of every change: the patch is "
-                           "undone\n"),
-            std::string::npos)
-      << again.err;
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, "mod.json: undoing it leaves FRESH.EXE with exactly the tables the patch was made from\n"
+                       "mod.json: FRESH.EXE already holds the old bytes of every change: the patch is undone\n"
+                       "0 changes written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 
   // One field that holds neither: refused whole, or with --force written.
@@ -373,7 +600,8 @@ TEST_F(PatchCommands, ReverseUndoesAPatchFromThePatchAlone) {
   const CommandResult refused = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "tabulith: mod.json: change 3: Units record 2 Hit points: the file holds 0102, not the patch's new c800\n"
+            "tabulith: mod.json: change 3: Units record 2 Hit points: the file holds 0102, not the patch's new c800 "
+            "nor its old a000\n"
             "tabulith: mod.json: 1 change refused; nothing written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(other, fresh()), "");
   const CommandResult forced = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE", "--force"});
@@ -420,8 +648,22 @@ TEST_F(PatchCommands, SeveralPatchesAreTakenAsOne) {
   const CommandResult bad = run({"apply", "a.json", "bad.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err,
-            "tabulith: bad.json: change 1: Units record 0 Hit points: the file holds 3200, not the patch's old 3300\n"
+            "tabulith: bad.json: change 1: Units record 0 Hit points: the file holds 3200, not the patch's old 3300 "
+            "nor its new 3c00\n"
             "tabulith: a.json, bad.json: 1 change refused; nothing written to FRESH.EXE\n");
+  // Wherever it stands among them, the good ones after it included.
+  for (const std::vector<std::string>& order :
+       {std::vector<std::string>{"bad.json", "a.json", "b.json"}, {"a.json", "bad.json", "b.json"}}) {
+    SCOPED_TRACE(order[0] + " " + order[1] + " " + order[2]);
+    std::vector<std::string> args = {"apply"};
+    args.insert(args.end(), order.begin(), order.end());
+    args.insert(args.end(), {"-f", "FRESH.EXE"});
+    const CommandResult early = run(args);
+    EXPECT_EQ(early.status, 1);
+    EXPECT_EQ(early.out, "");
+    EXPECT_NE(early.err.find("1 change refused; nothing written to FRESH.EXE\n"), std::string::npos) << early.err;
+    EXPECT_EQ(byteDifferences(original_, fresh()), "");
+  }
   writeText(file("broken.json"), "{");
   const CommandResult broken = run({"apply", "a.json", "broken.json", "missing.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(broken.status, 1);
@@ -443,7 +685,7 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
   EXPECT_EQ(patch["old_tables_sha256"], "8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4");
   writeText(file("mod.json"), diff.out);
   const std::string heading = "mod.json: title: Tough\\x1B[31m\n"
-                              "mod.json: author: Ann \\xC3\\xA9\n"
+                              "mod.json: author: Ann \xc3\xa9\n"
                               "mod.json: description: More \\\"hit\\\" points\n";
   const CommandResult dry = run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"});
   EXPECT_EQ(dry.out.rfind(heading + "mod.json: made from exactly the tables FRESH.EXE holds\nUnits 0 ", 0), 0u)
@@ -484,6 +726,45 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
   EXPECT_EQ(text.status, 2);
   EXPECT_EQ(text.out, "");
   EXPECT_EQ(text.err, "tabulith: --title, --author and --description go into a patch: give --format json\n");
+}
+
+// Letters in the patch's texts and in file names come out as they are, in
+// UTF-8, or on a terminal outside UTF-8 as ASCII look-alikes; controls and
+// bytes of no character stay escaped either way.
+TEST_F(PatchCommands, LettersInMessagesAreLettersAndControlsStayEscaped) {
+  const CommandResult diff = run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "json", "--title", "\xc3\x89lite",
+                                  "--author", "Zo\xc3\xab\xc2\x9b", "--description", "bad \x7f byte"});
+  writeText(file("mod.json"), diff.out);
+  writeBytes(file("D\xc3\xbcnen.EXE"), original_);
+  const std::vector<std::string> args = {"apply", "mod.json", "-f", "D\xc3\xbcnen.EXE", "--dry-run"};
+  const CommandResult utf8 = run(args);
+  EXPECT_EQ(utf8.status, 0) << utf8.err;
+  EXPECT_EQ(utf8.out.rfind("mod.json: title: \xc3\x89lite\n"
+                           "mod.json: author: Zo\xc3\xab\\xC2\\x9B\n"
+                           "mod.json: description: bad \\x7F byte\n"
+                           "mod.json: made from exactly the tables D\xc3\xbcnen.EXE holds\n",
+                           0),
+            0u)
+      << utf8.out;
+  EXPECT_NE(utf8.out.find("dry run: 12 changes checked against D\xc3\xbcnen.EXE; nothing written\n"),
+            std::string::npos);
+
+  PosixFileOpener writing;
+  PosixFileOpener reading(AT_FDCWD, PosixFileOpener::Access::readOnly);
+  CommandFiles files{reading, writing};
+  InDirectory inside(dir_.path());
+  const CommandResult ascii = runTabulith(args, files, {}, {TextForm::ascii, TextForm::ascii});
+  EXPECT_EQ(ascii.status, 0) << ascii.err;
+  EXPECT_EQ(ascii.out.rfind("mod.json: title: Elite\n"
+                            "mod.json: author: Zoe\\xC2\\x9B\n"
+                            "mod.json: description: bad \\x7F byte\n"
+                            "mod.json: made from exactly the tables Dunen.EXE holds\n",
+                            0),
+            0u)
+      << ascii.out;
+  const CommandResult missing =
+      runTabulith({"dump", "-f", "\xc3\x89\x1b.EXE"}, files, {}, {TextForm::ascii, TextForm::ascii});
+  EXPECT_EQ(missing.err, "tabulith: cannot open E\\x1B.EXE: there is no such file in the current directory\n");
 }
 
 // Texts that differ where the tables do not: a line each, notes in the
@@ -628,6 +909,13 @@ TEST_F(PatchCommands, FilesThatCannotBeUsedAreRefusedWithTheReason) {
   // A file only read may be read-only.
   EXPECT_EQ(run({"diff", "ORIG.EXE", "READONLY.EXE"}).status, 0);
   EXPECT_EQ(run({"get", "-f", "READONLY.EXE", "units", "0", "cost"}).out, "60\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"dump", "-f", "READONLY.EXE"},
+                                               {"check", "-f", "READONLY.EXE"},
+                                               {"apply", "mod.json", "-f", "READONLY.EXE", "--dry-run"}}) {
+    const CommandResult reader = run(args);
+    EXPECT_EQ(reader.status, 0) << args[0] << ": " << reader.err;
+    EXPECT_EQ(reader.err, "") << args[0];
+  }
   EXPECT_EQ(byteDifferences(original_, readBytes(file("READONLY.EXE"))), "");
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }

@@ -175,6 +175,7 @@ TEST(Startup, EveryRefusedOpenShowsOneMessageAndReportsItsReasonAfterwards) {
       {refused(OpenRefusal::notRegularFile, 0, S_IFCHR), "it is not a regular file but a character device"},
       {refused(OpenRefusal::notRegularFile, 0, 0), "it is not a regular file"},
       {refused(OpenRefusal::permissionDenied, EACCES), "permission denied (it must be readable and writable by you)"},
+      {refused(OpenRefusal::readDenied, EACCES), "permission denied (it must be readable by you)"},
       {refused(OpenRefusal::noWritePermission, 0), "it is marked read-only (no write permission bit is set)"},
       {refused(OpenRefusal::readOnlyFileSystem, EROFS), "it is on a read-only file system"},
       {refused(OpenRefusal::locked, EWOULDBLOCK, 0, LockHolder{4321, "vi"}),

@@ -101,6 +101,11 @@ TEST_F(ValueForms, NamesThatCannotBeGivenBackAloneComeAsNumbers) {
       // Past the seven structure names the builder put first.
       {{"units", "4", "Name code ref."}, std::to_string(DemoTarget::defaultSize + 54), "=1+41"},
       {{"units", "0", "Hit points"}, "50", "50"},
+      // A name that starts with '-' would be taken for an option.
+      {{"units", "13", "Weapon type"}, "12", "-x"},
+      {{"units", "14", "Prerequisites"}, "7,Builder Base", "-f, Builder Base"},
+      // Only the name holding a comma comes as its number.
+      {{"units", "15", "Prerequisites"}, "Wide Bedrock Pad,13", "Wide Bedrock Pad, Watch, Dome"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at[0] + " " + c.at[1] + " " + c.at[2]);
@@ -110,6 +115,24 @@ TEST_F(ValueForms, NamesThatCannotBeGivenBackAloneComeAsNumbers) {
     const CommandResult text = run({"get", c.at[0], c.at[1], c.at[2]});
     EXPECT_EQ(text.out, c.text + "\n");
   }
+}
+
+// A record or value that starts with '-' follows "--", which ends the
+// options.
+TEST_F(ValueForms, ArgumentsAfterADoubleDashAreNeverOptions) {
+  use(unusualDemo().bytes());
+  const CommandResult name = run({"get", "--", "units", "-x", "name"});
+  EXPECT_EQ(name.status, 0) << name.err;
+  EXPECT_EQ(name.out, "-x\n");
+  const CommandResult set = run({"set", "--", "units", "-x", "hit points", "-7"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(run({"get", "--value", "--", "units", "12", "hit points"}).out, "-7\n");
+  const CommandResult form = run({"get", "--value", "units", "14", "prerequisites"});
+  const CommandResult back = run({"set", "units", "15", "prerequisites", "--", "-f,Builder Base"});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(run({"get", "--value", "units", "15", "prerequisites"}).out, form.out);
+  // Without "--" a name that starts with '-' is an option, refused.
+  EXPECT_EQ(run({"get", "units", "-x", "name"}).status, 2);
 }
 
 // A reference the entry cannot store (it leads past the end of the file, or

@@ -59,6 +59,8 @@ DemoTarget unusualDemo() {
   b.name(units, 9, "007");
   b.name(units, 10, "Jan 2");
   b.name(units, 11, "TRUE");
+  b.name(units, 12, "-x");
+  b.name(structures, 7, "-f");
 
   b.bytes(units, 0, unitMovementField, {9});
   b.bytes(units, 1, unitSidebarField, {20});
@@ -70,7 +72,12 @@ DemoTarget unusualDemo() {
   b.bytes(units, 2, prerequisitesField, {0x00, 0x18, 0x08, 0x80});
   // Bits 5, 6 and 13.
   b.bytes(units, 0, prerequisitesField, {0x60, 0x20, 0x00, 0x00});
+  // Bits 7 ("-f") and 9.
+  b.bytes(units, 14, prerequisitesField, {0x80, 0x02, 0x00, 0x00});
+  // Bits 1 and 13 ("Watch, Dome").
+  b.bytes(units, 15, prerequisitesField, {0x02, 0x20, 0x00, 0x00});
   b.bytes(units, 3, unitWeaponField, {5});
+  b.bytes(units, 13, unitWeaponField, {12});
   b.bytes(structures, 2, constructionField, {6});
   b.bytes(structures, 2, constructionField + 1, {7});
   return b.demo;

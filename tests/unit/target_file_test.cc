@@ -90,6 +90,8 @@ const char* refusalName(OpenRefusal refusal) {
       return "notRegularFile";
     case OpenRefusal::permissionDenied:
       return "permissionDenied";
+    case OpenRefusal::readDenied:
+      return "readDenied";
     case OpenRefusal::noWritePermission:
       return "noWritePermission";
     case OpenRefusal::readOnlyFileSystem:
@@ -230,23 +232,37 @@ TEST_F(RealFileTest, RefusedOpensSayWhy) {
 // open runs in a child that has become "nobody".
 TEST_F(RealFileTest, PermissionDeniedIsToldApartFromNoWriteBit) {
   const bool asRoot = ::geteuid() == 0;
+  using Access = PosixFileOpener::Access;
   struct Case {
     const char* what;
     fs::perms file;
     fs::perms directory;
-    OpenRefusal refusal;
+    Access access;
+    std::optional<OpenRefusal> refusal;  // none: opened
+    bool ownedByRoot = false;            // else by the user who opens it
   };
   const Case cases[] = {
-      {"writable but not readable", fs::perms(0200), fs::perms(0755), OpenRefusal::permissionDenied},
-      {"readable but not writable", fs::perms(0444), fs::perms(0755), OpenRefusal::noWritePermission},
-      {"in a directory that may not be searched", fs::perms(0644), fs::perms(0600), OpenRefusal::permissionDenied},
+      {"writable but not readable", fs::perms(0200), fs::perms(0755), Access::readWrite, OpenRefusal::permissionDenied},
+      {"readable but not writable", fs::perms(0444), fs::perms(0755), Access::readWrite,
+       OpenRefusal::noWritePermission},
+      {"in a directory that may not be searched", fs::perms(0644), fs::perms(0600), Access::readWrite,
+       OpenRefusal::permissionDenied},
+      // A reader needs read permission alone, and is told so.
+      {"writable but not readable, to read", fs::perms(0200), fs::perms(0755), Access::readOnly,
+       OpenRefusal::readDenied},
+      {"another user's mode 600, to read", fs::perms(0600), fs::perms(0755), Access::readOnly, OpenRefusal::readDenied,
+       true},
+      {"in a directory that may not be searched, to read", fs::perms(0644), fs::perms(0600), Access::readOnly,
+       OpenRefusal::readDenied},
+      {"readable but not writable, to read", fs::perms(0444), fs::perms(0755), Access::readOnly, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::permissions(root(), fs::perms(0755));
     fs::remove(targetPath());
     writeTarget(Bytes(64, 1), c.file);
-    if (asRoot) {
+    if (c.ownedByRoot && !asRoot) continue;  // no file of another user to be had
+    if (asRoot && !c.ownedByRoot) {
       ASSERT_EQ(::chown(targetPath().c_str(), 65534, 65534), 0) << std::strerror(errno);
     }
     fs::permissions(root(), c.directory);
@@ -254,7 +270,7 @@ TEST_F(RealFileTest, PermissionDeniedIsToldApartFromNoWriteBit) {
     const int code = inChild([&] {
       if (asRoot && !becomeNobody()) return cannotDrop;
       const int directory = ::open(root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      PosixFileOpener opener(directory >= 0 ? directory : AT_FDCWD);
+      PosixFileOpener opener(directory >= 0 ? directory : AT_FDCWD, c.access);
       return directory >= 0 ? openOutcomeCode(opener, targetFileName)
                             : openOutcomeCode(opener, Text(targetPath().string()));
     });
@@ -262,7 +278,7 @@ TEST_F(RealFileTest, PermissionDeniedIsToldApartFromNoWriteBit) {
       fs::permissions(root(), fs::perms(0700));
       GTEST_SKIP() << "root here cannot become the user nobody (65534) to be denied";
     }
-    EXPECT_EQ(outcomeName(code), refusalName(c.refusal));
+    EXPECT_EQ(outcomeName(code), c.refusal ? refusalName(*c.refusal) : "opened");
   }
   fs::permissions(root(), fs::perms(0700));
 }
