@@ -313,7 +313,7 @@ int runBenchmark(const Options& options) {
 
   std::vector<std::string> failures;
   if (session.harnessFailed) failures.push_back("the measured console failed " + session.error);
-  if (session.status != exitQuit) failures.push_back("the program ended with status " + std::to_string(session.status));
+  if (session.status != exitDone) failures.push_back("the program ended with status " + std::to_string(session.status));
   if (keys.size() != keyCount) {
     failures.push_back("the script holds " + std::to_string(keys.size()) + " keys, the feeder's " +
                        std::to_string(keyCount));

@@ -2,7 +2,8 @@
 // cost of only reading their two tables. Not a test: it fails nothing, and
 // its exit status is 0 unless the harness itself broke.
 //
-//   tabulith_cli_bench [--files N] [--no-executable]
+//   tabulith_cli_bench [--files N] [--no-executable] [--rounds N] [--spawn-only]
+//                      [--binary PATH]
 //
 // It writes N demo files (each with its own value in one field) into a
 // temporary directory, then times, over all of them:
@@ -15,6 +16,14 @@
 //   the executable the same commands as processes (fork, exec, the lot),
 //                  output to /dev/null.
 //
+// Then, beside /bin/true: the CPU (user and system, from wait4) of single
+// runs of the executable started by posix_spawn, each command's runs
+// interleaved with as many of /bin/true, in rounds; the median over the
+// rounds of the command's CPU over true's. The cases: get; diff and
+// apply --dry-run of 1 and of 1,000 changed fields; import --dry-run of a
+// whole units CSV. --spawn-only leaves out everything before; --binary
+// PATH runs another build's executable there.
+//
 // Wall time gives the files per second; the process's CPU time is shown
 // beside it, since an apply mostly waits for the disk. File calls per file
 // are counted through the FileIo interface (each normally one system call).
@@ -25,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +62,10 @@ namespace {
 struct Options {
   int files = 1000;
   bool executable = true;
+  int rounds = 15;
+  bool spawnOnly = false;
+  // The executable run beside /bin/true (another build's, to compare).
+  std::string binary = TABULITH_BINARY;
 };
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -62,6 +76,13 @@ bool parseOptions(int argc, char** argv, Options& options) {
       if (options.files < 2) return false;
     } else if (arg == "--no-executable") {
       options.executable = false;
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      options.rounds = std::atoi(argv[++i]);
+      if (options.rounds < 1) return false;
+    } else if (arg == "--binary" && i + 1 < argc) {
+      options.binary = argv[++i];
+    } else if (arg == "--spawn-only") {
+      options.spawnOnly = true;
     } else {
       return false;
     }
@@ -133,6 +154,118 @@ int runExecutable(const std::vector<std::string>& args, const std::string& direc
   return WEXITSTATUS(status);
 }
 
+// One run of `binary` with `args` (argv[0] is `binary`), started by
+// posix_spawn in `directory` with its output to /dev/null: the CPU it took
+// in seconds, or -1 when it did not end with status `expected`.
+double spawnedCpu(const std::string& binary, const std::vector<std::string>& args, const std::string& directory,
+                  int expected) {
+  std::vector<std::string> copies = args;
+  std::string program = binary;
+  std::vector<char*> argv{program.data()};
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != expected) return -1;
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct SpawnCase {
+  std::string what;
+  std::vector<std::string> args;
+  int expected;
+};
+
+// Each case beside /bin/true: in every round, `runsPerRound` runs of the
+// case each followed by one of true; the round's ratio is the case's CPU
+// over true's. Prints the medians over the rounds.
+void runBesideTrue(const std::vector<SpawnCase>& cases, const std::string& binary, const std::string& directory,
+                   int rounds) {
+  constexpr int runsPerRound = 10;
+  std::printf("\n  %-44s %10s %10s %9s\n", "the executable beside /bin/true (CPU)", "us a run", "true us", "x true");
+  for (const SpawnCase& c : cases) {
+    std::vector<double> ratios, own, floor;
+    bool failed = false;
+    for (int round = 0; round < rounds; ++round) {
+      double command = 0, truth = 0;
+      for (int run = 0; run < runsPerRound; ++run) {
+        const double cpu = spawnedCpu(binary, c.args, directory, c.expected);
+        failed = failed || cpu < 0;
+        command += cpu;
+        truth += spawnedCpu("/bin/true", {}, directory, 0);
+      }
+      ratios.push_back(command / truth);
+      own.push_back(command / runsPerRound * 1e6);
+      floor.push_back(truth / runsPerRound * 1e6);
+    }
+    std::printf("  %-44s %10.0f %10.0f %8.2fx%s\n", c.what.c_str(), median(own), median(floor), median(ratios),
+                failed ? "  (some runs FAILED)" : "");
+  }
+}
+
+// The demo with the first `count` number fields of the tables (Units
+// first, in record and field order) one more in their first byte.
+DemoTarget demoFieldsApart(int count) {
+  DemoTarget demo;
+  for (int32_t section = 0; section < sectionCount && count > 0; ++section) {
+    const SectionDef& def = sectionTable[section];
+    for (int32_t record = 0; record < def.recordCount && count > 0; ++record) {
+      for (int32_t field = 0; field < def.fieldCount && count > 0; ++field) {
+        const FieldType type = def.fields[field].type;
+        if (type != FieldType::singleByte && type != FieldType::doubleByte) continue;
+        const int32_t offset = fieldFileOffset({section, record, field});
+        demo.setByte(offset, static_cast<uint8_t>(demo.byteAt(offset) + 1));
+        --count;
+      }
+    }
+  }
+  return demo;
+}
+
+// The cases beside /bin/true, on files written into `dir`.
+int runSpawned(const TempDir& dir, const Options& options) {
+  writeBytes(dir.file("ORIG.EXE"), DemoTarget().bytes());
+  writeBytes(dir.file("NEAR.EXE"), demoFieldsApart(1).bytes());
+  writeBytes(dir.file("FAR.EXE"), demoFieldsApart(1000).bytes());
+  {
+    InDirectory inside(dir.path());
+    writeText(dir.file("near.json"), runTabulith({"diff", "ORIG.EXE", "NEAR.EXE", "--format", "json"}).out);
+    writeText(dir.file("far.json"), runTabulith({"diff", "ORIG.EXE", "FAR.EXE", "--format", "json"}).out);
+    writeText(dir.file("units.csv"),
+              runTabulith({"dump", "-f", "FAR.EXE", "--format", "csv", "--section", "units"}).out);
+  }
+  const std::vector<SpawnCase> cases = {
+      {"--version", {"--version"}, 0},
+      {"get units 0 Prerequisites", {"get", "-f", "ORIG.EXE", "units", "0", "prerequisites"}, 0},
+      {"diff, 1 field apart", {"diff", "ORIG.EXE", "NEAR.EXE"}, 1},
+      {"diff, 1,000 fields apart", {"diff", "ORIG.EXE", "FAR.EXE"}, 1},
+      {"diff --format json, 1,000 fields apart", {"diff", "ORIG.EXE", "FAR.EXE", "--format", "json"}, 1},
+      {"apply --dry-run, 1 change", {"apply", "near.json", "-f", "ORIG.EXE", "--dry-run"}, 0},
+      {"apply --dry-run, 1,000 changes", {"apply", "far.json", "-f", "ORIG.EXE", "--dry-run"}, 0},
+      {"import --dry-run, the whole units CSV", {"import", "units.csv", "-f", "ORIG.EXE", "--dry-run"}, 0},
+  };
+  runBesideTrue(cases, options.binary, dir.path(), options.rounds);
+  std::printf("\nx true: the median over %d rounds of the command's CPU over /bin/true's, 10 runs of each a\n"
+              "round, interleaved; us: medians of the CPU of one run.\n",
+              options.rounds);
+  return 0;
+}
+
 struct Row {
   std::string what;
   Timing timing;
@@ -150,6 +283,7 @@ void printRow(const Row& row, int files) {
 
 int run(const Options& options) {
   TempDir dir;
+  if (options.spawnOnly) return runSpawned(dir, options);
   const int files = options.files;
   auto name = [](int i) { return "GAME" + std::to_string(i) + ".EXE"; };
   auto path = [&](int i) { return dir.file(name(i)); };
@@ -264,7 +398,9 @@ int run(const Options& options) {
   }
   std::printf("\ncalls: file calls per file (reads, writes, syncs, size queries, name checks, closes);\n"
               "the limit makes 3 (reader) or 5 (writer) system calls per file.\n");
-  return 0;
+  if (!options.executable || *TABULITH_BINARY == '\0') return 0;
+  TempDir spawnDir;
+  return runSpawned(spawnDir, options);
 }
 
 }  // namespace
@@ -273,7 +409,8 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
   tabulith::Options options;
   if (!tabulith::parseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: tabulith_cli_bench [--files N] [--no-executable]\n");
+    std::fprintf(stderr, "usage: tabulith_cli_bench [--files N] [--no-executable] [--rounds N] [--spawn-only] "
+                         "[--binary PATH]\n");
     return 2;
   }
   return tabulith::run(options);

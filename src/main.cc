@@ -1,6 +1,7 @@
 // tabulith: edits the unit and structure tables of DUNE2.EXE (version 1.07)
 // in the current directory, or in the file that -f names; with a command
-// (dump, diff, apply, get, set) works on them from the command line.
+// (dump, diff, apply, get, set, import, check) works on them from the
+// command line.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/main_program.h"
+#include "base/message.h"
 #include "cli/ascii_output.h"
 #include "cli/command_line.h"
 #include "cli/input_file.h"
@@ -47,8 +49,9 @@ int main(int argc, char** argv) {
   bool inputWasClosed = false;
   if (!openStandardDescriptors(inputWasClosed)) {
     // Standard error is then either the caller's or closed: never a file of ours.
-    std::cerr << "tabulith: a standard descriptor is closed and /dev/null cannot be opened in its place\n";
-    return tabulith::exitStartFailure;
+    std::cerr << tabulith::messagePrefix
+              << "a standard descriptor is closed and /dev/null cannot be opened in its place\n";
+    return tabulith::exitRefused;
   }
   tabulith::PosixFileOpener opener;
   tabulith::PosixFileOpener reader(AT_FDCWD, tabulith::PosixFileOpener::Access::readOnly);
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
   if (why.empty()) terminal = tabulith::TerminalProfile::fromEnvironment(why);
   if (!terminal) {
     errors << why << '\n';
-    return tabulith::exitStartFailure;
+    return tabulith::exitRefused;
   }
   tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, *terminal);
   try {
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
     // Nothing but running out of memory gets here; the terminal is given
     // back all the same.
     console.finish();
-    errors << "tabulith: " << error.what() << '\n';
-    return tabulith::exitFileFailure;
+    errors << tabulith::messagePrefix << error.what() << '\n';
+    return tabulith::exitFailed;
   }
 }

@@ -98,7 +98,7 @@ constexpr uint32_t structureBits(std::initializer_list<StructureNumber> structur
   return bits;
 }
 
-struct UnitSpec {
+struct DemoUnit {
   const char* name;
   const char* wsa;  // nullptr: the null reference
   int16_t hitPoints, cost, buildTime, techLevel;
@@ -115,7 +115,7 @@ constexpr std::array<Command, 4> fighter = {cmdAttack, cmdMove, cmdRetreat, cmdG
 constexpr std::array<Command, 4> missile = {cmdDie, cmdStop, cmdDestruct, cmdDie};
 
 // clang-format off
-constexpr UnitSpec units[] = {
+constexpr DemoUnit units[] = {
     {"Sandrunner", "RUNNER.WSA", 50, 60, 32, 1, structureBits({troopHall}), greatHouses | mercenary, fighter, 2,
      foot, 5, 45, 2, 3, sparkBolt},
     {"Dune Skiff", "SKIFF.WSA", 100, 150, 40, 2, structureBits({skiffWorks}), atreides | ordos | mercenary, fighter,
@@ -170,7 +170,7 @@ constexpr UnitSpec units[] = {
 };
 // clang-format on
 
-struct StructureSpec {
+struct DemoStructure {
   const char* name;
   const char* wsa;  // nullptr: the null reference
   int16_t hitPoints, cost, buildTime, techLevel;
@@ -189,7 +189,7 @@ struct StructureSpec {
 constexpr std::array<UnitNumber, 8> buildsNothing = {noUnit, noUnit, noUnit, noUnit, noUnit, noUnit, noUnit, noUnit};
 
 // clang-format off
-constexpr StructureSpec structures[] = {
+constexpr DemoStructure structures[] = {
     {"Bedrock Pad", nullptr, 20, 5, 16, 1, structureBits({builderBase}), allHouses, grid1x1, 0, 0, false, false, 0,
      buildsNothing, {0, 0, 0}, 0},
     {"Wide Bedrock Pad", nullptr, 20, 20, 16, 4, structureBits({builderBase}), allHouses, grid2x2, 0, 0, false,
@@ -333,7 +333,7 @@ void writeDosHeader(DemoTarget& image) {
 
 void writeUnits(DemoTarget& image, int32_t& nextText) {
   for (int32_t entry = 0; entry < static_cast<int32_t>(std::size(units)); ++entry) {
-    const UnitSpec& u = units[entry];
+    const DemoUnit& u = units[entry];
     RecordWriter record(image, unitsSection, entry);
     record.fillUnknowns();
     record.setText("Name code ref.", u.name, nextText);
@@ -369,7 +369,7 @@ void writeUnits(DemoTarget& image, int32_t& nextText) {
 void writeStructures(DemoTarget& image, int32_t& nextText) {
   const SectionDef& def = sectionTable[structuresSection];
   for (int32_t entry = 0; entry < static_cast<int32_t>(std::size(structures)); ++entry) {
-    const StructureSpec& s = structures[entry];
+    const DemoStructure& s = structures[entry];
     RecordWriter record(image, structuresSection, entry);
     record.fillUnknowns();
     record.setText("Name code ref.", s.name, nextText);

@@ -30,7 +30,7 @@ constexpr int startMessageRow = workAreaFirstRow;
 int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
   Console& console = state.console;
   const SignatureCheck signature = checkSignature(state.target);
-  if (state.target.failed()) return exitFileFailure;
+  if (state.target.failed()) return exitFailed;
   if (!signature.matches) {
     refusal = signature.report(name);
     console.moveCursor(1, startMessageRow);
@@ -39,7 +39,7 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
     console.writeText("This program only works on the 1.07 version of Dune II.");
     console.endLine();
     console.readKey();
-    return exitStartFailure;
+    return exitRefused;
   }
   {
     auto joined = joinDisplayReads(state.target);
@@ -62,8 +62,8 @@ int runOnOpenTarget(RunState& state, const Text& name, std::string& refusal) {
     if (outcome == KeyOutcome::quit || state.target.failed()) break;
     if (outcome == KeyOutcome::handled) drawScreen(state);
   }
-  if (state.target.failed()) return exitFileFailure;
-  return state.target.closeTarget() ? exitQuit : exitFileFailure;
+  if (state.target.failed()) return exitFailed;
+  return state.target.closeTarget() ? exitDone : exitFailed;
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const
 int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const Text& name) {
   Console& console = state.console;
   TargetFile& target = state.target;
-  int status = exitStartFailure;
+  int status = exitRefused;
   std::string refusal;  // why the file is refused, for once the terminal is back
   console.moveCursor(1, 2);
   console.clearToLineEnd();
@@ -126,7 +126,7 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const 
   console.finish();
   if (const std::optional<FileFailure>& failure = target.failure()) {
     errors << failure->report(escaped(name.view())) << '\n';
-    return exitFileFailure;
+    return exitFailed;
   }
   if (!refusal.empty()) errors << refusal << '\n';
   return status;

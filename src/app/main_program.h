@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "base/exit_status.h"
 #include "base/version.h"
 #include "console/console.h"
 #include "schema/game_file.h"
@@ -14,10 +15,9 @@ inline constexpr Text programTitle = "Tabulith";
 // Fits columns 66 to 79 of the header bar.
 inline constexpr Text creditText = "table editor";
 
-// Exit statuses of a run.
-inline constexpr int exitQuit = 0;          // the user pressed Esc
-inline constexpr int exitStartFailure = 1;  // DUNE2.EXE missing, locked, read-only or not version 1.07
-inline constexpr int exitFileFailure = 2;   // a file operation failed while editing
+// A run ends with exitDone when the user pressed Esc, exitRefused when
+// DUNE2.EXE is missing, locked, read-only or not version 1.07, exitFailed
+// when a file operation failed while editing (base/exit_status.h).
 
 // Row 1: a double line with the program's name and version and the credit.
 void drawHeaderBar(Console& console);

@@ -1,5 +1,7 @@
 #include "base/escaped.h"
 
+#include "base/hex.h"
+
 namespace tabulith {
 
 namespace {
@@ -41,7 +43,6 @@ size_t printableCharacterLength(std::string_view bytes) {
 }  // namespace
 
 std::string escaped(std::string_view bytes) {
-  static constexpr char hexDigits[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(bytes.size());
   for (size_t at = 0; at < bytes.size();) {
@@ -58,8 +59,7 @@ std::string escaped(std::string_view bytes) {
       continue;
     } else {
       text += "\\x";
-      text += hexDigits[byte >> 4];
-      text += hexDigits[byte & 0xF];
+      appendHexByte(text, byte, HexCase::upper);
     }
     ++at;
   }

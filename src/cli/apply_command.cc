@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/escaped.h"
-#include "cli/change_commit.h"
+#include "base/message.h"
+#include "cli/change_finish.h"
+#include "cli/command_setup.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
 #include "cli/input_file.h"
@@ -168,10 +170,10 @@ void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::st
     }
   }
   for (const std::string& conflict : conflicts) listed.add(conflict);
-  listed.write(errors, "tabulith: ");
+  listed.write(errors, std::string(messagePrefix));
   const size_t count = refused.size();
-  errors << "tabulith: " << names << ": " << count << " change" << (count == 1 ? "" : "s")
-         << " refused; nothing written to " << target.shown << '\n';
+  errors << messagePrefix << names << ": " << counted(count, "change") << " refused; nothing written to "
+         << target.shown << '\n';
 }
 
 // Why set would not give a field the bytes `change` writes, or "" when it
@@ -210,7 +212,7 @@ void warnOfUnsettableValues(const std::vector<LoadedPatch>& patches, TargetFile&
                    "); the patch writes it as it is");
     }
   }
-  warnings.write(errors, "tabulith: warning: ");
+  warnings.write(errors, std::string(messagePrefix) + "warning: ");
 }
 
 // The digest of the file's tables as they were before the patch: `target`
@@ -262,11 +264,30 @@ std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, c
 
 }  // namespace
 
-int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
-             std::ostream& errors) {
+void defineApply(CommandSetup& setup, ApplyOptions& options) {
+  CLI::App& command = setup.command();
+  command
+      .add_option("PATCH", options.patches,
+                  "Patch files (from diff --format json), taken as one; - reads one from standard input")
+      ->required()
+      ->type_name("");
+  setup.gameFileOption(options.target);
+  command.add_flag("--dry-run", options.dryRun, "Check and list the changes, write nothing");
+  command.add_flag("--force", options.force, "Write even where the file does not hold a change's old bytes");
+  command.add_flag("--reverse", options.reverse,
+                   "Undo the patches: the file must hold each change's new bytes, and gets its old ones");
+  command.footer("Every change is checked first. Exit status: 0 all written (or, with --dry-run, checked); 1 refused, "
+                 "every failed change listed, nothing written; 2 a file operation failed, the file is as it was.");
+}
+
+int runApply(const ApplyOptions& options, CommandStreams& streams) {
+  std::istream& in = streams.in;
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   if (std::ranges::count(options.patches, std::string("-")) > 1) {
-    errors << "tabulith: standard input can be read only once: give - once\n";
-    return exitCommandFailed;
+    errors << messagePrefix << "standard input can be read only once: give - once\n";
+    return exitFailed;
   }
   std::vector<LoadedPatch> patches;
   bool unread = false;
@@ -275,21 +296,21 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
     patch.name = name == "-" ? "standard input" : escaped(name);
     std::string text, reason;
     if (!readInputText(name, in, files.standardInput, patchSizeLimit, text, reason)) {
-      errors << "tabulith: " << patch.name << ": " << reason << '\n';
+      errors << messagePrefix << patch.name << ": " << reason << '\n';
       unread = true;
       continue;
     }
     patch.reading = readPatch(text);
     for (const PatchProblem& problem : patch.reading.problems) {
       if (problem.change != 0) continue;
-      errors << "tabulith: " << patch.name << ": " << problem.what << '\n';
+      errors << messagePrefix << patch.name << ": " << problem.what << '\n';
       unread = true;
     }
     if (options.reverse) {
       for (FieldChange& change : patch.reading.changes) std::swap(change.oldBytes, change.newBytes);
     }
   }
-  if (unread) return exitCommandRefused;
+  if (unread) return exitRefused;
 
   TargetFile target;
   const TargetAccess access = options.dryRun ? TargetAccess::read : TargetAccess::write;
@@ -305,7 +326,7 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   const std::vector<FieldChange> changes = mergeChanges(patches, conflicts, conflicting);
   if (refused || !conflicts.empty()) {
     reportProblems(patches, conflicts, conflicting, options.target, errors);
-    return exitCommandRefused;
+    return exitRefused;
   }
   warnOfUnsettableValues(patches, target, changes, errors);
 
@@ -316,23 +337,14 @@ int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in,
   } else {
     tables = tablesDigest(target);
   }
-  std::string report;
+  ChangeEnding ending;
+  ending.dryRun = options.dryRun;
   for (const LoadedPatch& patch : patches) {
-    report += patchHeading(patch, options.reverse ? tables : tablesBeforeDone(patch, target), options.target,
-                           options.reverse);
-    report += doneLines(patch, options.target, options.reverse);
+    ending.heading += patchHeading(patch, options.reverse ? tables : tablesBeforeDone(patch, target), options.target,
+                                   options.reverse);
+    ending.heading += doneLines(patch, options.target, options.reverse);
   }
-  const std::vector<ListedChange> listed = listChanges(target, changes);
-  for (const ListedChange& change : listed) report += changeLine(change) + '\n';
-  const size_t count = listed.size();
-  const std::string counted = std::to_string(count) + " change" + (count == 1 ? "" : "s");
-  if (options.dryRun) {
-    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
-    out << report << "dry run: " << counted << " checked against " << options.target.shown << "; nothing written\n";
-    return exitCommandDone;
-  }
-  report += counted + " written to " + options.target.shown + '\n';
-  return commitChanges(target, options.target, files.writing, changes, report, out, errors);
+  return finishChanges(target, options.target, files, changes, ending, out, errors);
 }
 
 }  // namespace tabulith

@@ -9,6 +9,11 @@
 
 namespace tabulith {
 
+// The command line registers the options and runs the command through its
+// table (command_table.h).
+class CommandSetup;
+struct CommandStreams;
+
 struct ApplyOptions {
   std::vector<std::string> patches;  // file names; "-" (once) for standard input
   TargetPath target;
@@ -29,7 +34,7 @@ struct ApplyOptions {
 // file must hold its new bytes, and gets its old ones. A dry run only
 // checks, reading as the other readers do (no lock of the editor's), and
 // lists.
-int runApply(const ApplyOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
-             std::ostream& errors);
+void defineApply(CommandSetup& setup, ApplyOptions& options);
+int runApply(const ApplyOptions& options, CommandStreams& streams);
 
 }  // namespace tabulith

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/escaped.h"
+#include "base/message.h"
 #include "cli/commit_signals.h"
 #include "schema/section_catalog.h"
 
@@ -84,23 +85,23 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
   if (changes.empty()) {
     if (!target.closeTarget()) {
       reportFailure(target, path, true, errors);
-      return exitCommandFailed;
+      return exitFailed;
     }
   } else {
     const ChangedSpan span = changedSpan(target, changes);
     if (!target.writeBytesAt(span.offset, span.after.data(), span.after.size())) {
       reportFailure(target, path, true, errors);
-      return exitCommandFailed;
+      return exitFailed;
     }
     if (const int signal = signals.take()) {
-      errors << "tabulith: " << path.shown << ": " << heldSignalName(signal) << " came during the write";
+      errors << messagePrefix << path.shown << ": " << heldSignalName(signal) << " came during the write";
       if (!target.writeBytesAt(span.offset, span.before.data(), span.before.size())) {
         errors << ", and undoing it failed:\n";
         reportFailure(target, path, false, errors);
         if (target.failure()->fileAsItWas()) {
-          errors << "tabulith: " << path.shown << ": " << span.offsets() << " hold the changes\n";
+          errors << messagePrefix << path.shown << ": " << span.offsets() << " hold the changes\n";
         }
-        return exitCommandFailed;
+        return exitFailed;
       }
       errors << ": nothing changed: the old bytes were written back\n";
       // The old bytes are back and synced: a failed close changes nothing.
@@ -110,26 +111,26 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
     if (!target.closeTarget()) {
       errors << target.failure()->report(path.shown) << '\n';
       if (const std::optional<std::string> problem = putBackAfterClose(opener, path, span)) {
-        errors << "tabulith: " << path.shown << ": the old bytes could not be written back " << *problem << '\n';
+        errors << messagePrefix << path.shown << ": the old bytes could not be written back " << *problem << '\n';
       } else {
-        errors << "tabulith: " << path.shown << ": nothing changed: the old bytes were written back\n";
+        errors << messagePrefix << path.shown << ": nothing changed: the old bytes were written back\n";
       }
-      return exitCommandFailed;
+      return exitFailed;
     }
   }
   out << report;
   out.flush();
   if (!out) {
-    errors << "tabulith: warning: standard output could not be written; the changes are written to " << path.shown
-           << '\n';
+    errors << messagePrefix << "warning: standard output could not be written; the changes are written to "
+           << path.shown << '\n';
     // What was not written is gone: the output's end cannot fail again.
     out.clear();
   }
   if (const int signal = signals.take()) {
-    errors << "tabulith: " << path.shown << ": " << heldSignalName(signal)
+    errors << messagePrefix << path.shown << ": " << heldSignalName(signal)
            << " came after the changes were written: they stay\n";
   }
-  return exitCommandDone;
+  return exitDone;
 }
 
 }  // namespace tabulith

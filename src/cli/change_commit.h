@@ -32,8 +32,8 @@ namespace tabulith {
 // them) goes to `out`; an output that cannot be written then is a warning
 // on `errors`, as the changes are written. The caller prints nothing after.
 //
-// Returns the command's exit status: exitCommandDone (written),
-// exitCommandFailed (the file as it was, or what the report says), or
+// Returns the command's exit status: exitDone (written),
+// exitFailed (the file as it was, or what the report says), or
 // exitBySignal(n) (the file as it was).
 int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener, std::span<const FieldChange> changes,
                   std::string_view report, std::ostream& out, std::ostream& errors);

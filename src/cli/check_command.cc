@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
+#include "cli/command_setup.h"
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
 #include "schema/table_check.h"
@@ -21,7 +23,7 @@ std::string bitList(uint32_t bits) {
     if (!list.empty()) list += ", ";
     list += std::to_string(bit);
   }
-  return (std::popcount(bits) == 1 ? "bit " : "bits ") + list;
+  return plural(static_cast<size_t>(std::popcount(bits)), "bit") + ' ' + list;
 }
 
 std::string problemText(const TableFinding& finding) {
@@ -53,10 +55,9 @@ std::string problemText(const TableFinding& finding) {
              limit + ")";
     }
     case FindingKind::controlBytesInName: {
-      constexpr char digits[] = "0123456789ABCDEF";
-      const auto byte = static_cast<uint8_t>(finding.number);
-      return std::string("the record's name holds control byte 0x") + digits[byte >> 4] + digits[byte & 15] +
-             " at character " + std::to_string(finding.limit + 1);
+      std::string text = "the record's name holds control byte 0x";
+      appendHexByte(text, static_cast<uint8_t>(finding.number), HexCase::upper);
+      return text + " at character " + std::to_string(finding.limit + 1);
     }
   }
   return {};
@@ -66,10 +67,7 @@ std::string textReport(TargetFile& target, const std::vector<TableFinding>& find
   if (findings.empty()) return path.shown + ": no findings\n";
   std::string text;
   for (const TableFinding& finding : findings) {
-    const FieldAddress& at = finding.address;
-    text += sectionName(at.section) + ' ' + std::to_string(at.record) + " \"" +
-            recordName(target, at.section, at.record) + "\" " + fieldName(at.section, at.field) + ": " +
-            problemText(finding) + '\n';
+    text += fieldLabel(target, finding.address) + ": " + problemText(finding) + '\n';
   }
   return text;
 }
@@ -93,17 +91,31 @@ std::string jsonReport(TargetFile& target, const std::vector<TableFinding>& find
 
 }  // namespace
 
-int runCheck(const CheckOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+void defineCheck(CommandSetup& setup, CheckOptions& options) {
+  CLI::App& command = setup.command();
+  setup.gameFileOption(options.target);
+  command.add_option("--format", options.format, "text (default) or json")
+      ->type_name("FORMAT")
+      ->transform(checkedChoice<CheckFormat>({{"text", CheckFormat::text}, {"json", CheckFormat::json}}));
+  command.footer("References that lead outside the file or to no text, choices and bits without a name, unit "
+                 "numbers past the table, record names holding control bytes: a line each.\n"
+                 "Exit status: 0 none found, 1 some found, 2 trouble.");
+}
+
+int runCheck(const CheckOptions& options, CommandStreams& streams) {
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   TargetFile target;
   if (openCommandTarget(options.target, TargetAccess::read, files, target, errors) != TargetOpening::opened) {
-    return exitCheckTrouble;
+    return exitFailed;
   }
   const std::vector<TableFinding> findings = checkTables(target);
   const std::string text = options.format == CheckFormat::json ? jsonReport(target, findings, options.target)
                                                                : textReport(target, findings, options.target);
-  if (!closeReadTarget(target, options.target, errors)) return exitCheckTrouble;
+  if (!closeReadTarget(target, options.target, errors)) return exitFailed;
   out << text;
-  return findings.empty() ? exitCheckClean : exitCheckFindings;
+  return findings.empty() ? exitDone : exitFound;
 }
 
 }  // namespace tabulith

@@ -2,30 +2,36 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "base/escaped.h"
+#include "base/message.h"
 #include "schema/signature_check.h"
 
 namespace tabulith {
 
 bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path, std::string& error) {
   std::string name(given);
+  path.look.reset();
   if (name.empty()) {
     if (!defaulted) {
-      error = "tabulith: an empty path names no file";
+      error = std::string(messagePrefix) + "an empty path names no file";
       return false;
     }
     name = targetFileName.str();
   } else {
     struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const int looked = ::stat(name.c_str(), &st);
+    if (looked == 0 && S_ISDIR(st.st_mode)) {
       if (name.back() != '/') name += '/';
       name += targetFileName.str();
+    } else if (looked == 0 || errno == ENOENT) {
+      path.look = NameLook{looked == 0 ? static_cast<uint32_t>(st.st_mode) : 0};
     }
   }
   if (name.size() > static_cast<size_t>(Text::capacity)) {
-    error = "tabulith: " + escaped(name) + ": the path is longer than 255 bytes";
+    error = std::string(messagePrefix) + escaped(name) + ": the path is longer than 255 bytes";
     return false;
   }
   path.name = Text(std::string_view(name));
@@ -37,7 +43,7 @@ TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, Com
                                 std::ostream& errors) {
   const bool writing = access == TargetAccess::write;
   if (const std::optional<OpenFailure> failure =
-          target.openTarget(writing ? files.writing : files.reading, path.name)) {
+          target.openTarget(writing ? files.writing : files.reading, path.name, path.look)) {
     errors << failure->report(path.name) << '\n';
     return TargetOpening::refused;
   }
@@ -67,7 +73,7 @@ void reportFailure(const TargetFile& target, const TargetPath& path, bool writin
   errors << failure->report(path.shown) << '\n';
   // A name found changed says it already.
   if (writing && failure->nothingWritten() && failure->change == FileChange::none) {
-    errors << "tabulith: " << path.shown << ": nothing written\n";
+    errors << messagePrefix << path.shown << ": nothing written\n";
   }
 }
 

@@ -1,29 +1,17 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "base/exit_status.h"
 #include "base/text.h"
 #include "cli/input_file.h"
 #include "target/file_io.h"
 #include "target/target_file.h"
 
 namespace tabulith {
-
-// Exit statuses of the commands (diff has its own: 0 same, 1 different,
-// 2 trouble).
-inline constexpr int exitCommandDone = 0;
-// The file cannot be opened or is not version 1.07, a patch or a value is
-// refused: nothing was written.
-inline constexpr int exitCommandRefused = 1;
-// A usage error, or a file operation failed; a command that writes has put
-// the file back as it was (or its report says which bytes it could not).
-inline constexpr int exitCommandFailed = 2;
-// A command that writes, ended by a signal that came while it wrote: the
-// write was undone first. The status is the one a shell gives a process
-// that signal ends (130 for SIGINT), and the program ends by that signal.
-inline constexpr int exitBySignal(int signal) { return 128 + signal; }
 
 // How the commands open files: for reading with no lock of the editor's (a
 // read lock over the bytes while they are read), for writing under the
@@ -42,6 +30,9 @@ enum class TargetAccess { read, write };
 struct TargetPath {
   Text name;          // what the opener is given
   std::string shown;  // the same for messages, escaped
+  // What resolveTargetPath's look at the name found, which the opener then
+  // need not look again for.
+  std::optional<NameLook> look;
 };
 
 // The file that -f PATH names: PATH itself, or the DUNE2.EXE in it when it
@@ -65,9 +56,7 @@ enum class TargetOpening {
 TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, CommandFiles& files, TargetFile& target,
                                 std::ostream& errors);
 // The command's exit status for an open that did not succeed.
-inline int exitStatusOf(TargetOpening opening) {
-  return opening == TargetOpening::refused ? exitCommandRefused : exitCommandFailed;
-}
+inline int exitStatusOf(TargetOpening opening) { return opening == TargetOpening::refused ? exitRefused : exitFailed; }
 
 // Closes a file that a command only read. False, with the report on
 // `errors`, when a read past the first read or the close failed.

@@ -29,15 +29,6 @@ CommitSignals::~CommitSignals() {
   ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
-int CommitSignals::pending() const {
-  sigset_t pending;
-  if (::sigpending(&pending) != 0) return 0;
-  for (int signal : heldSignals) {
-    if (sigismember(&pending, signal) == 1) return signal;
-  }
-  return 0;
-}
-
 int CommitSignals::take() {
   const timespec now{0, 0};
   const int signal = ::sigtimedwait(&held_, nullptr, &now);

@@ -7,7 +7,7 @@ namespace tabulith {
 // The signals a command that writes holds while it commits, so that none
 // ends it between its write and the report of it. For as long as it lives:
 //  - SIGINT, SIGTERM and SIGHUP are blocked: one that comes waits, and
-//    pending() tells the commit, which undoes its write for it;
+//    take() tells the commit, which undoes its write for it;
 //  - SIGPIPE is ignored: a report into a closed pipe fails as a write (a
 //    warning then), never by ending a run whose change is written;
 //  - SIGXFSZ is ignored, as the editor ignores it: a write past a file size
@@ -22,8 +22,6 @@ class CommitSignals {
   CommitSignals(const CommitSignals&) = delete;
   CommitSignals& operator=(const CommitSignals&) = delete;
 
-  // The held signal that has come, 0 when none has.
-  int pending() const;
   // Takes a pending held signal, so that it ends nothing; its number or 0.
   int take();
 
@@ -34,7 +32,7 @@ class CommitSignals {
   struct sigaction previousFileSize_ {};
 };
 
-// "SIGINT" for SIGINT, and so on, for the held ones; "signal N" otherwise.
+// "SIGINT" for SIGINT, and so on, for the held ones; "a signal" otherwise.
 const char* heldSignalName(int signal);
 
 }  // namespace tabulith

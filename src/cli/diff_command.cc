@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "base/message.h"
+#include "cli/command_setup.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
 #include "cli/patch_document.h"
@@ -48,8 +50,9 @@ OldTexts readOldTexts(TargetFile& target, std::span<const FieldChange> changes) 
     }
   }
   TargetFile patched = withChangesLaidOver(target, changes);
+  const ValueChoices choices = commandChoices(patched);
   for (const FieldAddress& address : referenceFieldAddresses()) {
-    old.texts.push_back(readFieldReport(patched, address).text);
+    old.texts.push_back(readFieldReport(patched, address, choices).text);
   }
   return old;
 }
@@ -60,8 +63,9 @@ std::vector<TextNote> differingTexts(const OldTexts& old, TargetFile& after) {
   std::vector<TextNote> notes;
   std::set<int32_t> offsets;
   const std::span<const FieldAddress> fields = referenceFieldAddresses();
+  const ValueChoices choices = commandChoices(after);
   for (size_t i = 0; i < fields.size(); ++i) {
-    const FieldReport report = readFieldReport(after, fields[i]);
+    const FieldReport report = readFieldReport(after, fields[i], choices);
     if (report.text == old.texts[i]) continue;
     const int32_t offset = refToOffset(readRefAt(after, report.offset));
     if (!offsets.insert(offset).second) continue;
@@ -74,23 +78,38 @@ std::vector<TextNote> differingTexts(const OldTexts& old, TargetFile& after) {
 // One line for a reader:
 //   Units 0 "Sandrunner" Name code ref.: text at 228200: Sandrunner -> Sandrider (not in a patch)
 std::string noteLine(const TextNote& note) {
-  return sectionName(note.address.section) + ' ' + std::to_string(note.address.record) + " \"" + note.recordName +
-         "\" " + fieldName(note.address.section, note.address.field) + ": text at " + std::to_string(note.textOffset) +
-         ": " + note.oldText + " -> " + note.newText + " (not in a patch)";
+  return fieldLabel(note.address, note.recordName) + ": text at " + std::to_string(note.textOffset) + ": " +
+         note.oldText + " -> " + note.newText + " (not in a patch)";
 }
 
 }  // namespace
 
-int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+void defineDiff(CommandSetup& setup, DiffOptions& options) {
+  CLI::App& command = setup.command();
+  setup.gameFileArgument("OLD", "The file before", options.oldFile);
+  setup.gameFileArgument("NEW", "The file after", options.newFile);
+  command.add_option("--format", options.format, "text (default), or json: a patch for apply")
+      ->type_name("FORMAT")
+      ->transform(checkedChoice<DiffFormat>({{"text", DiffFormat::text}, {"json", DiffFormat::json}}));
+  command.add_option("--title", options.about.title, "json: the patch's title")->type_name("TEXT");
+  command.add_option("--author", options.about.author, "json: who made it")->type_name("TEXT");
+  command.add_option("--description", options.about.description, "json: what it does")->type_name("TEXT");
+  command.footer("Exit status: 0 nothing differs, 1 fields (or texts they point to) do, 2 trouble.");
+}
+
+int runDiff(const DiffOptions& options, CommandStreams& streams) {
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   if (options.format != DiffFormat::json && !options.about.empty()) {
-    errors << "tabulith: --title, --author and --description go into a patch: give --format json\n";
-    return exitDiffTrouble;
+    errors << messagePrefix << "--title, --author and --description go into a patch: give --format json\n";
+    return exitFailed;
   }
   // Each file's failure is its own: the report names the file it met.
   TargetFile oldTarget, newTarget;
   if (openCommandTarget(options.oldFile, TargetAccess::read, files, oldTarget, errors) != TargetOpening::opened ||
       openCommandTarget(options.newFile, TargetAccess::read, files, newTarget, errors) != TargetOpening::opened) {
-    return exitDiffTrouble;
+    return exitFailed;
   }
   const std::vector<uint8_t> before = tableBytes(oldTarget);
   PatchContents patch;
@@ -98,16 +117,19 @@ int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, 
   patch.madeFrom = sha256(before);
   const std::vector<FieldChange> fields = changedFields(before, tableBytes(newTarget));
   std::vector<ListedChange>& changes = patch.changes;
+  // The record names each value may name, once for each file.
+  const ValueChoices oldChoices = commandChoices(oldTarget);
+  const ValueChoices newChoices = commandChoices(newTarget);
   for (const FieldChange& change : fields) {
     ListedChange listed{change, {}, {}, {}};
-    listed.recordName = recordName(oldTarget, change.address.section, change.address.record);
-    listed.oldText = readFieldReport(oldTarget, change.address).text;
-    listed.newText = readFieldReport(newTarget, change.address).text;
+    listed.recordName = recordName(oldChoices, change.address.section, change.address.record);
+    listed.oldText = readFieldReport(oldTarget, change.address, oldChoices).text;
+    listed.newText = readFieldReport(newTarget, change.address, newChoices).text;
     changes.push_back(std::move(listed));
   }
   patch.notes = differingTexts(readOldTexts(oldTarget, fields), newTarget);
   const bool oldClosed = closeReadTarget(oldTarget, options.oldFile, errors);
-  if (!closeReadTarget(newTarget, options.newFile, errors) || !oldClosed) return exitDiffTrouble;
+  if (!closeReadTarget(newTarget, options.newFile, errors) || !oldClosed) return exitFailed;
 
   if (options.format == DiffFormat::json) {
     out << writePatch(patch);
@@ -115,7 +137,7 @@ int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, 
     for (const ListedChange& change : changes) out << changeLine(change) << '\n';
     for (const TextNote& note : patch.notes) out << noteLine(note) << '\n';
   }
-  return changes.empty() && patch.notes.empty() ? exitDiffSame : exitDiffDifferent;
+  return changes.empty() && patch.notes.empty() ? exitDone : exitFound;
 }
 
 }  // namespace tabulith

@@ -7,6 +7,11 @@
 
 namespace tabulith {
 
+// The command line registers the options and runs the command through its
+// table (command_table.h).
+class CommandSetup;
+struct CommandStreams;
+
 enum class DiffFormat { text, json };
 
 struct DiffOptions {
@@ -17,11 +22,6 @@ struct DiffOptions {
   PatchAbout about;
 };
 
-// Exit statuses of diff, as diff(1)'s.
-inline constexpr int exitDiffSame = 0;
-inline constexpr int exitDiffDifferent = 1;
-inline constexpr int exitDiffTrouble = 2;
-
 // tabulith diff OLD NEW [--format text|json] [--title T] [--author A]
 // [--description D]: the fields of both tables whose bytes differ, Units
 // first, in record and field order, then the texts that differ where the
@@ -30,6 +30,9 @@ inline constexpr int exitDiffTrouble = 2;
 // changeLine, noteLine); json: the patch document that makes OLD's tables
 // NEW's, with the digest of OLD's tables, `about`, and the texts as
 // `notes`. Status 1 when anything differs.
-int runDiff(const DiffOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors);
+// Status, as diff(1)'s: exitDone the same, exitFound different, exitFailed
+// trouble.
+void defineDiff(CommandSetup& setup, DiffOptions& options);
+int runDiff(const DiffOptions& options, CommandStreams& streams);
 
 }  // namespace tabulith

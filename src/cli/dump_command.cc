@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
+#include "cli/command_setup.h"
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
 #include "cli/table_csv.h"
@@ -40,8 +42,7 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
     const SectionDef& def = sectionTable[section];
     text += '\n' + sectionHeading(section) + '\n';
     for (int32_t record = 0; record < def.recordCount; ++record) {
-      text += '\n' + sectionName(section) + ' ' + std::to_string(record) + " \"" + recordName(target, section, record) +
-              "\"\n";
+      text += '\n' + recordLabel(section, record, recordName(target, section, record)) + '\n';
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldReport report = readFieldReport(target, {section, record, field}, choices);
         text.append(field < 10 ? 3 : 2, ' ');
@@ -125,11 +126,31 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
 
 }  // namespace
 
-int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+void defineDump(CommandSetup& setup, DumpOptions& options) {
+  CLI::App& command = setup.command();
+  setup.gameFileOption(options.target);
+  command.add_option("--format", options.format, "text (default), json or csv")
+      ->type_name("FORMAT")
+      ->transform(checkedChoice<DumpFormat>(
+          {{"text", DumpFormat::text}, {"json", DumpFormat::json}, {"csv", DumpFormat::csv}}));
+  command
+      .add_option_function<int32_t>(
+          "--section", [&options](const int32_t& section) { options.section = section; },
+          "Only this table: units or structures (csv needs one)")
+      ->type_name("SECTION")
+      ->transform(checkedChoice<int32_t>({{"units", unitsSection}, {"structures", structuresSection}}, true));
+  command.footer("Exit status: 0 done, 1 the file cannot be opened or is not 1.07, 2 a read failed.");
+}
+
+int runDump(const DumpOptions& options, CommandStreams& streams) {
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   if (options.format == DumpFormat::csv && !options.section) {
-    errors << "tabulith: dump --format csv: a CSV file holds one table: add --section units or --section "
+    errors << messagePrefix
+           << "dump --format csv: a CSV file holds one table: add --section units or --section "
               "structures\n";
-    return exitCommandFailed;
+    return exitFailed;
   }
   TargetFile target;
   const TargetOpening opening = openCommandTarget(options.target, TargetAccess::read, files, target, errors);
@@ -147,9 +168,9 @@ int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, 
       text = sectionCsv(target, *options.section);
       break;
   }
-  if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+  if (!closeReadTarget(target, options.target, errors)) return exitFailed;
   out << text;
-  return exitCommandDone;
+  return exitDone;
 }
 
 }  // namespace tabulith

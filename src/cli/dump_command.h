@@ -8,6 +8,11 @@
 
 namespace tabulith {
 
+// The command line registers the options and runs the command through its
+// table (command_table.h).
+class CommandSetup;
+struct CommandStreams;
+
 enum class DumpFormat { text, json, csv };
 
 struct DumpOptions {
@@ -24,6 +29,7 @@ struct DumpOptions {
 // "value", "index"}]}]}]}, `value` typed (dump_command.cc, jsonValue).
 // csv: one section as table_csv.h lays it out, the cells in the form set
 // takes. Nothing is printed unless the whole file could be read.
-int runDump(const DumpOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors);
+void defineDump(CommandSetup& setup, DumpOptions& options);
+int runDump(const DumpOptions& options, CommandStreams& streams);
 
 }  // namespace tabulith

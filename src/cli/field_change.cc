@@ -11,9 +11,7 @@ std::string changeName(const FieldChange& change) {
 
 std::string changeLine(const ListedChange& listed) {
   const FieldChange& change = listed.change;
-  std::string line = sectionName(change.address.section) + ' ' + std::to_string(change.address.record) + " \"" +
-                     listed.recordName + "\" " + fieldName(change.address.section, change.address.field) + ": " +
-                     listed.oldText + " -> " + listed.newText;
+  std::string line = fieldLabel(change.address, listed.recordName) + ": " + listed.oldText + " -> " + listed.newText;
   if (listed.oldText == listed.newText) {
     line += " (" + hexBytes(change.before(), true) + " -> " + hexBytes(change.after(), true) + ')';
   }
@@ -24,9 +22,14 @@ std::vector<ListedChange> listChanges(TargetFile& target, std::span<const FieldC
   std::vector<ListedChange> listed;
   TargetFile& before = target;
   TargetFile after = withChangesLaidOver(target, changes);
+  // Once for each file, not once a change: the names of 46 records.
+  const ValueChoices beforeChoices = commandChoices(before);
+  const ValueChoices afterChoices = commandChoices(after);
+  listed.reserve(changes.size());
   for (const FieldChange& change : changes) {
-    listed.push_back({change, recordName(before, change.address.section, change.address.record),
-                      readFieldReport(before, change.address).text, readFieldReport(after, change.address).text});
+    listed.push_back({change, recordName(beforeChoices, change.address.section, change.address.record),
+                      readFieldReport(before, change.address, beforeChoices).text,
+                      readFieldReport(after, change.address, afterChoices).text});
   }
   return listed;
 }

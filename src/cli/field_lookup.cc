@@ -50,7 +50,9 @@ int32_t sectionNamed(std::string_view name) {
 std::vector<int32_t> fieldsNamed(int32_t section, std::string_view name) {
   std::vector<int32_t> slots;
   for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
-    if (equalIgnoringCase(name, fieldName(section, field))) slots.push_back(field);
+    // The catalog's name as fieldName gives it, without a copy: a patch
+    // asks once for each of its changes.
+    if (equalIgnoringCase(name, sectionTable[section].fields[field].name.view())) slots.push_back(field);
   }
   return slots;
 }
@@ -72,7 +74,7 @@ bool lookUpField(TargetFile& target, std::string_view section, std::string_view 
   // A field goes by its name, or by its column's name in a CSV dump, which
   // tells repeated names apart: "(building graphics) 38",
   // given in full.
-  const std::vector<std::string> columns = fieldColumnNames(address.section);
+  const std::vector<std::string>& columns = fieldColumnNames(address.section);
   std::vector<NamedValue> fields;
   for (int32_t i = 0; i < def.fieldCount; ++i) {
     fields.push_back({fieldName(address.section, i), i});

@@ -27,4 +27,11 @@ std::vector<int32_t> fieldsNamed(int32_t section, std::string_view name);
 bool lookUpField(TargetFile& target, std::string_view section, std::string_view record, std::string_view field,
                  FieldAddress& address, std::string& error);
 
+// SECTION RECORD FIELD as a command was given them.
+struct FieldArguments {
+  std::string section;
+  std::string record;
+  std::string field;
+};
+
 }  // namespace tabulith

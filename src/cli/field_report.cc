@@ -20,15 +20,27 @@ std::string recordName(TargetFile& target, int32_t section, int32_t record) {
   return glyphText(fieldRefText(target, {section, record, 1}));
 }
 
-std::string hexBytes(std::span<const uint8_t> bytes, bool spaced) {
-  constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (uint8_t byte : bytes) {
-    if (spaced && !text.empty()) text += ' ';
-    text += digits[byte >> 4];
-    text += digits[byte & 0x0F];
-  }
-  return text;
+std::string recordLabel(int32_t section, int32_t record, std::string_view recordName) {
+  std::string label;
+  label.reserve(40 + recordName.size());
+  label += sectionTable[section].title.view();
+  label += ' ';
+  label += std::to_string(record);
+  label += " \"";
+  label += recordName;
+  label += '"';
+  return label;
+}
+
+std::string fieldLabel(FieldAddress address, std::string_view recordName) {
+  std::string label = recordLabel(address.section, address.record, recordName);
+  label += ' ';
+  label += fieldName(address.section, address.field);
+  return label;
+}
+
+std::string fieldLabel(TargetFile& target, FieldAddress address) {
+  return fieldLabel(address, recordName(target, address.section, address.record));
 }
 
 ValueChoices commandChoices(TargetFile& target) {
@@ -42,6 +54,11 @@ ValueChoices commandChoices(TargetFile& target) {
   return choices;
 }
 
+const std::string& recordName(const ValueChoices& choices, int32_t section, int32_t record) {
+  const std::vector<std::string>& names = section == unitsSection ? choices.unitNames : choices.structureNames;
+  return names[static_cast<size_t>(record)];
+}
+
 FieldReport readFieldReport(TargetFile& target, FieldAddress address, const ValueChoices& choices) {
   const FieldCatalog& fields = sectionTable[address.section].fields;
   FieldReport report;
@@ -50,7 +67,7 @@ FieldReport readFieldReport(TargetFile& target, FieldAddress address, const Valu
   report.size = fieldSize(report.type);
   target.readBytesAt(report.offset, report.raw.data(), static_cast<size_t>(report.size));
   report.value = readFieldValue(report.type, report.bytes(), choices);
-  report.input = valueInputForm(report.value);
+  report.valueForm = valueInputForm(report.value);
   report.text = report.value.kind == ValueKind::flags ? flagsText(report.value)
                                                       : glyphText(formatFieldValue(target, fields, address));
   return report;

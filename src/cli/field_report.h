@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex.h"
 #include "base/text.h"
 #include "schema/section_catalog.h"
 #include "schema/value_form.h"
@@ -25,12 +26,18 @@ std::string sectionName(int32_t section);
 std::string fieldName(int32_t section, int32_t field);
 // A record's name as the record list shows it, as glyphs.
 std::string recordName(TargetFile& target, int32_t section, int32_t record);
-// Bytes as lower-case hex in file order, "3c00"; with `spaced`, "3c 00".
-std::string hexBytes(std::span<const uint8_t> bytes, bool spaced = false);
+
+// A record as listings and messages name it, `Units 2 "Dust Crawler"`,
+// with its name as glyphs; and a field of it, `Units 2 "Dust Crawler" Cost`.
+std::string recordLabel(int32_t section, int32_t record, std::string_view recordName);
+std::string fieldLabel(FieldAddress address, std::string_view recordName);
+std::string fieldLabel(TargetFile& target, FieldAddress address);
 
 // What a value typed on the command line may name in this file: the offsets
 // a reference may take, and the records' names as glyphs.
 ValueChoices commandChoices(TargetFile& target);
+// A record's name as recordName gives it, from the choices of its file.
+const std::string& recordName(const ValueChoices& choices, int32_t section, int32_t record);
 
 // One field of one record as it stands in the file.
 struct FieldReport {
@@ -43,8 +50,9 @@ struct FieldReport {
   // "bit N").
   std::string text;
   FieldValue value;
-  // The value in the form set takes back (schema/value_form.h).
-  std::string input;
+  // The value in the form set takes back (schema/value_form.h), as get
+  // --value prints it.
+  std::string valueForm;
 
   std::span<const uint8_t> bytes() const { return {raw.data(), static_cast<size_t>(size)}; }
 };

@@ -1,25 +1,40 @@
 #include "cli/get_command.h"
 
+#include "base/message.h"
+#include "cli/command_setup.h"
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
 
 namespace tabulith {
 
-int runGet(const GetOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors) {
+void defineGet(CommandSetup& setup, GetOptions& options) {
+  CLI::App& command = setup.command();
+  setup.gameFileOption(options.target);
+  command.add_flag("--value", options.valueForm,
+                   "Print the value as set takes it back: a number, a reference's offset, a name, names "
+                   "separated by commas, or none");
+  addFieldArguments(command, options.field);
+  command.footer("Exit status: 0 done, 1 no such field or the file cannot be opened, 2 a read failed.");
+}
+
+int runGet(const GetOptions& options, CommandStreams& streams) {
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   TargetFile target;
   const TargetOpening opening = openCommandTarget(options.target, TargetAccess::read, files, target, errors);
   if (opening != TargetOpening::opened) return exitStatusOf(opening);
   FieldAddress address;
   std::string error;
-  if (!lookUpField(target, options.section, options.record, options.field, address, error)) {
-    errors << "tabulith: " << options.target.shown << ": " << error << '\n';
-    return exitCommandRefused;
+  if (!lookUpField(target, options.field.section, options.field.record, options.field.field, address, error)) {
+    errors << messagePrefix << options.target.shown << ": " << error << '\n';
+    return exitRefused;
   }
   const FieldReport report = readFieldReport(target, address);
-  const std::string text = options.valueForm ? report.input : report.text;
-  if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+  const std::string text = options.valueForm ? report.valueForm : report.text;
+  if (!closeReadTarget(target, options.target, errors)) return exitFailed;
   out << text << '\n';
-  return exitCommandDone;
+  return exitDone;
 }
 
 }  // namespace tabulith

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "base/escaped.h"
-#include "cli/change_commit.h"
+#include "base/message.h"
+#include "cli/change_finish.h"
+#include "cli/command_setup.h"
 #include "cli/csv_format.h"
 #include "cli/field_change.h"
 #include "cli/field_lookup.h"
@@ -29,7 +31,7 @@ constexpr int32_t unknownSlot = -3;
 // The columns of a section's table, by name.
 std::vector<std::pair<std::string, int32_t>> sectionColumns(int32_t section) {
   std::vector<std::pair<std::string, int32_t>> columns = {{indexColumn, indexSlot}, {nameColumn, nameSlot}};
-  const std::vector<std::string> names = fieldColumnNames(section);
+  const std::vector<std::string>& names = fieldColumnNames(section);
   for (size_t field = 0; field < names.size(); ++field) columns.emplace_back(names[field], static_cast<int32_t>(field));
   return columns;
 }
@@ -161,7 +163,7 @@ class TableImport {
  private:
   void readCell(const std::string& at, FieldAddress address, std::string_view cell) {
     const FieldReport report = readFieldReport(view_, address, choices_);
-    if (cell == report.input) return;
+    if (cell == report.valueForm) return;
     const ValueInput input = parseFieldInput(report.type, cell, report.bytes(), choices_);
     if (input.refusal != InputRefusal::none) {
       problems_.add(at + ": " + refusalText(input, report.type, choices_));
@@ -183,15 +185,30 @@ class TableImport {
 
 void reportProblems(const ProblemList& problems, const std::string& csvName, const TargetPath& target,
                     std::ostream& errors) {
-  problems.write(errors, "tabulith: " + csvName + ": ");
-  errors << "tabulith: " << csvName << ": " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s")
-         << "; nothing written to " << target.shown << '\n';
+  problems.write(errors, std::string(messagePrefix) + csvName + ": ");
+  errors << messagePrefix << csvName << ": " << counted(problems.size(), "problem") << "; nothing written to "
+         << target.shown << '\n';
 }
 
 }  // namespace
 
-int runImport(const ImportOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
-              std::ostream& errors) {
+void defineImport(CommandSetup& setup, ImportOptions& options) {
+  CLI::App& command = setup.command();
+  command.add_option("CSV", options.csv, "The table (as dump writes it, or a spreadsheet saves it), or -")
+      ->required()
+      ->type_name("");
+  setup.gameFileOption(options.target);
+  command.add_flag("--dry-run", options.dryRun, "Check and list the changes, write nothing");
+  command.footer("Every cell that differs from the file is a change, checked by the editor's rules first.\n"
+                 "Exit status: 0 all written (or, with --dry-run, checked); 1 refused, every fault listed by row and "
+                 "column, nothing written; 2 a file operation failed, the file is as it was.");
+}
+
+int runImport(const ImportOptions& options, CommandStreams& streams) {
+  std::istream& in = streams.in;
+  std::ostream& out = streams.out;
+  std::ostream& errors = streams.errors;
+  CommandFiles& files = streams.files;
   const std::string csvName = options.csv == "-" ? "standard input" : escaped(options.csv);
   std::string text, reason;
   if (readInputText(options.csv, in, files.standardInput, csvSizeLimit, text, reason) && text.size() > csvSizeLimit) {
@@ -199,21 +216,21 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
     text.clear();
   }
   if (!reason.empty()) {
-    errors << "tabulith: " << csvName << ": " << reason << '\n';
-    return exitCommandRefused;
+    errors << messagePrefix << csvName << ": " << reason << '\n';
+    return exitRefused;
   }
   const CsvReading csv = readCsv(text);
   if (!csv.problem.empty() || csv.rows.empty()) {
-    errors << "tabulith: " << csvName << ": "
+    errors << messagePrefix << csvName << ": "
            << (csv.rows.empty() && csv.problem.empty() ? "no header row: the file is empty" : csv.problem)
            << "; nothing written to " << options.target.shown << '\n';
-    return exitCommandRefused;
+    return exitRefused;
   }
   ProblemList problems;
   TableLayout layout;
   if (!readHeader(csv.rows.front(), layout, problems)) {
     reportProblems(problems, csvName, options.target, errors);
-    return exitCommandRefused;
+    return exitRefused;
   }
 
   TargetFile target;
@@ -225,26 +242,19 @@ int runImport(const ImportOptions& options, CommandFiles& files, std::istream& i
   table.checkNames(target);
   if (!table.problems().empty()) {
     reportProblems(table.problems(), csvName, options.target, errors);
-    return exitCommandRefused;
+    return exitRefused;
   }
   std::vector<FieldChange>& changes = table.changes();
   std::sort(changes.begin(), changes.end(),
             [](const FieldChange& a, const FieldChange& b) { return a.address < b.address; });
   if (changes.empty()) {
-    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
+    if (!closeReadTarget(target, options.target, errors)) return exitFailed;
     out << csvName << ": every cell matches " << options.target.shown << "; nothing written\n";
-    return exitCommandDone;
+    return exitDone;
   }
-  std::string report;
-  for (const ListedChange& change : listChanges(target, changes)) report += changeLine(change) + '\n';
-  const std::string counted = std::to_string(changes.size()) + " change" + (changes.size() == 1 ? "" : "s");
-  if (options.dryRun) {
-    if (!closeReadTarget(target, options.target, errors)) return exitCommandFailed;
-    out << report << "dry run: " << counted << " checked against " << options.target.shown << "; nothing written\n";
-    return exitCommandDone;
-  }
-  report += counted + " written to " + options.target.shown + '\n';
-  return commitChanges(target, options.target, files.writing, changes, report, out, errors);
+  ChangeEnding ending;
+  ending.dryRun = options.dryRun;
+  return finishChanges(target, options.target, files, changes, ending, out, errors);
 }
 
 }  // namespace tabulith

@@ -8,6 +8,11 @@
 
 namespace tabulith {
 
+// The command line registers the options and runs the command through its
+// table (command_table.h).
+class CommandSetup;
+struct CommandStreams;
+
 struct ImportOptions {
   std::string csv;  // a file name, or "-" for standard input
   TargetPath target;
@@ -29,7 +34,7 @@ inline constexpr size_t csvSizeLimit = size_t{1} << 20;
 // (status 1) and nothing is written. Otherwise the changes are written all
 // or none (change_commit.h) and listed; a dry run only checks and lists,
 // under a shared lock.
-int runImport(const ImportOptions& options, CommandFiles& files, std::istream& in, std::ostream& out,
-              std::ostream& errors);
+void defineImport(CommandSetup& setup, ImportOptions& options);
+int runImport(const ImportOptions& options, CommandStreams& streams);
 
 }  // namespace tabulith

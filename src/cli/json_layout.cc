@@ -1,10 +1,10 @@
 #include "cli/json_layout.h"
 
+#include "base/hex.h"
+
 namespace tabulith {
 
 namespace {
-
-constexpr char hexDigits[] = "0123456789abcdef";
 
 bool inRange(std::string_view text, size_t at, unsigned low, unsigned high) {
   if (at >= text.size()) return false;
@@ -36,8 +36,7 @@ size_t utf8Length(std::string_view text, size_t at) {
 
 void appendCodeEscape(std::string& out, unsigned code) {
   out += "\\u00";
-  out += hexDigits[code >> 4];
-  out += hexDigits[code & 15];
+  appendHexByte(out, static_cast<uint8_t>(code));
 }
 
 }  // namespace

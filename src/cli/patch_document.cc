@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/escaped.h"
+#include "base/hex.h"
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr int patchVersion = 1;
 constexpr std::string_view versionKey = "tabulith-patch";
 constexpr std::string_view madeFromKey = "old_tables_sha256";
-
-std::optional<uint8_t> hexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 // A member as a message shows it: a scalar as the patch writes it (a text
 // cut after 60 bytes, and escaped, so nothing in it is raw), a list or an
@@ -61,12 +55,12 @@ std::string shown(const JsonValue& value) {
 template <size_t size>
 void hexToBytes(std::string_view hex, std::array<uint8_t, size>& bytes) {
   for (size_t i = 0; i * 2 < hex.size() && i < size; ++i) {
-    bytes[i] = static_cast<uint8_t>(*hexDigit(hex[2 * i]) << 4 | *hexDigit(hex[2 * i + 1]));
+    bytes[i] = static_cast<uint8_t>(hexValue(hex[2 * i]) << 4 | hexValue(hex[2 * i + 1]));
   }
 }
 
 bool allHexDigits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return hexDigit(c).has_value(); });
+  return std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; });
 }
 
 // The checks of one change that need no file.

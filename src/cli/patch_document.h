@@ -95,8 +95,9 @@ struct PatchContents {
 // names and value texts for readers.
 std::string writePatch(const PatchContents& patch);
 
-// The SHA-256 of the bytes of both tables in `target`. A failed read throws
-// FileFailure.
+// The SHA-256 of the bytes of both tables in `target`. A failed read
+// throws nothing: it stays on `target` (TargetFile::failed), the bytes it
+// did not get read as 0.
 Sha256Digest tablesDigest(TargetFile& target);
 
 }  // namespace tabulith

@@ -4,14 +4,18 @@
 #include <string>
 
 #include "cli/command_target.h"
+#include "cli/field_lookup.h"
 
 namespace tabulith {
 
+// The command line registers the options and runs the command through its
+// table (command_table.h).
+class CommandSetup;
+struct CommandStreams;
+
 struct SetOptions {
   TargetPath target;
-  std::string section;
-  std::string record;
-  std::string field;
+  FieldArguments field;
   std::string value;
 };
 
@@ -19,6 +23,7 @@ struct SetOptions {
 // VALUE by the editors' rules (schema/value_input.h), under the exclusive
 // lock, and prints the change. A refused value gets the editor's message,
 // status 1, and nothing is written.
-int runSet(const SetOptions& options, CommandFiles& files, std::ostream& out, std::ostream& errors);
+void defineSet(CommandSetup& setup, SetOptions& options);
+int runSet(const SetOptions& options, CommandStreams& streams);
 
 }  // namespace tabulith

@@ -22,7 +22,7 @@ inline constexpr const char* indexColumn = "Index";
 inline constexpr const char* nameColumn = "Name";
 
 // The names of the section's field columns, in field order, each unique.
-std::vector<std::string> fieldColumnNames(int32_t section);
+const std::vector<std::string>& fieldColumnNames(int32_t section);
 
 // A field's cell, unquoted: its value form, guarded where it holds a name
 // from the file.

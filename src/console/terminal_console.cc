@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/message.h"
 #include "console/key_codes.h"
 
 namespace tabulith {
@@ -148,13 +149,13 @@ std::vector<int> handledSignals() {
 }  // namespace
 
 std::string TerminalConsole::whyUnusable(int inFd, int outFd) {
-  if (!::isatty(inFd)) return "tabulith: standard input is not a terminal";
-  if (!::isatty(outFd)) return "tabulith: standard output is not a terminal";
+  if (!::isatty(inFd)) return std::string(messagePrefix) + "standard input is not a terminal";
+  if (!::isatty(outFd)) return std::string(messagePrefix) + "standard output is not a terminal";
   winsize size{};
   if (::ioctl(outFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0 &&
       (size.ws_col < TerminalOutput::minimumColumns || size.ws_row < TerminalOutput::minimumRows)) {
-    return "tabulith: the terminal is " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
-           "; it must be at least 80 columns by 24 rows";
+    return std::string(messagePrefix) + "the terminal is " + std::to_string(size.ws_col) + "x" +
+           std::to_string(size.ws_row) + "; it must be at least 80 columns by 24 rows";
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/environment_locale.h"
+#include "base/message.h"
 
 // Last: term.h defines a macro for every capability name (columns, lines,
 // clear_screen, ...).
@@ -64,7 +65,8 @@ std::string shown(const std::string& term) {
 std::optional<TerminalProfile> TerminalProfile::fromEnvironment(std::string& why) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
-    why = "tabulith: TERM is not set, so the terminal's type is unknown and the cursor cannot be placed";
+    why = std::string(messagePrefix) +
+          "TERM is not set, so the terminal's type is unknown and the cursor cannot be placed";
     return std::nullopt;
   }
   return fromTerminfo(term, environmentLocaleIsUtf8(), why);
@@ -73,7 +75,8 @@ std::optional<TerminalProfile> TerminalProfile::fromEnvironment(std::string& why
 std::optional<TerminalProfile> TerminalProfile::fromTerminfo(const std::string& term, bool utf8, std::string& why) {
   int error = 0;
   if (::setupterm(term.c_str(), -1, &error) != 0) {
-    why = "tabulith: the terminal type \"" + shown(term) + "\" (TERM) is not in the terminfo database";
+    why =
+        std::string(messagePrefix) + "the terminal type \"" + shown(term) + "\" (TERM) is not in the terminfo database";
     return std::nullopt;
   }
   TerminalProfile profile;
@@ -121,7 +124,7 @@ std::optional<TerminalProfile> TerminalProfile::fromTerminfo(const std::string& 
   ::del_curterm(cur_term);
 
   if (cup.empty()) {
-    why = "tabulith: the terminal type \"" + shown(term) + "\" (TERM) cannot place the cursor";
+    why = std::string(messagePrefix) + "the terminal type \"" + shown(term) + "\" (TERM) cannot place the cursor";
     return std::nullopt;
   }
   return profile;

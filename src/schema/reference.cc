@@ -3,6 +3,8 @@
 #include "schema/field_codec.h"
 #include "schema/game_file.h"
 
+#include "base/hex.h"
+
 namespace tabulith {
 
 namespace {
@@ -52,10 +54,9 @@ Text refText(TargetFile& target, Reference ref) {
 }
 
 Text hexByte(uint8_t value) {
-  constexpr char digits[] = "0123456789ABCDEF";
   Text text;
-  text.append(static_cast<uint8_t>(digits[value >> 4]));
-  text.append(static_cast<uint8_t>(digits[value & 0x0F]));
+  text.append(static_cast<uint8_t>(hexDigit(static_cast<uint8_t>(value >> 4), HexCase::upper)));
+  text.append(static_cast<uint8_t>(hexDigit(value, HexCase::upper)));
   return text;
 }
 

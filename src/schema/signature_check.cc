@@ -1,6 +1,7 @@
 #include "schema/signature_check.h"
 
 #include "base/escaped.h"
+#include "base/message.h"
 
 namespace tabulith {
 
@@ -14,7 +15,7 @@ SignatureCheck checkSignature(TargetFile& target) {
 }
 
 std::string SignatureCheck::report(const Text& name) const {
-  std::string text = "tabulith: " + escaped(name.view()) + " is not version 1.07 of Dune II: ";
+  std::string text = std::string(messagePrefix) + escaped(name.view()) + " is not version 1.07 of Dune II: ";
   if (fileSize <= signatureOffset + signatureText.length()) {
     return text + "it is " + std::to_string(fileSize) + " bytes long, too short for the signature at offset " +
            std::to_string(signatureOffset);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/escaped.h"
+#include "base/message.h"
 
 namespace tabulith {
 
@@ -33,7 +34,7 @@ std::string offsets(int64_t from, int64_t to) {
 std::string undoLine(const FileFailure::Undo& undo, const std::string& file) {
   const int64_t from = undo.offset + static_cast<int64_t>(undo.restored);
   const int64_t to = undo.offset + static_cast<int64_t>(undo.length) - 1;
-  const std::string subject = "tabulith: " + file + ":";
+  const std::string subject = std::string(messagePrefix) + file + ":";
   if (undo.done()) return subject + " nothing changed: the old bytes were written back";
   const std::string failed =
       std::string(operationName(*undo.failedOperation)) + " failed: " + std::strerror(undo.failedError);
@@ -72,20 +73,20 @@ const char* operationName(FileOperation operation) {
 std::string FileFailure::report(std::string_view shownName) const {
   const std::string file(shownName);
   if (change != FileChange::none && !undo) {
-    return "tabulith: " + file + " was " + changeText(change) + " by another program; nothing written";
+    return std::string(messagePrefix) + file + " was " + changeText(change) + " by another program; nothing written";
   }
   std::string text;
   bool moved = false;
   if (change != FileChange::none) {
-    text = "tabulith: " + file + " was " + changeText(change) + " by another program during a write";
+    text = std::string(messagePrefix) + file + " was " + changeText(change) + " by another program during a write";
     if (change != FileChange::resized) {
       moved = true;
-      text += "\ntabulith: the write went to the file that had the name, ";
+      text += "\n" + std::string(messagePrefix) + "the write went to the file that had the name, ";
       text += undo->fileNowAt.empty() ? std::string("which no name reaches now") : "now at " + escaped(undo->fileNowAt);
       text += "; " + file + " was not written";
     }
   } else {
-    text = std::string("tabulith: ") + operationName(operation) + " failed";
+    text = std::string(messagePrefix) + operationName(operation) + " failed";
     if (offset >= 0) text += " at offset " + std::to_string(offset);
     text += " of " + file + ": " + std::strerror(error);
     if (operation == FileOperation::write && undo && undo->length < undo->count) {

@@ -67,6 +67,12 @@ struct OpenResult {
 };
 
 // Opens existing files.
+// What a look at a name from the current directory just found: the file's
+// type and permission bits (stat's st_mode), 0 when no file had the name.
+struct NameLook {
+  uint32_t mode = 0;
+};
+
 class FileOpener {
  public:
   virtual ~FileOpener() = default;
@@ -74,6 +80,13 @@ class FileOpener {
   // read-only, locked, ...). What else the opener asks of the file (write
   // permission, a lock against other openers) is its own.
   virtual OpenResult open(const Text& name) = 0;
+  // The same for a name the caller has just looked at: an opener that
+  // would look at the name before opening it may take `look` instead. By
+  // default, open(name).
+  virtual OpenResult openLookedUp(const Text& name, const NameLook& look) {
+    static_cast<void>(look);
+    return open(name);
+  }
 };
 
 }  // namespace tabulith

@@ -1,9 +1,35 @@
 #include "target/file_snapshot.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tabulith {
+
+namespace {
+
+// From this size on a block is mapped whole: glibc maps such blocks too,
+// but leaves each page to fault in when the read first touches it.
+constexpr size_t mappedFrom = 128 * 1024;
+
+}  // namespace
+
+void* allocateSnapshotRoom(size_t bytes) {
+  if (bytes < mappedFrom) return ::operator new(bytes);
+  void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (at == MAP_FAILED) throw std::bad_alloc();
+  return at;
+}
+
+void freeSnapshotRoom(void* at, size_t bytes) noexcept {
+  if (bytes < mappedFrom) {
+    ::operator delete(at);
+  } else {
+    ::munmap(at, bytes);
+  }
+}
 
 void FileSnapshot::clear() {
   spanCount_ = 0;

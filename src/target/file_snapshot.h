@@ -3,12 +3,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "target/file_io.h"
 
 namespace tabulith {
+
+// Memory for a snapshot's bytes: large blocks mapped with their pages
+// present, small ones from the heap. Throws std::bad_alloc.
+void* allocateSnapshotRoom(size_t bytes);
+void freeSnapshotRoom(void* at, size_t bytes) noexcept;
 
 // The bytes of a file as one moment saw them, so that the reads of a whole
 // display or a whole command cost a few file calls: up to `maxSpans` spans,
@@ -58,9 +65,34 @@ class FileSnapshot {
     size_t start = 0;  // in buffer_
   };
 
+  // Grows without zeroing what the reads will fill: a whole file is 283 KB
+  // that a command would otherwise clear only to read over. Room that large
+  // comes mapped in one call rather than a page fault at a time as the
+  // read fills it.
+  template <typename T>
+  struct UnclearedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <typename U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    T* allocate(size_t count) { return static_cast<T*>(allocateSnapshotRoom(count * sizeof(T))); }
+    void deallocate(T* at, size_t count) noexcept { freeSnapshotRoom(at, count * sizeof(T)); }
+    template <typename U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+
   size_t capacity_;
   int maxSpans_;
-  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t, UnclearedAllocator<uint8_t>> buffer_;
   std::array<Span, spanSlots> spans_{};
   int spanCount_ = 0;
   size_t used_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/escaped.h"
+#include "base/message.h"
 
 namespace tabulith {
 
@@ -65,7 +66,7 @@ std::string OpenFailure::reason(const Text& name) const {
 }
 
 std::string OpenFailure::report(const Text& name) const {
-  return "tabulith: cannot open " + escaped(name.view()) + ": " + reason(name);
+  return std::string(messagePrefix) + "cannot open " + escaped(name.view()) + ": " + reason(name);
 }
 
 }  // namespace tabulith

@@ -166,14 +166,22 @@ std::string PosixFile::currentPath() {
   return std::string(path, static_cast<size_t>(length));
 }
 
-OpenResult PosixFileOpener::open(const Text& name) {
+OpenResult PosixFileOpener::open(const Text& name) { return openFile(name, std::nullopt); }
+
+OpenResult PosixFileOpener::openLookedUp(const Text& name, const NameLook& look) {
+  return openFile(name, directoryFd_ == AT_FDCWD ? std::optional<NameLook>(look) : std::nullopt);
+}
+
+OpenResult PosixFileOpener::openFile(const Text& name, const std::optional<NameLook>& look) {
   std::string path = name.str();
   if (path.find('\0') != std::string::npos) return refused(OpenRefusal::otherError, EINVAL);
   if (path.empty()) return refused(OpenRefusal::missing, ENOENT);
 
-  // Seen before the open, so that a device or a pipe is not even opened.
+  // Seen before the open, so that a device or a pipe is not even opened:
+  // by the caller that just looked, or here.
   struct stat seen {};
-  const bool exists = ::fstatat(directoryFd_, path.c_str(), &seen, 0) == 0;
+  if (look) seen.st_mode = static_cast<mode_t>(look->mode);
+  const bool exists = look ? look->mode != 0 : ::fstatat(directoryFd_, path.c_str(), &seen, 0) == 0;
   if (exists && !S_ISREG(seen.st_mode)) return refused(OpenRefusal::notRegularFile, 0, seen.st_mode & S_IFMT);
 
   // O_NONBLOCK: should the name turn into a pipe meanwhile, the open does

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "target/file_io.h"
@@ -69,8 +70,13 @@ class PosixFileOpener : public FileOpener {
   explicit PosixFileOpener(int directoryFd = AT_FDCWD, Access access = Access::readWrite)
       : directoryFd_(directoryFd), access_(access) {}
   OpenResult open(const Text& name) override;
+  // Takes `look` for its own look before the open when its directory is
+  // the current one.
+  OpenResult openLookedUp(const Text& name, const NameLook& look) override;
 
  private:
+  OpenResult openFile(const Text& name, const std::optional<NameLook>& look);
+
   int directoryFd_;
   Access access_;
 };

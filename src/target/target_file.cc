@@ -8,8 +8,9 @@
 
 namespace tabulith {
 
-std::optional<OpenFailure> TargetFile::openTarget(FileOpener& opener, const Text& name) {
-  OpenResult opened = opener.open(name);
+std::optional<OpenFailure> TargetFile::openTarget(FileOpener& opener, const Text& name,
+                                                  const std::optional<NameLook>& look) {
+  OpenResult opened = look ? opener.openLookedUp(name, *look) : opener.open(name);
   file_ = std::move(opened.file);
   failure_.reset();
   snapshot_ = FileSnapshot(windowCapacity, windowSpanSlots);

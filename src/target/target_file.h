@@ -38,7 +38,9 @@ class TargetFile {
   TargetFile& operator=(TargetFile&&) = default;
 
   // Opens `name` through `opener`: nothing when it is open, else why not.
-  std::optional<OpenFailure> openTarget(FileOpener& opener, const Text& name);
+  // With `look`, what a look at the name just found (FileOpener::openLookedUp).
+  std::optional<OpenFailure> openTarget(FileOpener& opener, const Text& name,
+                                        const std::optional<NameLook>& look = std::nullopt);
   // Closes the file (after a failure, without another call on it: the
   // descriptor just goes). False when the close fails.
   bool closeTarget();

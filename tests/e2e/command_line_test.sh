@@ -11,6 +11,9 @@
 #               LANG=C come out as ASCII; into a pipe, as UTF-8
 #   memory      a 4 MB patch under a 12 MB address-space limit: out of
 #               memory is a message and status 2, the file as it was
+#   lookups     the game file -f names is looked up by its name once before
+#               it is opened, by each command that reads or writes it
+#               (strace)
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -196,6 +199,28 @@ memory)
   expect_status 2 "apply out of memory"
   grep -q "^tabulith: out of memory$" "$WORK/err" || fail "apply said: $(head -c 300 "$WORK/err")"
   expect_same_bytes "$ORIGINAL" "$TARGET" "apply out of memory changed the file"
+  ;;
+
+lookups)
+  make_demo
+  command -v strace >/dev/null || { echo "SKIP: strace is not installed" >&2; exit 77; }
+  if ! strace -qq -o /dev/null true 2>/dev/null; then
+    echo "SKIP: strace cannot trace here" >&2
+    exit 77
+  fi
+  # LeakSanitizer cannot run under a tracer.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+  cp "$TARGET" "$GAME/GAME.EXE"
+  (cd "$GAME" && "$TABULITH" dump --format csv --section units >units.csv)
+  for command in "get -f GAME.EXE units 0 cost" "set -f GAME.EXE units 0 cost 61" "dump -f GAME.EXE" \
+                 "check -f GAME.EXE" "import units.csv -f GAME.EXE --dry-run" "diff GAME.EXE DUNE2.EXE"; do
+    # shellcheck disable=SC2086
+    (cd "$GAME" && strace -qq -f -e trace=stat,lstat,newfstatat,statx,access,faccessat,faccessat2,open,openat \
+      -o "$WORK/trace" "$TABULITH" $command >/dev/null 2>&1) || true
+    # A writer looks the name up again around its write, after the open.
+    looks=$(grep '"GAME.EXE"' "$WORK/trace" | awk '/open/ { exit } { n++ } END { print n + 0 }')
+    [ "$looks" = 1 ] || fail "$command looked GAME.EXE up $looks times before the open: $(grep GAME.EXE "$WORK/trace")"
+  done
   ;;
 
 *)

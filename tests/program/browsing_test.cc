@@ -304,7 +304,7 @@ TEST(Browsing, SpaceOnTheFieldListOpensTheEditPanelAsEnterDoes) {
   // A number typed after Space is written: "Hit points" of the first unit,
   // two bytes at record offset 16 of the table at 195760.
   ProgramSession session;
-  ASSERT_EQ(session.run({cases[0].toField, Space, repeated(8, KeyScript{Backspace}), "300", Enter, Esc}), exitQuit);
+  ASSERT_EQ(session.run({cases[0].toField, Space, repeated(8, KeyScript{Backspace}), "300", Enter, Esc}), exitDone);
   EXPECT_EQ(byteDifferences(patched(session.original(), 195760 + 16, {0x2C, 0x01}), session.fileBytes()), "");
 }
 
@@ -356,7 +356,7 @@ TEST(Browsing, CursorRestsAtColumn1OfRow25BetweenKeys) {
   });
   const KeyScript keys = {Right, Down, PgDn, End, Home, Up,   Left,  Down, Right, Right, End,
                           Up,    PgUp, F1,   255, "x",  Left, Enter, Left, Left,  Esc};
-  EXPECT_EQ(session.run(keys), exitQuit);
+  EXPECT_EQ(session.run(keys), exitDone);
   EXPECT_EQ(misplaced, std::vector<std::string>{});
   EXPECT_EQ(session.fileBytes(), session.original());
 }

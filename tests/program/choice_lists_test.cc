@@ -363,7 +363,7 @@ TEST(ChoiceLists, EscClosesWithoutWritingButKeepsToggles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramSession session;
-    ASSERT_EQ(session.run({c.field.open(), c.keys, Esc}), exitQuit);
+    ASSERT_EQ(session.run({c.field.open(), c.keys, Esc}), exitDone);
     std::vector<uint8_t> expected = session.original();
     for (size_t i = 0; i < c.written.size(); ++i) expected[static_cast<size_t>(c.field.offset()) + i] = c.written[i];
     EXPECT_EQ(byteDifferences(expected, session.fileBytes()), "");

@@ -199,7 +199,7 @@ TEST(ChangeCommit, EachFaultEndsWithTheFileAndTheReportSayingTheSame) {
   const std::vector<uint8_t> image = DemoTarget().bytes();
   const FieldChange changes[] = {{{0, 0, 6}, {0x32, 0x00}, {0x3C, 0x00}}, {{1, 0, 6}, {0x14, 0x00}, {0x15, 0x00}}};
   const std::vector<uint8_t> written = patched(patched(image, 195776, {0x3C, 0x00}), 193946, {0x15, 0x00});
-  const TargetPath path{"DUNE2.EXE", "DUNE2.EXE"};
+  const TargetPath path{"DUNE2.EXE", "DUNE2.EXE", std::nullopt};
   const std::string report = "the listing\n";
   struct Case {
     std::string fault;

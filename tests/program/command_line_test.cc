@@ -7,12 +7,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/main_program.h"
+#include "cli/command_table.h"
 #include "demo_target.h"
 #include "support/command_run.h"
 #include "support/memory_file.h"
@@ -59,13 +61,14 @@ TEST(CommandLine, MinusFNamesTheEditorsFile) {
 
 // -f "" names no file, for the editor and every command alike, even where a
 // DUNE2.EXE lies in the current directory to be taken for it; the file is
-// not touched.
+// not touched. Every command of the command table has a case here.
 TEST(CommandLine, AnEmptyPathIsRefusedEverywhere) {
   TempDir dir;
   const std::vector<uint8_t> demo = DemoTarget().bytes();
   writeBytes(dir.file("DUNE2.EXE"), demo);
   writeText(dir.file("mod.json"), "{\"tabulith-patch\": 1, \"changes\": []}");
   InDirectory inside(dir.path());
+  writeText(dir.file("u.csv"), runTabulith({"dump", "--format", "csv", "--section", "units"}).out);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -79,7 +82,15 @@ TEST(CommandLine, AnEmptyPathIsRefusedEverywhere) {
       {{"dump", "-f", ""}, 1},
       {{"diff", "", "DUNE2.EXE"}, 2},
       {{"diff", "DUNE2.EXE", ""}, 2},
+      {{"import", "u.csv", "-f", ""}, 1},
+      {{"import", "u.csv", "-f", "", "--dry-run"}, 1},
+      {{"check", "-f", ""}, 2},
+      {{"check", "--format", "json", "-f", ""}, 2},
   };
+  for (const CommandEntry& entry : commandTable()) {
+    EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return c.args.front() == entry.name; }))
+        << entry.name << " has no case";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     const CommandResult result = runTabulith(c.args);
@@ -233,7 +244,7 @@ TEST(CommandLine, TheEditorsMessagesNameTheFileOpened) {
     ScriptedConsole console;
     console.addKey('x');
     std::ostringstream errors;
-    EXPECT_EQ(runProgram(console, opener, errors, name), exitStartFailure);
+    EXPECT_EQ(runProgram(console, opener, errors, name), exitRefused);
     ASSERT_EQ(opener.namesOpened().size(), 1u);
     EXPECT_EQ(opener.namesOpened()[0], name);
     EXPECT_EQ(console.screen().rowText(3).substr(0, 37), "Error opening \"games/dune/DUNE2.EXE\".");
@@ -247,7 +258,7 @@ TEST(CommandLine, TheEditorsMessagesNameTheFileOpened) {
     ScriptedConsole console;
     console.addKey('x');
     std::ostringstream errors;
-    EXPECT_EQ(runProgram(console, opener, errors, name), exitStartFailure);
+    EXPECT_EQ(runProgram(console, opener, errors, name), exitRefused);
     EXPECT_EQ(errors.str().rfind("tabulith: games/dune/DUNE2.EXE is not version 1.07 of Dune II: ", 0), 0u)
         << errors.str();
   }
@@ -257,7 +268,7 @@ TEST(CommandLine, TheEditorsMessagesNameTheFileOpened) {
     MemoryFileOpener opener(file);
     ScriptedConsole console;
     std::ostringstream errors;
-    EXPECT_EQ(runProgram(console, opener, errors, name), exitFileFailure);
+    EXPECT_EQ(runProgram(console, opener, errors, name), exitFailed);
     EXPECT_EQ(errors.str(), "tabulith: read failed at offset 228274 of games/dune/DUNE2.EXE: Input/output error\n");
   }
 }

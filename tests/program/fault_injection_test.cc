@@ -247,7 +247,7 @@ SessionOutcome* FaultInjection::clean_ = nullptr;
 
 TEST_F(FaultInjection, SessionWithoutFaultsEditsEveryFieldAndQuits) {
   const SessionOutcome& run = *clean_;
-  EXPECT_EQ(run.status, exitQuit);
+  EXPECT_EQ(run.status, exitDone);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.finishes, 1);
   const std::vector<MemoryFile::Call>& calls = run.file.calls();
@@ -299,7 +299,7 @@ TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
                  ") fails");
     const SessionOutcome run = runSessionOn(*image_, n, error);
 
-    EXPECT_EQ(run.status, exitFileFailure);
+    EXPECT_EQ(run.status, exitFailed);
     EXPECT_EQ(run.finishes, 1);
     EXPECT_EQ(run.finishesBeforeReport, 1) << "the report came before the console was finished";
     // From the first key on, nothing is drawn after the failure: no value
@@ -394,7 +394,7 @@ TEST_F(FaultInjection, AFileChangedByAnotherProgramStopsTheNextWrite) {
             file.movedTo("/elsewhere/DUNE2.BAK");
           },
           n);
-      EXPECT_EQ(run.status, exitFileFailure);
+      EXPECT_EQ(run.status, exitFailed);
       EXPECT_EQ(run.errors, afterWrite ? c.during : c.before);
       EXPECT_EQ(run.finishesBeforeReport, 1);
       EXPECT_EQ(drawnAfterTheCall(run), "");
@@ -448,9 +448,9 @@ TEST_F(FaultInjection, OnDiskTheFileHoldsTheWritesMadeBeforeTheFailure) {
     const bool inside = n > 0 && insideAWrite(cleanCalls, n);
     EXPECT_EQ(faulty.callCount(), n > 0 ? n + (inside ? 2 : 0) : last) << "the real file saw other calls";
     if (n == 0) {
-      EXPECT_EQ(status, exitQuit);
+      EXPECT_EQ(status, exitDone);
     } else {
-      EXPECT_EQ(status, exitFileFailure);
+      EXPECT_EQ(status, exitFailed);
       EXPECT_EQ(session.errorText().rfind("tabulith: " + reportedOperation(op) + " failed", 0), 0u)
           << session.errorText();
     }

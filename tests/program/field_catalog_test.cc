@@ -352,7 +352,7 @@ TEST(FieldCatalog, EachEditorWritesItsFieldsBytesAtItsOffset) {
     MemoryFile file(image.bytes());
     MemoryFileOpener opener(file);
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField({section, c.record, c.slot}), Enter, c.keys, Esc}, opener), exitQuit)
+    ASSERT_EQ(session.run({selectField({section, c.record, c.slot}), Enter, c.keys, Esc}, opener), exitDone)
         << session.readableScreen();
     std::map<int64_t, uint8_t> written;
     for (const MemoryFile::Call& call : file.calls()) {

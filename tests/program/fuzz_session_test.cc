@@ -256,7 +256,7 @@ class FuzzSession {
     } catch (const KeysExhausted&) {
       fail("the program did not end after " + std::to_string(maxClosingEscapes) + " closing Esc keys");
     }
-    if (status != exitQuit) fail("exit status " + std::to_string(status) + ", errors: " + errors.str());
+    if (status != exitDone) fail("exit status " + std::to_string(status) + ", errors: " + errors.str());
     if (!closing_) fail("the program ended before the planned end");
     if (console_.keysLeft() != 0) fail("keys were left unread");
     if (console_.finishCount() != 1) fail("console finished " + std::to_string(console_.finishCount()) + " times");

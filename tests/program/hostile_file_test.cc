@@ -116,7 +116,7 @@ TEST(HostileFile, NamesOfControlAndHighBytesShowAsCellsEverywhere) {
                                                   {Esc, repeated(32, {Down}), Enter},  // the Weapon type list
                                                   {Esc, Esc},
                                               });
-    ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
+    ASSERT_EQ(run.status, exitDone) << session.readableScreen();
     ASSERT_EQ(run.screens.size(), 5u);
     const std::string shown = name.bytes.substr(0, 18);
     const int length = static_cast<int>(shown.size());
@@ -248,7 +248,7 @@ TEST(HostileFile, NameReferencesToTheFileEdgesAndBeyond) {
     image.demo.setFieldRef(unitsSection, 0, 1, c.ref);
     ProgramSession session(image.demo);
     const Snapshots run = runInParts(session, {{Right, Right, Down}, {Enter}, {Enter}, {Esc, Esc}});
-    ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
+    ASSERT_EQ(run.status, exitDone) << session.readableScreen();
     ASSERT_EQ(run.screens.size(), 3u);
     EXPECT_EQ(cellsOf(run.screens[0], firstRecordRow, recordColumn, recordColumn + 18), padded(c.shownName, 19));
     EXPECT_EQ(cellsOf(run.screens[0], 5, valueColumn, valueColumn + 18), padded(c.shownName, 19));
@@ -271,8 +271,8 @@ TEST(HostileFile, FileJustLongEnoughForTheSignatureOpensAndOneByteShorterDoesNot
     std::string shown;
   };
   const SizeCase cases[] = {
-      {minimalTargetSize, exitQuit, 4, 5, "Units       "},
-      {minimalTargetSize - 1, exitStartFailure, 3, 1, "Invalid \"DUNE2.EXE\" file."},
+      {minimalTargetSize, exitDone, 4, 5, "Units       "},
+      {minimalTargetSize - 1, exitRefused, 3, 1, "Invalid \"DUNE2.EXE\" file."},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE("size " + std::to_string(c.size));
@@ -326,7 +326,7 @@ TEST(HostileFile, UnitNumbersPastTheTableShowWhatLiesThereAndCanBeReplaced) {
       image.demo.setFieldByte(f.section, f.record, f.field, c.stored);
       ProgramSession session(image.demo);
       const Snapshots run = runInParts(session, {selectField({f.section, f.record, f.field}), {Enter}, {Space}, {Esc}});
-      ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
+      ASSERT_EQ(run.status, exitDone) << session.readableScreen();
       ASSERT_EQ(run.screens.size(), 3u);
       constexpr int lastOptionRow = 23;
       EXPECT_EQ(cellsOf(run.screens[0], lastOptionRow, valueColumn, valueColumn + 18), padded(c.shown, 19));
@@ -382,7 +382,7 @@ TEST(HostileFile, FlagSetsOfNamelessStructuresAndUnshownBits) {
     for (int32_t s : c.nullNamed) image.demo.setFieldRef(structuresSection, s, 1, nullReference);
     ProgramSession session(image.demo);
     const Snapshots run = runInParts(session, {selectField({unitsSection, 0, c.field}), {Enter}, {Esc, Esc}});
-    ASSERT_EQ(run.status, exitQuit) << session.readableScreen();
+    ASSERT_EQ(run.status, exitDone) << session.readableScreen();
     ASSERT_EQ(run.screens.size(), 2u);
     const int row = 4 + std::min(c.field, 19);  // past row 19 of the window the list scrolls
     EXPECT_EQ(cellsOf(run.screens[0], row, valueColumn, valueColumn + 18), padded(c.shown, 19));
@@ -446,7 +446,7 @@ TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
             "edit panel of field " + std::to_string(state.selectedField()) + " shows the wrong record or field";
       }
     });
-    EXPECT_EQ(session.run(keys + KeyScript{Esc}), exitQuit) << session.readableScreen();
+    EXPECT_EQ(session.run(keys + KeyScript{Esc}), exitDone) << session.readableScreen();
     session.console().onKeyWait(nullptr);
     EXPECT_EQ(firstFault, "");
     EXPECT_EQ(editorsSeen, def.fieldCount);

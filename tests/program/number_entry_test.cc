@@ -240,7 +240,7 @@ TEST(NumberEntry, EnterAtOnceWritesTheOldValueAgain) {
     MemoryFile file(DemoTarget().bytes());
     MemoryFileOpener opener(file);
     ProgramSession session;
-    ASSERT_EQ(session.run({selectField({unitsSection, 0, c.field}), Enter, Enter, Esc}, opener), exitQuit);
+    ASSERT_EQ(session.run({selectField({unitsSection, 0, c.field}), Enter, Enter, Esc}, opener), exitDone);
     std::vector<MemoryFile::Call> writes;
     for (const MemoryFile::Call& call : file.calls()) {
       if (call.op == MemoryFile::Op::write) writes.push_back(call);
@@ -295,7 +295,7 @@ TEST(NumberEntry, EditOnAnotherRecordWritesThatRecordOnly) {
   ProgramSession session;
   EXPECT_EQ(session.run({selectField({structuresSection, 18, field}), Enter, Backspace, Backspace, Backspace, "-2",
                          Enter, Esc}),
-            exitQuit);
+            exitDone);
   EXPECT_EQ(byteDifferences(patched(session.original(), fieldFileOffset({structuresSection, 18, field}), {0xFE}),
                             session.fileBytes()),
             "");

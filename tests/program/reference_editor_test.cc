@@ -339,7 +339,7 @@ TEST(ReferenceEditor, ConfirmingTheOldOffsetWritesTheSameFourBytesAgain) {
   MemoryFile file(DemoTarget().bytes());
   MemoryFileOpener opener(file);
   ProgramSession session;
-  ASSERT_EQ(session.run({openName, Enter, Enter, Esc}, opener), exitQuit);
+  ASSERT_EQ(session.run({openName, Enter, Enter, Esc}, opener), exitDone);
   std::vector<MemoryFile::Call> writes;
   for (const MemoryFile::Call& call : file.calls()) {
     if (call.op == MemoryFile::Op::write) writes.push_back(call);

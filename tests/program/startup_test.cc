@@ -56,7 +56,7 @@ const std::vector<std::string> initialScreen = {
 
 TEST(Startup, FirstScreenThenEscEndsWithTheFileUnchanged) {
   ProgramSession session;
-  EXPECT_EQ(session.run({Esc}), exitQuit);
+  EXPECT_EQ(session.run({Esc}), exitDone);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(session.readableRow(row), initialScreen[row - 1]) << "row " << row << "\n" << session.readableScreen();
   }
@@ -133,7 +133,7 @@ TEST(Startup, RefusedFileShowsItsMessageWaitsForOneCodeAndEndsWithStatus1) {
       session.console().writeText(Text(std::string(row == 25 ? 79 : 80, '#')));
     }
     // An arrow key: its first code ends the wait, the second is never read.
-    EXPECT_EQ(session.run({Down}), exitStartFailure);
+    EXPECT_EQ(session.run({Down}), exitRefused);
     EXPECT_EQ(session.console().keysRead(), 1);
     EXPECT_EQ(session.console().finishCount(), 1);
 
@@ -197,7 +197,7 @@ TEST(Startup, EveryRefusedOpenShowsOneMessageAndReportsItsReasonAfterwards) {
     console.addKeys({'x', 'y'});
     ReportWatch watch([&console] { return console.finishCount(); });
     std::ostream errors(&watch);
-    EXPECT_EQ(runProgram(console, opener, errors), exitStartFailure);
+    EXPECT_EQ(runProgram(console, opener, errors), exitRefused);
     EXPECT_EQ(console.keysRead(), 1);
     EXPECT_EQ(console.finishCount(), 1);
     EXPECT_EQ(watch.finishesBeforeReport(), 1) << "the reason came before the terminal was given back";
@@ -232,7 +232,7 @@ TEST(Startup, RealFilesAreRefusedForWhatTheyAre) {
     SCOPED_TRACE(c.what);
     ProgramSession session{ProgramSession::NoTarget{}};
     c.prepare(session.targetPath());
-    EXPECT_EQ(session.run({Esc}), exitStartFailure);
+    EXPECT_EQ(session.run({Esc}), exitRefused);
     EXPECT_EQ(session.row(3).substr(0, 26), "Error opening \"DUNE2.EXE\".");
     EXPECT_EQ(session.errorText(), "tabulith: cannot open DUNE2.EXE: " + c.reason + "\n");
   }
@@ -243,7 +243,7 @@ TEST(Startup, ShortestFileWithTheSignatureAndItsZeroIsAccepted) {
   bytes.resize(signatureOffset + 10);
   ProgramSession session{ProgramSession::NoTarget{}};
   session.writeTarget(bytes);
-  EXPECT_EQ(session.run({Right, Esc}), exitQuit);
+  EXPECT_EQ(session.run({Right, Esc}), exitDone);
   EXPECT_EQ(session.readableCells(9, 5, 23), "Sandrunner         ");
 }
 
@@ -251,7 +251,7 @@ TEST(Startup, KeysThatRunOutLeaveTheFileClosedForTheNextRun) {
   ProgramSession session;
   EXPECT_EQ(session.run({Right, Down}), ProgramSession::keysRanOut);
   // The lock of the first run is gone: a second program opens the file.
-  EXPECT_EQ(session.run({Esc}), exitQuit);
+  EXPECT_EQ(session.run({Esc}), exitDone);
   EXPECT_EQ(session.readableRow(4), initialScreen[3]);
 }
 
@@ -261,7 +261,7 @@ TEST(Startup, FailedWriteEndsWithStatus2AndTheReportAfterTheConsoleIsFinished) {
   file.failAlways(MemoryFile::Op::write, EIO);
   MemoryFileOpener opener(file);
   // Enter at once on the first field rewrites its value: the write fails.
-  EXPECT_EQ(session.run({Right, Right, Enter, Enter, Esc}, opener), exitFileFailure);
+  EXPECT_EQ(session.run({Right, Right, Enter, Enter, Esc}, opener), exitFailed);
   EXPECT_EQ(session.console().finishCount(), 1);
   EXPECT_NE(session.errorText().find("write failed"), std::string::npos) << session.errorText();
   EXPECT_EQ(session.console().keysLeft(), 1u);

@@ -67,7 +67,7 @@ TEST(UntrustedInput, TheEditorsFailureReportShowsThePathEscaped) {
   MemoryFileOpener opener(file);
   ScriptedConsole console;
   std::ostringstream errors;
-  EXPECT_EQ(runProgram(console, opener, errors, Text("e\x1b[31mRED\x1b]0;pwned\a")), exitFileFailure);
+  EXPECT_EQ(runProgram(console, opener, errors, Text("e\x1b[31mRED\x1b]0;pwned\a")), exitFailed);
   EXPECT_EQ(errors.str(),
             "tabulith: read failed at offset 228274 of e\\x1B[31mRED\\x1B]0;pwned\\x07: Input/output error\n");
 }

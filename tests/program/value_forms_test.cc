@@ -1,19 +1,28 @@
 // The values of the command line in full: get --value gives every field of
 // every record in the form set takes back to the very bytes the file holds,
 // on the demo file and on one whose names and values no list shows plainly
-// (support/unusual_demo.h); the forms and texts of those values written out
-// by hand; the JSON dump's typed values against the file's own bytes.
+// (support/unusual_demo.h): every field in this process, through the
+// functions get and set are made of, and a field of each type through the
+// command line itself; the forms and texts of those values written out by
+// hand; the JSON dump's typed values against the file's own bytes.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
+#include "cli/field_report.h"
+#include "cli/value_refusal.h"
 #include "demo_target.h"
 #include "schema/reference.h"
 #include "schema/section_catalog.h"
+#include "schema/value_input.h"
 #include "support/command_run.h"
+#include "support/memory_file.h"
 #include "support/program_session.h"
 #include "support/temp_dir.h"
 #include "support/unusual_demo.h"
@@ -35,22 +44,54 @@ class ValueForms : public ::testing::Test {
   }
   std::vector<uint8_t> stored() const { return readBytes(dir_.file("DUNE2.EXE")); }
 
-  // set of every field of every record, from what get --value printed.
-  void everyFieldSetsBackItsOwnBytes() {
+  // What get --value prints of a field (readFieldReport's value form), set
+  // takes back (parseFieldInput, with the field's bytes and the file's
+  // choices as set has them) to the field's own bytes: every field of every
+  // record of both tables, on the file in memory.
+  static void everyFieldTakesBackItsOwnBytes(const std::vector<uint8_t>& bytes) {
+    MemoryFile file(bytes);
+    MemoryFileOpener opener(file);
+    TargetFile target;
+    ASSERT_FALSE(target.openTarget(opener, "DUNE2.EXE"));
+    ASSERT_TRUE(target.readWholeFile(true));
+    const ValueChoices choices = commandChoices(target);
+    int fields = 0;
     for (int32_t section = 0; section < sectionCount; ++section) {
-      const std::string name = section == unitsSection ? "units" : "structures";
       for (int32_t record = 0; record < sectionTable[section].recordCount; ++record) {
         for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
-          const std::vector<std::string> at = {name, std::to_string(record), std::to_string(field)};
-          SCOPED_TRACE(name + " " + at[1] + " field " + at[2]);
-          CommandResult got = run({"get", "--value", at[0], at[1], at[2]});
-          ASSERT_EQ(got.status, 0) << got.err;
-          ASSERT_EQ(got.out.back(), '\n');
-          got.out.pop_back();
-          const CommandResult set = run({"set", at[0], at[1], at[2], got.out});
-          ASSERT_EQ(set.status, 0) << got.out << ": " << set.err;
-          ASSERT_EQ(byteDifferences(bytes_, stored()), "") << got.out;
+          const FieldAddress address{section, record, field};
+          const FieldReport report = readFieldReport(target, address, choices);
+          SCOPED_TRACE(fieldLabel(target, address) + ": " + report.valueForm);
+          const ValueInput input = parseFieldInput(report.type, report.valueForm, report.bytes(), choices);
+          ASSERT_EQ(input.refusal, InputRefusal::none) << refusalText(input, report.type, choices);
+          EXPECT_EQ(hexBytes(std::span(input.bytes).first(report.bytes().size())), hexBytes(report.bytes()));
+          ++fields;
         }
+      }
+    }
+    EXPECT_EQ(fields, 2268);
+    EXPECT_FALSE(target.failed());
+  }
+
+  // get --value, then set of what it printed, through the command line, for
+  // the first field of each type in each table: the file keeps its bytes.
+  void aFieldOfEachTypeSetsBackItsOwnBytes() {
+    for (int32_t section = 0; section < sectionCount; ++section) {
+      const std::string name = section == unitsSection ? "units" : "structures";
+      std::set<FieldType> seen;
+      for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
+        if (!seen.insert(sectionTable[section].fields[field].type).second) continue;
+        // A record past the first, where the unusual file's odd values are.
+        const std::string record = std::to_string(field % 4);
+        const std::vector<std::string> at = {name, record, std::to_string(field)};
+        SCOPED_TRACE(name + " " + record + " field " + at[2]);
+        CommandResult got = run({"get", "--value", at[0], at[1], at[2]});
+        ASSERT_EQ(got.status, 0) << got.err;
+        ASSERT_EQ(got.out.back(), '\n');
+        got.out.pop_back();
+        const CommandResult set = run({"set", at[0], at[1], at[2], got.out});
+        ASSERT_EQ(set.status, 0) << got.out << ": " << set.err;
+        ASSERT_EQ(byteDifferences(bytes_, stored()), "") << got.out;
       }
     }
   }
@@ -59,14 +100,15 @@ class ValueForms : public ::testing::Test {
   std::vector<uint8_t> bytes_;
 };
 
-TEST_F(ValueForms, EveryValueOfTheDemoFileSetsBackByteForByte) {
-  use(DemoTarget().bytes());
-  everyFieldSetsBackItsOwnBytes();
-}
+TEST_F(ValueForms, EveryValueOfTheDemoFileSetsBackByteForByte) { everyFieldTakesBackItsOwnBytes(DemoTarget().bytes()); }
 
-TEST_F(ValueForms, EveryUnusualValueSetsBackByteForByte) {
-  use(unusualDemo().bytes());
-  everyFieldSetsBackItsOwnBytes();
+TEST_F(ValueForms, EveryUnusualValueSetsBackByteForByte) { everyFieldTakesBackItsOwnBytes(unusualDemo().bytes()); }
+
+TEST_F(ValueForms, AValueOfEachTypeSetsBackThroughTheCommandLine) {
+  for (const std::vector<uint8_t>& bytes : {DemoTarget().bytes(), unusualDemo().bytes()}) {
+    use(bytes);
+    aFieldOfEachTypeSetsBackItsOwnBytes();
+  }
 }
 
 // The forms and texts of the unusual values, worked out by hand from the
