@@ -1,16 +1,21 @@
 #include "schema/game_file.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace tabulith {
 
 Text readZString(TargetFile& target, int32_t offset) {
-  uint8_t bytes[textLimit];
-  target.readBytesAt(offset, bytes, textLimit);
-  Text text;
-  for (uint8_t byte : bytes) {
-    if (byte == 0) break;
-    text.append(byte);
+  // Most texts of a display lie in its window: taken from there, uncopied.
+  uint8_t copy[textLimit];
+  const uint8_t* bytes = target.windowBytes(offset, textLimit);
+  if (bytes == nullptr) {
+    target.readBytesAt(offset, copy, textLimit);
+    bytes = copy;
   }
-  return text;
+  const void* zero = std::memchr(bytes, 0, textLimit);
+  const size_t length = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : textLimit;
+  return Text(std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
 
 }  // namespace tabulith

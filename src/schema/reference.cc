@@ -9,10 +9,6 @@ namespace tabulith {
 
 namespace {
 
-uint32_t storedValue(Reference ref) {
-  return (uint32_t{ref.b[0]} << 24) | (uint32_t{ref.b[1]} << 16) | (uint32_t{ref.b[2]} << 8) | ref.b[3];
-}
-
 bool isNull(Reference ref) { return ref == nullReference; }
 
 }  // namespace
@@ -30,8 +26,6 @@ bool writeRefAt(TargetFile& target, Reference value, int32_t offset) {
   encode(FieldStorage::reference, stored, bytes);
   return target.writeBytesAt(offset, bytes, 4);
 }
-
-int32_t refToOffset(Reference ref) { return static_cast<int32_t>(storedValue(ref) - storedValue(referenceBase)); }
 
 Reference offsetToRef(int32_t offset) {
   if (offset == 0) return nullReference;

@@ -76,7 +76,7 @@ TargetFile TargetFile::withRunsLaidOver(std::span<const ByteRun> runs) {
   return view;
 }
 
-void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
+void TargetFile::readOutsideWindow(int64_t offset, uint8_t* buffer, size_t count) {
   if (snapshot_.read(offset, buffer, count)) return;
   std::memset(buffer, 0, count);
   if (source_ != nullptr) {
@@ -161,8 +161,6 @@ uint8_t TargetFile::readByteAt(int32_t offset) {
   read(offset, &byte, 1);
   return byte;
 }
-
-void TargetFile::readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { read(offset, buffer, count); }
 
 bool TargetFile::writeByteAt(int32_t offset, uint8_t value) { return writeBytesAt(offset, &value, 1); }
 
