@@ -31,15 +31,13 @@ Text recordName(TargetFile& target, int32_t section, int32_t number) {
 }
 
 // The value of `storage` held by the field's first `count` bytes (at most
-// four), read in one call: the display reads every value it shows so.
-StoredValue readValue(TargetFile& target, FieldStorage storage, FieldAddress address, size_t count) {
+// four), read in one call: the display reads every value it shows so, and
+// with the layout known here the decoding is a few instructions.
+template <FieldStorage storage>
+StoredValue readValue(TargetFile& target, FieldAddress address, size_t count = storageBytes(storage)) {
   FieldBytes bytes{};
   target.readBytesAt(fieldFileOffset(address), bytes.data(), count);
   return decode(storage, std::span(bytes.data(), count));
-}
-
-StoredValue readValue(TargetFile& target, FieldStorage storage, FieldAddress address) {
-  return readValue(target, storage, address, storageBytes(storage));
 }
 
 // The file offsets of every reference field of both tables, worked out once.
@@ -113,11 +111,11 @@ Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, Fiel
 }
 
 int32_t readFieldByte(TargetFile& target, FieldAddress address) {
-  return readValue(target, FieldStorage::unsignedByte, address).number;
+  return readValue<FieldStorage::unsignedByte>(target, address).number;
 }
 
 int32_t readFieldWord(TargetFile& target, FieldAddress address) {
-  return readValue(target, FieldStorage::signedWord, address).number;
+  return readValue<FieldStorage::signedWord>(target, address).number;
 }
 
 bool writeWordAt(TargetFile& target, int32_t offset, int32_t value) {
@@ -150,7 +148,7 @@ Text unitFieldText(TargetFile& target, FieldAddress address) {
 
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address) {
   // A BitFlags holds four bytes.
-  return readValue(target, FieldStorage::bitSet, address, static_cast<size_t>(std::clamp(byteCount, 0, 4))).flags;
+  return readValue<FieldStorage::bitSet>(target, address, static_cast<size_t>(std::clamp(byteCount, 0, 4))).flags;
 }
 
 void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
