@@ -98,7 +98,8 @@ void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddre
   if (key == keySpace) {
     BitFlags flags = readBitfield(state.target, byteCount, address);
     flags.flip(static_cast<size_t>(state.list(Panel::edit).selected()));
-    writeBitfield(state.target, byteCount, flags, address);
+    // Refused, the list shows the flags as they still are.
+    lockRefused(state, writeBitfield(state.target, byteCount, flags, address));
     buildChoiceList(state);
   } else if (key == keyEnter) {
     closeEditPanel(state);
@@ -109,7 +110,8 @@ void applySingleChoice(RunState& state, FieldAddress address, bool isUnitList) {
   StoredValue choice;
   choice.number = state.list(Panel::edit).selected();
   if (isUnitList) choice.number -= 1;
-  writeStored(state.target, state.activeFields()[address.field].type, address, choice);
+  // Refused, the list stays open on the value picked.
+  if (lockRefused(state, writeStored(state.target, state.activeFields()[address.field].type, address, choice))) return;
   closeEditPanel(state);
 }
 

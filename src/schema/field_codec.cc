@@ -59,7 +59,7 @@ StoredValue readStored(TargetFile& target, FieldType type, FieldAddress address)
   return decode(info.storage, std::span(bytes.data(), count));
 }
 
-bool writeStored(TargetFile& target, FieldType type, FieldAddress address, const StoredValue& value) {
+FileResult writeStored(TargetFile& target, FieldType type, FieldAddress address, const StoredValue& value) {
   const FieldTypeInfo& info = fieldTypeInfo(type);
   const size_t count = valueBytes(info);
   FieldBytes bytes{};

@@ -137,8 +137,9 @@ int32_t valueSize(FieldType type);
 
 // The value of the field of `type` at `address`, read in one call, and its
 // bytes written in one write (the valueSize bytes that hold the value, so a
-// choice's second byte is left alone). The write is true when it is made.
+// choice's second byte is left alone), saying how the write went.
 StoredValue readStored(TargetFile& target, FieldType type, FieldAddress address);
-bool writeStored(TargetFile& target, FieldType type, FieldAddress address, const StoredValue& value);
+[[nodiscard]] FileResult writeStored(TargetFile& target, FieldType type, FieldAddress address,
+                                     const StoredValue& value);
 
 }  // namespace tabulith

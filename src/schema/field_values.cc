@@ -118,7 +118,7 @@ int32_t readFieldWord(TargetFile& target, FieldAddress address) {
   return readValue<FieldStorage::signedWord>(target, address).number;
 }
 
-bool writeWordAt(TargetFile& target, int32_t offset, int32_t value) {
+FileResult writeWordAt(TargetFile& target, int32_t offset, int32_t value) {
   StoredValue word;
   word.number = value;
   uint8_t bytes[2] = {};
@@ -151,13 +151,13 @@ BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress addres
   return readValue<FieldStorage::bitSet>(target, address, static_cast<size_t>(std::clamp(byteCount, 0, 4))).flags;
 }
 
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
+FileResult writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
   FieldBytes bytes{};
   const auto count = static_cast<size_t>(std::clamp(byteCount, 0, 4));  // a BitFlags holds four bytes
   StoredValue value;
   value.flags = flags;
   encode(FieldStorage::bitSet, value, std::span(bytes.data(), count));
-  target.writeBytesAt(fieldFileOffset(address), bytes.data(), count);
+  return target.writeBytesAt(fieldFileOffset(address), bytes.data(), count);
 }
 
 Text ownershipText(TargetFile& target, FieldAddress address) {

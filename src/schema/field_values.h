@@ -31,7 +31,7 @@ int32_t readFieldByte(TargetFile& target, FieldAddress address);
 // The field's first two bytes as a signed little-endian word.
 int32_t readFieldWord(TargetFile& target, FieldAddress address);
 // The low 16 bits of `value`, two's complement, low byte first.
-bool writeWordAt(TargetFile& target, int32_t offset, int32_t value);
+[[nodiscard]] FileResult writeWordAt(TargetFile& target, int32_t offset, int32_t value);
 
 // checkedRefOffset, refText and refHex of the reference stored in a field.
 int32_t fieldRefOffset(TargetFile& target, FieldAddress address);
@@ -47,7 +47,7 @@ Text unitFieldText(TargetFile& target, FieldAddress address);
 // The field's first `byteCount` bytes (at most four) as a bit set.
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address);
 // Writes the field's first `byteCount` bytes, changed or not, in one write.
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address);
+[[nodiscard]] FileResult writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address);
 
 // "Ha,Or" style initials of the owning houses, or "(none)".
 Text ownershipText(TargetFile& target, FieldAddress address);

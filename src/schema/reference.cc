@@ -19,7 +19,7 @@ Reference readRefAt(TargetFile& target, int32_t offset) {
   return decode(FieldStorage::reference, bytes).reference;
 }
 
-bool writeRefAt(TargetFile& target, Reference value, int32_t offset) {
+FileResult writeRefAt(TargetFile& target, Reference value, int32_t offset) {
   StoredValue stored;
   stored.reference = value;
   uint8_t bytes[4] = {};

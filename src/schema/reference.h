@@ -29,7 +29,7 @@ inline constexpr int32_t maxReferenceOffset = static_cast<int32_t>(0xFFFFFFu - r
 // The reference stored at `offset`, in one read.
 Reference readRefAt(TargetFile& target, int32_t offset);
 // All four bytes in one write, so a failure cannot leave half a reference.
-bool writeRefAt(TargetFile& target, Reference value, int32_t offset);
+[[nodiscard]] FileResult writeRefAt(TargetFile& target, Reference value, int32_t offset);
 
 // V - referenceBase as a signed 32-bit number; the file is not consulted.
 // Inline: a display turns every reference of both tables into an offset.
