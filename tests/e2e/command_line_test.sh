@@ -145,7 +145,7 @@ completion)
   [ "$(complete_words tabulith -)" = "--help --version -f -h " ] || fail "options: $(complete_words tabulith -)"
   [ "$(complete_words tabulith d)" = "diff dump " ] || fail "d: $(complete_words tabulith d)"
   [ "$(complete_words tabulith dump --format '')" = "csv json text " ] || fail "dump --format"
-  [ "$(complete_words tabulith diff --format '')" = "json text " ] || fail "diff --format"
+  [ "$(complete_words tabulith diff --format '')" = "json markdown text " ] || fail "diff --format"
   [ "$(complete_words tabulith dump --section s)" = "structures " ] || fail "--section"
   [ "$(complete_words tabulith dump --)" = "--format --help --section " ] || fail "dump --"
   [ "$(complete_words tabulith set -f x.exe '')" = "structures units " ] ||
@@ -158,7 +158,8 @@ completion)
   [ "$(complete_words tabulith diff --)" = "--author --description --format --help --title " ] || fail "diff --"
   [ "$(complete_words tabulith diff --title '')" = " " ] || fail "diff --title: $(complete_words tabulith diff --title '')"
   [ "$(complete_words tabulith get -f m)" = "mod.json " ] || fail "-f PATH"
-  [ "$(complete_words tabulith get --)" = "--help --value " ] || fail "get --: $(complete_words tabulith get --)"
+  [ "$(complete_words tabulith get --)" = "--format --help --value " ] || fail "get --: $(complete_words tabulith get --)"
+  [ "$(complete_words tabulith get --format '')" = "json text " ] || fail "get --format"
   [ "$(complete_words tabulith import m)" = "mod.json " ] || fail "import's CSV: $(complete_words tabulith import m)"
   [ "$(complete_words tabulith import --)" = "--dry-run --help " ] || fail "import --"
   [ "$(complete_words tabulith check --format '')" = "json text " ] || fail "check --format"

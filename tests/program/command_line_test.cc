@@ -121,7 +121,7 @@ TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
       {{"dump", "--section", "vehicles"}, "vehicles not in {units,structures}", "Usage: tabulith dump"},
       {{"dump", "extra"}, "extra", "Usage: tabulith dump"},
       {{"diff", "A.EXE"}, "NEW is required", "Usage: tabulith diff [OPTIONS] OLD NEW"},
-      {{"diff", "A.EXE", "B.EXE", "--format", "csv"}, "csv not in {text,json}", "Usage: tabulith diff"},
+      {{"diff", "A.EXE", "B.EXE", "--format", "csv"}, "csv not in {text,json,markdown}", "Usage: tabulith diff"},
       {{"apply"}, "PATCH is required", "Usage: tabulith apply [OPTIONS] PATCH"},
       {{"apply", "p.json", "--dry"}, "--dry", "Usage: tabulith apply"},
       {{"get", "units", "0"}, "FIELD is required", "Usage: tabulith get [OPTIONS] SECTION RECORD FIELD"},
