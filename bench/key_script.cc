@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "console/key_codes.h"
+#include "model/list_state.h"
 #include "schema/reference.h"
 #include "schema/section_catalog.h"
-#include "screen/list_state.h"
 #include "screen/screen_layout.h"
 
 namespace tabulith {

@@ -15,6 +15,7 @@
 #include "base/message.h"
 #include "base/version.h"
 #include "cli/command_table.h"
+#include "cli/commit_signals.h"
 #include "schema/game_file.h"
 
 namespace tabulith {
@@ -212,7 +213,7 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
     return finished(exitFailed);
   }
   CommandLineOutcome ended = finished(status);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : heldSignals) {
     if (status == exitBySignal(signal)) ended.endingSignal = signal;
   }
   return ended;
