@@ -6,9 +6,9 @@
 #include "app/key_dispatch.h"
 #include "console/key_press.h"
 #include "schema/field_values.h"
+#include "schema/signature_check.h"
 #include "screen/screen_layout.h"
 #include "screen/whole_screen.h"
-#include "target/signature_check.h"
 #include "target/target_file.h"
 
 namespace tabulith {
