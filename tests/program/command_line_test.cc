@@ -173,6 +173,31 @@ TEST(CommandLine, TheGameFileMayComeBeforeTheCommand) {
   EXPECT_EQ(here.out.rfind(dir.file("MOD.EXE") + ": ", 0), 0u) << here.out.substr(0, 80);
 }
 
+// A patch given where a game file goes is refused with a word on apply;
+// another file that is not 1.07 gets none.
+TEST(CommandLine, APatchGivenAsAGameFileIsPointedToApply) {
+  TempDir dir;
+  InDirectory inside(dir.path());
+  writeBytes(dir.file("DUNE2.EXE"), DemoTarget().bytes());
+  writeText(dir.file("mod.json"), "\n  {\"tabulith-patch\": 1, \"changes\": []}\n");
+  writeText(dir.file("notes.txt"), "a {brace} later\n");
+  const std::string hint = "tabulith: mod.json looks like a patch: to write it into a game file, use tabulith apply "
+                           "mod.json -f GAME.EXE\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"diff", "mod.json", "DUNE2.EXE"},
+        std::vector<std::string>{"diff", "DUNE2.EXE", "mod.json"},
+        std::vector<std::string>{"get", "-f", "mod.json", "units", "0", "cost"}}) {
+    SCOPED_TRACE(args.front());
+    const CommandResult result = runTabulith(args);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("mod.json is not version 1.07"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(hint), std::string::npos) << result.err;
+  }
+  const CommandResult other = runTabulith({"diff", "notes.txt", "DUNE2.EXE"});
+  EXPECT_NE(other.err.find("notes.txt is not version 1.07"), std::string::npos) << other.err;
+  EXPECT_EQ(other.err.find("patch"), std::string::npos) << other.err;
+}
+
 TEST(CommandLine, HelpAndVersion) {
   const CommandResult help = runTabulith({"--help"});
   EXPECT_EQ(help.status, 0);
