@@ -62,6 +62,11 @@ int32_t sectionNamed(std::string_view name) {
   return -1;
 }
 
+std::string noSectionText(std::string_view name) {
+  return "no section " + escapedQuoted(name) + ": units or structures" +
+         didYouMean(closestNames(name, {"units", "structures"}));
+}
+
 std::vector<int32_t> fieldsNamed(int32_t section, std::string_view name) {
   std::vector<int32_t> slots;
   for (int32_t field = 0; field < sectionTable[section].fieldCount; ++field) {
@@ -76,8 +81,7 @@ bool lookUpField(TargetFile& target, std::string_view section, std::string_view 
                  FieldAddress& address, std::string& error) {
   address.section = sectionNamed(section);
   if (address.section < 0) {
-    error = "no section " + escapedQuoted(section) + ": units or structures" +
-            didYouMean(closestNames(section, {"units", "structures"}));
+    error = noSectionText(section);
     return false;
   }
   const SectionDef& def = sectionTable[address.section];

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_program.h"
@@ -89,6 +90,7 @@ TEST(CommandLine, AnEmptyPathIsRefusedEverywhere) {
       {{"check", "--format", "json", "-f", ""}, 2},
   };
   for (const CommandEntry& entry : commandTable()) {
+    if (std::string_view(entry.name) == "fields") continue;  // it reads no game file
     EXPECT_TRUE(std::ranges::any_of(cases, [&](const Case& c) { return c.args.front() == entry.name; }))
         << entry.name << " has no case";
   }
