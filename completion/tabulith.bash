@@ -217,6 +217,7 @@ _tabulith_options_of() {  # COMMAND
   set) _tabulith_options=(-h --help -f) ;;
   import) _tabulith_options=(-h --help -f --dry-run) ;;
   check) _tabulith_options=(-h --help -f --format) ;;
+  fields) _tabulith_options=(-h --help --format) ;;
   *) _tabulith_options=() ;;
   esac
 }
@@ -225,7 +226,7 @@ _tabulith_options_of() {  # COMMAND
 # free text.
 _tabulith_values_of() {  # OPTION COMMAND
   case $1 in
-  --format) if [[ $2 == diff || $2 == check ]]; then _tabulith_values=(text json); else _tabulith_values=(text json csv); fi ;;
+  --format) if [[ $2 == diff || $2 == check || $2 == fields ]]; then _tabulith_values=(text json); else _tabulith_values=(text json csv); fi ;;
   --section) _tabulith_values=(units structures) ;;
   *) _tabulith_values=() ;;
   esac
@@ -292,10 +293,11 @@ _tabulith() {
   fi
 
   case $command in
-  "") _tabulith_offer dump diff apply get set import check ;;
+  "") _tabulith_offer dump diff apply get set import check fields ;;
   diff) ((${#positionals[@]} < 2)) && _tabulith_files ;;
   apply) _tabulith_files ;;  # one patch or several
   import) ((${#positionals[@]} < 1)) && _tabulith_files ;;
+  fields) ((${#positionals[@]} < 1)) && _tabulith_offer units structures ;;
   get | set)
     case ${#positionals[@]} in
     0) _tabulith_offer units structures ;;
