@@ -181,6 +181,22 @@ int usageError(const CLI::App& app, std::string_view reason, std::ostream& error
   return exitFailed;
 }
 
+// For an option that the command given (the program, when none is) does
+// not have, its closest options; empty when none was given or none is near.
+std::string optionHint(const CLI::App& app) {
+  const CLI::App* command = &app;
+  for (const CLI::App* parsed : app.get_subcommands()) command = parsed;
+  for (const std::string& extra : command->remaining()) {
+    if (extra.size() < 2 || extra.front() != '-') continue;
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command->get_options()) {
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    }
+    return didYouMean(closestNames(extra.substr(0, extra.find('=')), names));
+  }
+  return {};
+}
+
 // The command word of the arguments: the first that is not an option nor
 // the path after -f; empty for none.
 std::string_view commandWord(int argc, const char* const* argv) {
@@ -242,7 +258,7 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
       return finished(
           usageError(app, "no command " + escapedQuoted(word) + didYouMean(closestNames(word, commandNames)), errors));
     }
-    return finished(usageError(app, escaped(error.what()), errors));
+    return finished(usageError(app, escaped(error.what()) + optionHint(app), errors));
   }
 
   Commands::Defined* given = nullptr;

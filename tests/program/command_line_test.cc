@@ -141,9 +141,14 @@ TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
       {{"diff", "A.EXE", "B.EXE", "--format", "csv"}, "csv not in {text,json}", diff},
       {{"-f", "GAME.EXE", "diff", "A.EXE", "B.EXE"}, "diff takes no -f", diff},
       {{"apply"}, "PATCH is required", apply},
-      {{"apply", "p.json", "--dry"}, "--dry", apply},
+      {{"apply", "p.json", "--dry"}, "not expected: --dry; did you mean \"--dry-run\"?", apply},
+      {{"--verison"}, "not expected: --verison; did you mean \"--version\"?", program},
+      {{"dump", "--formt=json"}, "not expected: --formt=json; did you mean \"--format\"?", dump},
+      {{"get", "--valeu", "units", "0", "cost"}, "not expected: --valeu; did you mean \"--value\"?", get},
       {{"get", "units", "0"}, "FIELD is required", get},
-      {{"-f", "A.EXE", "get", "-f", "B.EXE", "units", "0", "cost"}, "-f is given twice", get},
+      {{"-f", "A.EXE", "get", "-f", "B.EXE", "units", "0", "cost"},
+       "-f is given twice: once is enough, before the command or after it",
+       get},
       {{"set", "units", "0", "cost"}, "VALUE is required", set},
       {{"set", "units", "0", "cost", "1", "2"}, "The following argument was not expected: 2", set},
       {{"dump", "diff"}, "The following argument was not expected: diff", dump},
@@ -155,9 +160,11 @@ TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("tabulith: ", 0), 0u) << result.err;
-    const size_t end = result.err.find('\n');
-    EXPECT_NE(result.err.substr(0, end).find(c.reason), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.substr(end + 1), c.usage);
+    // The reason ends the first line: nothing is suggested but what the
+    // case says.
+    const std::string line = result.err.substr(0, result.err.find('\n'));
+    EXPECT_TRUE(line.ends_with(c.reason)) << result.err;
+    EXPECT_EQ(result.err.substr(line.size() + 1), c.usage);
   }
 }
 
