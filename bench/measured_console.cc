@@ -75,7 +75,7 @@ void MeasuredConsole::keyEnds() {
   // What a program that redraws everything would send now: every cell,
   // from an encoder that knows nothing of what the terminal shows.
   VirtualScreen whole = screen();
-  whole.markAllDirty();
+  whole.markAllTouched();
   // One profile for all of them, so that making it is no part of any key.
   static const TerminalProfile profile;
   TerminalOutput fresh(profile);

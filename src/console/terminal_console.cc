@@ -249,7 +249,7 @@ void TerminalConsole::restoreHandlers() {
 
 void TerminalConsole::renderChanges(std::string& out) {
   output_.render(screen_, out);
-  screen_.clearDirty();
+  screen_.clearTouched();
 }
 
 void TerminalConsole::send(std::string_view bytes) {

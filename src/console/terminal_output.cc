@@ -71,6 +71,23 @@ int csiLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
 
 TerminalOutput::TerminalOutput(const TerminalProfile& profile) : profile_(profile) {
   longestGlyph_ = GlyphSet::longestGlyph + std::max(profile_.lineDrawingOn.size(), profile_.lineDrawingOff.size());
+  // Costs beyond any CUP stand for a move the terminal cannot make.
+  constexpr uint8_t impossible = 255;
+  for (size_t n = 1; n < MoveCosts::size; ++n) {
+    const auto csi = static_cast<uint8_t>(csiLength(static_cast<int>(n)));
+    moveCosts_.toRow[n] = profile_.rowAddress ? csi : impossible;
+    moveCosts_.toColumn[n] = profile_.columnAddress ? csi : impossible;
+    moveCosts_.forward[n] = profile_.cursorForward ? csi : impossible;
+    moveCosts_.back[n] = profile_.cursorBack ? csi : impossible;
+  }
+  // ESC [ row ; column H, or ESC [ row H for column 1 (ESC [ H for the top
+  // left corner), as appendCup writes it.
+  for (int row = 1; row <= VirtualScreen::rows; ++row) {
+    for (int column = 1; column <= VirtualScreen::columns; ++column) {
+      const int length = column == 1 ? 3 + (row == 1 ? 0 : digits(row)) : 4 + digits(row) + digits(column);
+      moveCosts_.cup[static_cast<size_t>(row)][static_cast<size_t>(column)] = static_cast<uint8_t>(length);
+    }
+  }
 }
 
 void TerminalOutput::setWindow(int columns, int rows) {
@@ -185,8 +202,7 @@ int TerminalOutput::cupLength(int column, int row) const {
   if (!profile_.cursorAddressTemplate.empty()) {
     return static_cast<int>(profile_.cursorAddress(column, row).size());
   }
-  if (column == 1) return 3 + (row == 1 ? 0 : digits(row));
-  return 4 + digits(row) + digits(column);
+  return moveCosts_.cup[static_cast<size_t>(row)][static_cast<size_t>(column)];
 }
 
 void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, ByteSink& out) {
@@ -195,10 +211,8 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, By
   // place known, a move along its column (IND, RI or VPA) and then along
   // the row (CHA, CUF, CUB, or re-sending the glyphs in between) may be
   // shorter. IND and RI are used one row down or up only, never at the
-  // screen's edge, so they never scroll.
+  // screen's edge, so they never scroll. The costs come from moveCosts_.
   if (cursorColumn_ != 0) {
-    // Costs beyond any CUP stand for a move the terminal cannot make.
-    constexpr int impossible = 1000;
     enum class Vertical { none, down, up, toRow } vertical = Vertical::none;
     int verticalCost = 0;
     if (row != cursorRow_) {
@@ -210,25 +224,30 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, By
         verticalCost = 2;
       } else {
         vertical = Vertical::toRow;
-        verticalCost = profile_.rowAddress ? csiLength(row) : impossible;
+        verticalCost = moveCosts_.toRow[static_cast<size_t>(row)];
       }
     }
     enum class Horizontal { none, toColumn, forward, back, gap } horizontal = Horizontal::none;
     int horizontalCost = 0;
     if (column != cursorColumn_) {
       horizontal = Horizontal::toColumn;
-      horizontalCost = profile_.columnAddress ? csiLength(column) : impossible;
-      const bool forward = column > cursorColumn_;
-      const int distance = forward ? column - cursorColumn_ : cursorColumn_ - column;
-      if ((forward ? profile_.cursorForward : profile_.cursorBack) && csiLength(distance) < horizontalCost) {
-        horizontal = forward ? Horizontal::forward : Horizontal::back;
-        horizontalCost = csiLength(distance);
-      }
-      if (forward) {
+      horizontalCost = moveCosts_.toColumn[static_cast<size_t>(column)];
+      if (column > cursorColumn_) {
+        const int forwardCost = moveCosts_.forward[static_cast<size_t>(column - cursorColumn_)];
+        if (forwardCost < horizontalCost) {
+          horizontal = Horizontal::forward;
+          horizontalCost = forwardCost;
+        }
         const int gap = gapLength(screen, row, column);
         if (gap >= 0 && gap < horizontalCost) {
           horizontal = Horizontal::gap;
           horizontalCost = gap;
+        }
+      } else {
+        const int backCost = moveCosts_.back[static_cast<size_t>(cursorColumn_ - column)];
+        if (backCost < horizontalCost) {
+          horizontal = Horizontal::back;
+          horizontalCost = backCost;
         }
       }
     }
@@ -264,10 +283,16 @@ void TerminalOutput::moveTo(const VirtualScreen& screen, int column, int row, By
           next = putCsi(next, cursorColumn_ - column, 'D');  // CUB
           break;
       }
-      out.done(next);
       if (horizontal == Horizontal::gap) {
-        for (int c = cursorColumn_; c < column; ++c) appendGlyph(out, screen.cell(c, row));
+        // At most four glyphs the terminal shows already, in the character
+        // set selected now (gapLength), so with no shift between them.
+        for (int c = cursorColumn_; c < column; ++c) {
+          const GlyphSet::Glyph& glyph = profile_.glyphs.glyph(screen.cell(c, row));
+          std::memcpy(next, glyph.bytes.data(), sizeof glyph.bytes);
+          next += glyph.length;
+        }
       }
+      out.done(next);
       cursorColumn_ = column;
       cursorRow_ = row;
       return;

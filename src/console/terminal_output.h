@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -108,6 +109,15 @@ class TerminalOutput {
   int visibleRows() const { return windowRows_ < VirtualScreen::rows ? windowRows_ : VirtualScreen::rows; }
 
   TerminalProfile profile_;
+  // The bytes each cursor move takes, by its number (a row, a column or a
+  // distance, 1 to 80), 255 for a move the profile lacks; and those of the
+  // built-in CUP to each cell, by row and column.
+  struct MoveCosts {
+    static constexpr size_t size = VirtualScreen::columns + 1;
+    std::array<uint8_t, size> toRow{}, toColumn{}, forward{}, back{};
+    std::array<std::array<uint8_t, size>, VirtualScreen::rows + 1> cup{};
+  };
+  MoveCosts moveCosts_;
 
   // What the terminal shows: the code of each cell where known_ has it.
   CellCodes shownCodes_{};

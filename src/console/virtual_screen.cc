@@ -7,10 +7,19 @@
 namespace tabulith {
 
 static_assert(cellWordCount <= 32, "one bit a word in touchedWords_");
+// Each row starts at most 48 cells into its word of the bits, so its 80
+// cells reach into one word more at most (noteWritten).
+constexpr bool rowsReachTwoWords() {
+  for (int row = 0; row < VirtualScreen::rows; ++row) {
+    if ((row * VirtualScreen::columns) % 64 + VirtualScreen::columns > 128) return false;
+  }
+  return true;
+}
+static_assert(rowsReachTwoWords());
 
 VirtualScreen::VirtualScreen() { cells_.fill(blank); }
 
-void VirtualScreen::writeText(const Text& text) {
+void VirtualScreen::writeWrapping(const Text& text) {
   // A row's worth at a time: the same as put() for each character, without
   // its per-character bookkeeping.
   int i = 0;
@@ -44,19 +53,17 @@ CellBits VirtualScreen::touchedCells() const {
   return cells;
 }
 
-void VirtualScreen::clearDirty() {
+void VirtualScreen::clearTouched() {
   touchedWords_ = 0;
   forced_.fill(0);
+  if (!everyCellDrawn_) {
+    CellBits every{};
+    setBits(every, 0, cellCount);
+    everyCellDrawn_ = drawn_ == every;
+  }
 }
 
-void VirtualScreen::markAllDirty() { setBits(forced_, 0, cellCount); }
-
-void VirtualScreen::noteWritten(int first, int count) {
-  const int firstWord = first / 64;
-  const int lastWord = (first + count - 1) / 64;
-  setBits(drawn_, first, count);
-  touchedWords_ |= ((uint32_t{2} << lastWord) - (uint32_t{1} << firstWord));
-}
+void VirtualScreen::markAllTouched() { setBits(forced_, 0, cellCount); }
 
 void VirtualScreen::store(int first, const char* codes, int count) {
   if (count <= 0) return;
@@ -81,7 +88,7 @@ void VirtualScreen::nextRow() {
   std::copy(cells_.begin() + columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - columns, cells_.end(), blank);
   touchedWords_ = ~uint32_t{0} >> (32 - cellWordCount);
-  markAllDirty();
+  markAllTouched();
   cursorRow_ = rows;
 }
 

@@ -54,10 +54,16 @@ ReferenceFields referenceFields() {
 TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   TargetFile::JoinedReads joined = target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
   if (!joined.opened()) return joined;
-  // Every reference of both tables, read from the window just filled.
+  // Every reference of both tables, taken from the window just filled.
   static const ReferenceFields fields = referenceFields();
-  std::array<int32_t, textReferenceSlots> offsets{};
-  for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(target.readRefAt(fields.offsets[i]));
+  std::array<int32_t, textReferenceSlots> offsets;  // the first fields.count only
+  const int32_t begin = tablesBegin();
+  if (const uint8_t* tables = target.windowBytes(begin, static_cast<size_t>(tablesEnd() - begin))) {
+    for (size_t i = 0; i < fields.count; ++i)
+      offsets[i] = refToOffset(TargetFile::referenceFrom(tables + (fields.offsets[i] - begin)));
+  } else {
+    for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(target.readRefAt(fields.offsets[i]));
+  }
   const size_t count = fields.count;
   const std::vector<FileSpan> spans =
       gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit, target.windowRoom(),

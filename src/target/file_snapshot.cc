@@ -53,6 +53,10 @@ int FileSnapshot::add(FileIo& file, int64_t offset, size_t count) {
 }
 
 bool FileSnapshot::read(int64_t offset, uint8_t* buffer, size_t count) const {
+  if (const uint8_t* bytes = find(offset, count)) {
+    std::memcpy(buffer, bytes, count);
+    return true;
+  }
   if (wholeSize_ && offset >= 0) {
     // The whole file is the first span; past its end there is nothing.
     const auto size = static_cast<int64_t>(spans_[0].length);
@@ -61,14 +65,6 @@ bool FileSnapshot::read(int64_t offset, uint8_t* buffer, size_t count) const {
     if (inside > 0) std::memcpy(buffer, buffer_.data() + offset, inside);
     std::memset(buffer + inside, 0, count - inside);
     return true;
-  }
-  for (int i = 0; i < spanCount_; ++i) {
-    const Span& span = spans_[static_cast<size_t>(i)];
-    if (offset >= span.offset &&
-        offset + static_cast<int64_t>(count) <= span.offset + static_cast<int64_t>(span.length)) {
-      std::memcpy(buffer, buffer_.data() + span.start + (offset - span.offset), count);
-      return true;
-    }
   }
   return false;
 }

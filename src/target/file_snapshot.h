@@ -50,6 +50,18 @@ class FileSnapshot {
   void holdsWholeFile(int64_t size) { wholeSize_ = size; }
   std::optional<int64_t> wholeFileSize() const { return wholeSize_; }
 
+  // Where the `count` bytes from `offset` lie when one span holds them all,
+  // else null. Inline: a display asks it for every value it shows.
+  const uint8_t* find(int64_t offset, size_t count) const {
+    for (int i = 0; i < spanCount_; ++i) {
+      const Span& span = spans_[static_cast<size_t>(i)];
+      if (offset >= span.offset && offset - span.offset <= static_cast<int64_t>(span.length) &&
+          count <= span.length - static_cast<size_t>(offset - span.offset)) {
+        return buffer_.data() + span.start + static_cast<size_t>(offset - span.offset);
+      }
+    }
+    return nullptr;
+  }
   // Copies the `count` bytes from `offset` into `buffer` when one span holds
   // them all (or the whole file does: zeros past its end); false, copying
   // nothing, otherwise.

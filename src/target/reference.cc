@@ -6,15 +6,9 @@ namespace tabulith {
 
 namespace {
 
-uint32_t storedValue(Reference ref) {
-  return (uint32_t{ref.b[0]} << 24) | (uint32_t{ref.b[1]} << 16) | (uint32_t{ref.b[2]} << 8) | ref.b[3];
-}
-
 bool isNull(Reference ref) { return ref == nullReference; }
 
 }  // namespace
-
-int32_t refToOffset(Reference ref) { return static_cast<int32_t>(storedValue(ref) - storedValue(referenceBase)); }
 
 Reference offsetToRef(int32_t offset) {
   if (offset == 0) return nullReference;

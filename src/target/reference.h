@@ -19,7 +19,13 @@ inline constexpr uint32_t referenceBaseLow =
 inline constexpr int32_t maxReferenceOffset = static_cast<int32_t>(0xFFFFFFu - referenceBaseLow);
 
 // V - referenceBase as a signed 32-bit number; the file is not consulted.
-int32_t refToOffset(Reference ref);
+// Inline: a display turns every reference of both tables into an offset.
+inline int32_t refToOffset(Reference ref) {
+  auto stored = [](Reference r) {
+    return (uint32_t{r.b[0]} << 24) | (uint32_t{r.b[1]} << 16) | (uint32_t{r.b[2]} << 8) | r.b[3];
+  };
+  return static_cast<int32_t>(stored(ref) - stored(referenceBase));
+}
 // 0 gives the null reference; 1 to maxReferenceOffset convert exactly.
 // Beyond that the carry into the top byte is dropped (the top byte stays 32).
 Reference offsetToRef(int32_t offset);

@@ -76,7 +76,7 @@ TargetFile TargetFile::withRunsLaidOver(std::span<const ByteRun> runs) {
   return view;
 }
 
-void TargetFile::read(int64_t offset, uint8_t* buffer, size_t count) {
+void TargetFile::readOutsideWindow(int64_t offset, uint8_t* buffer, size_t count) {
   if (snapshot_.read(offset, buffer, count)) return;
   std::memset(buffer, 0, count);
   if (source_ != nullptr) {
@@ -172,26 +172,21 @@ bool TargetFile::writeWordAt(int32_t offset, int32_t value) {
   return writeBytesAt(offset, bytes, 2);
 }
 
-Reference TargetFile::readRefAt(int32_t offset) {
-  uint8_t bytes[4];
-  read(offset, bytes, 4);
-  return Reference{{bytes[3], bytes[2], bytes[1], bytes[0]}};
-}
-
 bool TargetFile::writeRefAt(Reference value, int32_t offset) {
   uint8_t bytes[4] = {value.b[3], value.b[2], value.b[1], value.b[0]};
   return writeBytesAt(offset, bytes, 4);
 }
 
 Text TargetFile::readZString(int32_t offset) {
-  uint8_t bytes[textLimit];
-  read(offset, bytes, textLimit);
-  Text text;
-  for (uint8_t byte : bytes) {
-    if (byte == 0) break;
-    text.append(byte);
+  uint8_t copy[textLimit];
+  const uint8_t* bytes = snapshot_.find(offset, textLimit);
+  if (bytes == nullptr) {
+    readOutsideWindow(offset, copy, textLimit);
+    bytes = copy;
   }
-  return text;
+  const void* zero = std::memchr(bytes, 0, textLimit);
+  const size_t length = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : textLimit;
+  return Text(std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
 
 int32_t TargetFile::targetSize() {

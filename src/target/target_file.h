@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -64,7 +65,13 @@ class TargetFile {
   uint8_t readByteAt(int32_t offset);
   // The `count` bytes of one value from `offset` on, in one read.
   void readBytesAt(int32_t offset, uint8_t* buffer, size_t count);
-  Reference readRefAt(int32_t offset);
+  Reference readRefAt(int32_t offset) {
+    uint8_t bytes[4];
+    read(offset, bytes, 4);
+    return referenceFrom(bytes);
+  }
+  // The reference stored in the four bytes at `bytes`.
+  static Reference referenceFrom(const uint8_t* bytes) { return Reference{{bytes[3], bytes[2], bytes[1], bytes[0]}}; }
   // The zero-terminated text at `offset`, cut to its first textLimit
   // characters: one read of textLimit bytes.
   static constexpr size_t textLimit = 18;
@@ -131,6 +138,10 @@ class TargetFile {
   // Ends the open window, if any, before its guard goes: once the program
   // waits for a key, nothing read before answers a read made after.
   void endJoinedReads() { snapshot_.clear(); }
+  // The `count` bytes from `offset` on where one span of the open window
+  // holds them all, for a caller that decodes many values from them; else
+  // null, and the values are to be read one by one.
+  const uint8_t* windowBytes(int32_t offset, size_t count) const { return snapshot_.find(offset, count); }
   // What is left of the open window's room, in bytes and in spans.
   size_t windowRoom() const { return snapshot_.empty() ? 0 : snapshot_.room(); }
   int windowSpansLeft() const { return snapshot_.empty() ? 0 : snapshot_.spansLeft(); }
@@ -150,7 +161,16 @@ class TargetFile {
   TargetFile withRunsLaidOver(std::span<const ByteRun> runs);
 
  private:
-  void read(int64_t offset, uint8_t* buffer, size_t count);
+  // Most reads of a display lie in its window: those are copied here, the
+  // rest go through readOutsideWindow.
+  void read(int64_t offset, uint8_t* buffer, size_t count) {
+    if (const uint8_t* bytes = snapshot_.find(offset, count)) {
+      std::memcpy(buffer, bytes, count);
+      return;
+    }
+    readOutsideWindow(offset, buffer, count);
+  }
+  void readOutsideWindow(int64_t offset, uint8_t* buffer, size_t count);
   bool fail(FileFailure failure);
   // A failure from step 4 of a write on: puts `old` back over the `length`
   // bytes that reached the file, syncs them, and keeps the failure.

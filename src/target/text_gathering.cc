@@ -1,6 +1,7 @@
 #include "target/text_gathering.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tabulith {
 
@@ -17,14 +18,15 @@ std::vector<FileSpan> gatherTextSpans(std::span<const int32_t> offsets, size_t t
                                       int32_t maxGap) {
   // Texts close together, as a game file keeps them, fit one span whatever
   // their gaps: that is found without sorting.
-  int32_t lowest = 0;
+  // (A loop without branches, which the compiler runs several offsets at
+  // a time.)
+  int32_t lowest = std::numeric_limits<int32_t>::max();
   int32_t highest = 0;
   for (int32_t offset : offsets) {
-    if (offset <= 0) continue;
-    if (lowest == 0 || offset < lowest) lowest = offset;
+    lowest = std::min(lowest, offset > 0 ? offset : std::numeric_limits<int32_t>::max());
     highest = std::max(highest, offset);
   }
-  if (lowest == 0 || maxSpans == 0) return {};
+  if (highest <= 0 || maxSpans == 0) return {};
   const int64_t whole = int64_t{highest} - lowest + static_cast<int64_t>(textLength);
   if (whole <= static_cast<int64_t>(room) && whole - static_cast<int64_t>(textLength) <= maxGap) {
     return {FileSpan{lowest, static_cast<size_t>(whole)}};

@@ -29,7 +29,7 @@ class TerminalOutputTest : public ::testing::Test {
     }
     std::string out;
     output.render(screen, out);
-    screen.clearDirty();
+    screen.clearTouched();
     EXPECT_EQ(onlyCursorPositionsAndGlyphs(out), "");
     terminal.feed(out);
     return out;
@@ -61,7 +61,7 @@ class TerminalOutputTest : public ::testing::Test {
   VirtualScreen screen;
   TerminalOutput output;
   EmulatedTerminal terminal;
-  // Every cell the program has written, from the screen's own dirty bits.
+  // Every cell the program has written, from the screen's own touched bits.
   std::bitset<VirtualScreen::cellCount> written;
 };
 
@@ -177,7 +177,7 @@ TEST_F(TerminalOutputTest, SendsOnlyWhatChanged) {
   flush();
   EXPECT_EQ(flush(), "");
 
-  // The same text again: dirty cells that the terminal already shows.
+  // The same text again: touched cells that the terminal already shows.
   writeAt(1, 2, "abcdefgh");
   screen.moveCursor(1, 25);
   EXPECT_EQ(flush(), "");
@@ -254,6 +254,72 @@ void drawRandomly(VirtualScreen& screen, std::mt19937& random) {
   }
 }
 
+TEST(TerminalOutputMovesTest, EachCursorMoveIsTheShortestTheTerminalHas) {
+  // The cursor goes from one known place on a blank screen to another: the
+  // bytes are the shortest of CUP and a move along the column (IND, RI,
+  // VPA) followed by one along the row (CHA, CUF, CUB, or the blanks in
+  // between sent again), among the moves the profile has, CUP on a tie.
+  enum class Lacks { nothing, rowAndColumnMoves, rowMoves };
+  struct Move {
+    const char* what;
+    Lacks lacks;
+    int fromColumn, fromRow, toColumn, toRow;
+    const char* bytes;
+  };
+  const Move moves[] = {
+      {"one row down", Lacks::nothing, 10, 5, 10, 6,
+       "\x1b"
+       "D"},
+      {"one row up", Lacks::nothing, 10, 6, 10, 5,
+       "\x1b"
+       "M"},
+      {"rows down", Lacks::nothing, 10, 5, 10, 12, "\x1b[12d"},
+      {"one column on: the blank again", Lacks::nothing, 10, 5, 11, 5, " "},
+      {"columns on", Lacks::nothing, 10, 5, 16, 5, "\x1b[6C"},
+      {"columns back", Lacks::nothing, 30, 5, 28, 5, "\x1b[2D"},
+      {"far back", Lacks::nothing, 30, 5, 2, 5, "\x1b[2G"},
+      {"to column 1", Lacks::nothing, 50, 3, 1, 3, "\x1b[G"},
+      {"down and on by blanks", Lacks::nothing, 10, 5, 12, 6,
+       "\x1b"
+       "D  "},
+      {"down and on, one byte short of CUP", Lacks::nothing, 10, 5, 19, 6,
+       "\x1b"
+       "D\x1b[9C"},
+      {"down and on, as long as CUP", Lacks::nothing, 10, 5, 20, 6, "\x1b[6;20H"},
+      {"far down to column 1", Lacks::nothing, 10, 5, 1, 20, "\x1b[20H"},
+      {"down to column 1, as long as CUP", Lacks::nothing, 10, 11, 1, 12, "\x1b[12H"},
+      {"far down and on", Lacks::nothing, 10, 5, 60, 24, "\x1b[24;60H"},
+      {"columns on without CUF", Lacks::rowAndColumnMoves, 10, 5, 16, 5, "\x1b[5;16H"},
+      {"a row down without IND", Lacks::rowMoves, 10, 5, 10, 6, "\x1b[6;10H"},
+      {"columns on without IND", Lacks::rowMoves, 10, 5, 16, 5, "\x1b[6C"},
+  };
+  for (const Move& move : moves) {
+    TerminalProfile profile;
+    if (move.lacks == Lacks::rowAndColumnMoves) {
+      profile.columnAddress = profile.cursorForward = profile.cursorBack = false;
+    }
+    if (move.lacks != Lacks::nothing) profile.rowAddress = profile.index = false;
+    TerminalOutput output(profile);
+    EmulatedTerminal terminal;
+    VirtualScreen screen;
+    for (int row = 1; row <= VirtualScreen::rows; ++row) {
+      screen.moveCursor(1, row);
+      screen.clearToLineEnd();
+    }
+    std::string out;
+    screen.moveCursor(move.fromColumn, move.fromRow);
+    output.render(screen, out);
+    screen.clearTouched();
+    screen.moveCursor(move.toColumn, move.toRow);
+    std::string moved;
+    output.render(screen, moved);
+    EXPECT_EQ(moved, move.bytes) << move.what;
+    terminal.feed(out + moved);
+    EXPECT_EQ(terminal.cursorColumn(), move.toColumn) << move.what;
+    EXPECT_EQ(terminal.cursorRow(), move.toRow) << move.what;
+  }
+}
+
 TEST(TerminalProfileTest, XtermFromTerminfoSendsTheBytesOfTheDefault) {
   // xterm's terminfo entry has every function the encoder uses, in
   // ECMA-48's form: not one byte may differ from the built-in profile.
@@ -269,7 +335,7 @@ TEST(TerminalProfileTest, XtermFromTerminfoSendsTheBytesOfTheDefault) {
     std::string b;
     standard.render(screen, a);
     xterm.render(screen, b);
-    screen.clearDirty();
+    screen.clearTouched();
     ASSERT_EQ(a, b) << "step " << step;
   }
 }
@@ -367,7 +433,7 @@ TEST_P(ProfileAndWindowTest, TerminalShowsTheScreenAndNothingOutsideIt) {
     }
     std::string out;
     output.render(screen, out);
-    screen.clearDirty();
+    screen.clearTouched();
     if (!profile.eraseCharacters) {
       EXPECT_FALSE(hasCsi(out, 'X')) << "ECH sent to a terminal without it";
     }
@@ -400,7 +466,7 @@ TEST(TerminalOutputWindowTest, RestingCursorOutOfViewIsHiddenAndShownWhenItComes
   screen.moveCursor(1, 25);
   std::string out;
   output.render(screen, out);
-  screen.clearDirty();
+  screen.clearTouched();
   EXPECT_EQ(out, "\x1b[24Hbottom frame\x1b[?25l");
 
   // An editor puts the cursor in view: shown again, and put there.
@@ -438,7 +504,7 @@ TEST(TerminalOutputGlyphsTest, EightBitTerminalsGetAsciiAndLineDrawing) {
     TerminalOutput output(profile);
     std::string out = output.enterSequence();
     VirtualScreen copy = screen;
-    copy.markAllDirty();
+    copy.markAllTouched();
     output.render(copy, out);
     for (char c : out + output.leaveSequence())
       ASSERT_LT(static_cast<unsigned char>(c), 0x80u) << "a byte from 0x80 on";
@@ -578,7 +644,7 @@ TEST(TerminalProfileTest, Vt52PlacesTheCursorRowFirstInItsOwnForm) {
     drawRandomly(screen, random);
     std::string out;
     output.render(screen, out);
-    screen.clearDirty();
+    screen.clearTouched();
     terminal.feed(out);
     ASSERT_EQ(terminal.foreign(), "") << "step " << step;
     if (step % 20 != 19) continue;

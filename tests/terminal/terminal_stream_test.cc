@@ -148,7 +148,7 @@ TEST(TerminalStreamTest, AgreesWithAnEmulatorOnTheEncodersOutput) {
     if (frame % 50 == 49) output.resendAll();
     std::string bytes;
     output.render(screen, bytes);
-    screen.clearDirty();
+    screen.clearTouched();
     stream.feed(bytes);
     terminal.feed(bytes);
     ASSERT_EQ(stream.firstFault(), "") << "frame " << frame;

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "schema/field_values.h"
+#include "support/memory_demo.h"
 #include "support/memory_file.h"
 #include "target/target_file.h"
 #include "target/text_gathering.h"
@@ -99,6 +101,32 @@ TEST_F(JoinedReadsTest, AWriteReachesEverySpanItTouchesAndTheRoomIsBounded) {
   target_.endJoinedReads();
   EXPECT_EQ(target_.readByteAt(50), 50);
   EXPECT_EQ(file_.reads(), 5);
+}
+
+TEST(DisplayReads, EveryValueOfADisplayComesFromItsTwoReads) {
+  MemoryDemo demo;
+  demo.open();
+  auto everyValue = [&demo] {
+    std::vector<Text> values;
+    for (int32_t section = 0; section < sectionCount; ++section) {
+      const SectionDef& def = sectionTable[section];
+      for (int32_t record = 0; record < def.recordCount; ++record) {
+        for (int32_t field = 0; field < def.fieldCount; ++field)
+          values.push_back(formatFieldValue(demo.target, def.fields, {section, record, field}));
+      }
+    }
+    return values;
+  };
+  const std::vector<Text> readAlone = everyValue();
+  demo.file.clearCalls();
+  auto joined = joinDisplayReads(demo.target);
+  ASSERT_TRUE(joined.opened());
+  // The tables, then every text their references point to, which the demo
+  // keeps together as the game file does.
+  EXPECT_EQ(demo.file.reads(), 2);
+  const std::vector<Text> inWindow = everyValue();
+  EXPECT_EQ(demo.file.reads(), 2) << "a value read outside the window";
+  EXPECT_TRUE(inWindow == readAlone);
 }
 
 }  // namespace

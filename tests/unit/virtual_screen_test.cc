@@ -112,7 +112,7 @@ TEST(VirtualScreenTest, WrittenCellsAreTouchedUntilCleared) {
   const auto written = [](int i) { return (i >= 62 && i < 84) || i >= 24 * 80 + 9; };
   CellBits touched = screen.touchedCells();
   for (int i = 0; i < VirtualScreen::cellCount; ++i) ASSERT_EQ(testBit(touched, i), written(i)) << "cell " << i;
-  screen.clearDirty();
+  screen.clearTouched();
   touched = screen.touchedCells();
   for (int i = 0; i < VirtualScreen::cellCount; ++i) ASSERT_FALSE(testBit(touched, i)) << "cell " << i;
   // One cell written again touches the cells written before in its word,
@@ -125,7 +125,7 @@ TEST(VirtualScreenTest, WrittenCellsAreTouchedUntilCleared) {
   }
   EXPECT_EQ(screen.rowText(1).substr(62), "across a word boun");
   EXPECT_EQ(row(screen, 2), " ary");
-  screen.markAllDirty();
+  screen.markAllTouched();
   touched = screen.touchedCells();
   EXPECT_TRUE(testBit(touched, 0));
   EXPECT_TRUE(testBit(touched, VirtualScreen::cellCount - 1));
@@ -133,7 +133,7 @@ TEST(VirtualScreenTest, WrittenCellsAreTouchedUntilCleared) {
 
 TEST(VirtualScreenTest, TouchedCellsAreTheWrittenOnesOfEachWordWrittenSinceTheLastClear) {
   // The model: what each cell holds, whether it was ever written and which
-  // 64-cell words were written since the last clearDirty(). Runs of writes
+  // 64-cell words were written since the last clearTouched(). Runs of writes
   // in many rounds, some of them putting back what was there (as a list
   // drawn over with blanks and then with its text again), never scrolling.
   std::mt19937 random(5);
@@ -168,7 +168,7 @@ TEST(VirtualScreenTest, TouchedCellsAreTheWrittenOnesOfEachWordWrittenSinceTheLa
       ASSERT_EQ(testBit(touched, i), drawn[k] && wordWritten[k / 64]) << "round " << round << ", cell " << i;
     }
     if (pick(0, 2) != 0) {
-      screen.clearDirty();
+      screen.clearTouched();
       wordWritten.fill(false);
     }
   }
