@@ -79,8 +79,12 @@ int main(int argc, char** argv) {
     return tabulith::exitRefused;
   }
   tabulith::TerminalConsole console(STDIN_FILENO, STDOUT_FILENO, *terminal);
+  // A key typed while a confirmed value waits for another program's lock
+  // ends the wait: the value is refused, and the key acts.
+  tabulith::SystemLockWait keyEndsWait(tabulith::defaultLockWaitLimit, STDIN_FILENO);
+  tabulith::PosixFileOpener editorOpener(AT_FDCWD, tabulith::PosixFileOpener::Access::readWrite, keyEndsWait);
   try {
-    return tabulith::runProgram(console, opener, errors, command.editorFile);
+    return tabulith::runProgram(console, editorOpener, errors, command.editorFile);
   } catch (const std::exception& error) {
     // Nothing but running out of memory gets here; the terminal is given
     // back all the same.

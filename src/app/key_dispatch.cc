@@ -6,7 +6,9 @@
 
 namespace tabulith {
 
-KeyOutcome dispatchKey(RunState& state, uint8_t key) {
+namespace {
+
+KeyOutcome dispatchToPanel(RunState& state, uint8_t key) {
   if (key == keyEscape) {
     // Whatever the edit panel's editor was doing, Esc closes it and writes
     // nothing; on the lists it ends the program.
@@ -27,6 +29,17 @@ KeyOutcome dispatchKey(RunState& state, uint8_t key) {
     return KeyOutcome::ignored;
   }
   return KeyOutcome::handled;
+}
+
+}  // namespace
+
+KeyOutcome dispatchKey(RunState& state, uint8_t key) {
+  // The notice of a refused write lasts until the next key, whatever that
+  // does: the screen is drawn again without it.
+  const bool noticeShown = !state.lockNotice.empty();
+  state.lockNotice = Text();
+  const KeyOutcome outcome = dispatchToPanel(state, key);
+  return outcome == KeyOutcome::ignored && noticeShown ? KeyOutcome::handled : outcome;
 }
 
 }  // namespace tabulith

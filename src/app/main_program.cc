@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/key_dispatch.h"
-#include "base/escaped.h"
 #include "editors/edit_panel.h"
 #include "schema/field_values.h"
 #include "schema/section_catalog.h"
@@ -125,7 +124,7 @@ int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const 
   }
   console.finish();
   if (const std::optional<FileFailure>& failure = target.failure()) {
-    errors << failure->report(escaped(name.view())) << '\n';
+    errors << failure->report(name) << '\n';
     return exitFailed;
   }
   if (!refusal.empty()) errors << refusal << '\n';

@@ -66,15 +66,62 @@ std::optional<std::string> putBackAfterClose(FileOpener& opener, const TargetPat
   if (!again.failed() && now != span.after) {
     return "(another program changed " + span.offsets() + " meanwhile)";
   }
-  if (!again.failed() && again.writeBytesAt(span.offset, span.before.data(), span.before.size())) {
+  const FileResult undone = again.failed() ? FileResult(FileOutcome::failed)
+                                           : again.writeBytesAt(span.offset, span.before.data(), span.before.size());
+  if (undone) {
     // The old bytes are back and synced; a second failed close changes
     // that no more than the first.
     again.closeTarget();
     return std::nullopt;
   }
+  if (undone.refusedForLock()) {
+    return "(another program holds a lock on it" + again.lockRefusal().holderText() + "): " + span.offsets() +
+           " hold the changes";
+  }
   const FileFailure& failure = *again.failure();
   return "(" + std::string(operationName(failure.operation)) + " failed: " + std::strerror(failure.error) +
          "): " + span.offsets() + (failure.fileAsItWas() ? " hold the changes" : " hold part of the changes");
+}
+
+// A write refused for another program's lock: through the whole wait, or
+// until a held signal ended the wait. Nothing was written.
+int refusedForLock(TargetFile& target, const TargetPath& path, CommitSignals& signals, std::ostream& errors) {
+  const LockRefusal refusal = target.lockRefusal();
+  // Nothing was written: a failed close changes nothing.
+  target.closeTarget();
+  if (const int signal = signals.take()) {
+    errors << messagePrefix << path.shown << ": " << heldSignalName(signal)
+           << " came while another program held a lock on it" << refusal.holderText() << "; nothing written\n";
+    return exitBySignal(signal);
+  }
+  errors << refusal.report(path.name, true) << '\n';
+  return exitRefused;
+}
+
+// After a held signal: writes the old span back over the new one.
+// exitBySignal(signal) when it is back, else exitFailed with what
+// the file holds.
+int undoForSignal(TargetFile& target, const TargetPath& path, const ChangedSpan& span, int signal,
+                  std::ostream& errors) {
+  errors << messagePrefix << path.shown << ": " << heldSignalName(signal) << " came during the write";
+  const FileResult undone = target.writeBytesAt(span.offset, span.before.data(), span.before.size());
+  if (undone) {
+    errors << ": nothing changed: the old bytes were written back\n";
+    // The old bytes are back and synced: a failed close changes nothing.
+    target.closeTarget();
+    return exitBySignal(signal);
+  }
+  if (undone.refusedForLock()) {
+    errors << ", and undoing it was refused: another program holds a lock on it" << target.lockRefusal().holderText()
+           << "\n";
+  } else {
+    errors << ", and undoing it failed:\n";
+    reportFailure(target, path, false, errors);
+  }
+  if (!target.failed() || target.failure()->fileAsItWas()) {
+    errors << messagePrefix << path.shown << ": " << span.offsets() << " hold the changes\n";
+  }
+  return exitFailed;
 }
 
 }  // namespace
@@ -89,27 +136,15 @@ int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener
     }
   } else {
     const ChangedSpan span = changedSpan(target, changes);
-    if (!target.writeBytesAt(span.offset, span.after.data(), span.after.size())) {
+    const FileResult written = target.writeBytesAt(span.offset, span.after.data(), span.after.size());
+    if (written.refusedForLock()) return refusedForLock(target, path, signals, errors);
+    if (!written) {
       reportFailure(target, path, true, errors);
       return exitFailed;
     }
-    if (const int signal = signals.take()) {
-      errors << messagePrefix << path.shown << ": " << heldSignalName(signal) << " came during the write";
-      if (!target.writeBytesAt(span.offset, span.before.data(), span.before.size())) {
-        errors << ", and undoing it failed:\n";
-        reportFailure(target, path, false, errors);
-        if (target.failure()->fileAsItWas()) {
-          errors << messagePrefix << path.shown << ": " << span.offsets() << " hold the changes\n";
-        }
-        return exitFailed;
-      }
-      errors << ": nothing changed: the old bytes were written back\n";
-      // The old bytes are back and synced: a failed close changes nothing.
-      target.closeTarget();
-      return exitBySignal(signal);
-    }
+    if (const int signal = signals.take()) return undoForSignal(target, path, span, signal, errors);
     if (!target.closeTarget()) {
-      errors << target.failure()->report(path.shown) << '\n';
+      errors << target.failure()->report(path.name) << '\n';
       if (const std::optional<std::string> problem = putBackAfterClose(opener, path, span)) {
         errors << messagePrefix << path.shown << ": the old bytes could not be written back " << *problem << '\n';
       } else {

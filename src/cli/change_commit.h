@@ -28,12 +28,18 @@ namespace tabulith {
 // second failure while putting the bytes back can leave changes in the
 // file; the report then says which bytes hold them.
 //
+// Another program that holds a lock over the span makes the write wait, a
+// bounded time (FileIo::lockRange), and then refuses it, nothing written;
+// one of those signals that comes during that wait ends it at once, nothing
+// written, and the run ends by that signal.
+//
 // Once the changes are in the file, `report` (the command's listing of
 // them) goes to `out`; an output that cannot be written then is a warning
 // on `errors`, as the changes are written. The caller prints nothing after.
 //
-// Returns the command's exit status: exitDone (written),
-// exitFailed (the file as it was, or what the report says), or
+// Returns the command's exit status: exitDone (written), exitRefused
+// (locked by another program: the file as it was), exitFailed (the file as
+// it was, or what the report says), or
 // exitBySignal(n) (the file as it was).
 int commitChanges(TargetFile& target, const TargetPath& path, FileOpener& opener, std::span<const FieldChange> changes,
                   std::string_view report, std::ostream& out, std::ostream& errors);

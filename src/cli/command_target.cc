@@ -67,7 +67,11 @@ TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, Com
     return TargetOpening::refused;
   }
   // A writer holds the editor's lock: no other writer can be at work.
-  target.readWholeFile(!writing);
+  const FileResult read = target.readWholeFile(!writing);
+  if (read.refusedForLock()) {
+    errors << target.lockRefusal().report(path.name, false) << '\n';
+    return TargetOpening::refused;
+  }
   const SignatureCheck signature = checkSignature(target);
   if (target.failed()) {
     reportFailure(target, path, writing, errors);
@@ -93,7 +97,7 @@ bool closeReadTarget(TargetFile& target, const TargetPath& path, std::ostream& e
 void reportFailure(const TargetFile& target, const TargetPath& path, bool writing, std::ostream& errors) {
   const std::optional<FileFailure>& failure = target.failure();
   if (!failure) return;
-  errors << failure->report(path.shown) << '\n';
+  errors << failure->report(path.name) << '\n';
   // A name found changed says it already.
   if (writing && failure->nothingWritten() && failure->change == FileChange::none) {
     errors << messagePrefix << path.shown << ": nothing written\n";

@@ -49,7 +49,8 @@ enum class TargetOpening {
 
 // Opens the file, reads it whole (TargetFile::readWholeFile: a reader under
 // a read lock, so that it sees another command's or the editor's write whole
-// or not at all), and checks that it is version 1.07 of DUNE2.EXE. Every
+// or not at all; refused when another program holds a write lock through
+// the wait), and checks that it is version 1.07 of DUNE2.EXE. Every
 // value the command reads then comes from that one read. When it is refused
 // or fails, the reason is on `errors`, naming the file (a writer's ends with
 // "nothing written").

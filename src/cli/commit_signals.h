@@ -6,8 +6,10 @@ namespace tabulith {
 
 // The signals a command that writes holds while it commits, so that none
 // ends it between its write and the report of it. For as long as it lives:
-//  - SIGINT, SIGTERM and SIGHUP are blocked: one that comes waits, and
-//    take() tells the commit, which undoes its write for it;
+//  - SIGINT, SIGTERM and SIGHUP are blocked: one that comes during the
+//    write waits, and take() tells the commit, which undoes its write for
+//    it; one that comes while the write waits for another program's lock
+//    ends that wait at once (SystemLockWait), and nothing is written;
 //  - SIGPIPE is ignored: a report into a closed pipe fails as a write (a
 //    warning then), never by ending a run whose change is written;
 //  - SIGXFSZ is ignored, as the editor ignores it: a write past a file size

@@ -97,7 +97,8 @@ void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddre
   if (key == keySpace) {
     BitFlags flags = readBitfield(state.target, byteCount, address);
     flags.flip(static_cast<size_t>(state.list(Panel::edit).selected()));
-    writeBitfield(state.target, byteCount, flags, address);
+    // Refused, the list shows the flags as they still are.
+    lockRefused(state, writeBitfield(state.target, byteCount, flags, address));
     buildChoiceList(state);
   } else if (key == keyEnter) {
     closeEditPanel(state);
@@ -107,7 +108,10 @@ void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddre
 void applySingleChoice(RunState& state, FieldAddress address, bool isUnitList) {
   int32_t value = state.list(Panel::edit).selected();
   if (isUnitList) value -= 1;
-  state.target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF));
+  // Refused, the list stays open on the value picked.
+  if (lockRefused(state, state.target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF)))) {
+    return;
+  }
   closeEditPanel(state);
 }
 

@@ -20,14 +20,29 @@ void openNumberField(RunState& state) {
   entry.typed = entry.oldValue;
 }
 
-void writeNumberField(RunState& state, int32_t value) {
+FileResult writeNumberField(RunState& state, int32_t value) {
   const FieldAddress address = state.selectedAddress();
   const int32_t offset = fieldFileOffset(address);
   if (fieldSize(state.activeFields()[address.field].type) == 1) {
-    state.target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
-  } else {
-    state.target.writeWordAt(offset, value);
+    return state.target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
   }
+  return state.target.writeWordAt(offset, value);
+}
+
+// "Not written: locked by process 42 (python3)": the holder's name in
+// printable ASCII only, as it comes from another program.
+Text lockNoticeText(const LockRefusal& refusal) {
+  if (!refusal.holder) return "Not written: locked by another program";
+  Text text = Text("Not written: locked by process ") + intToText(static_cast<int32_t>(refusal.holder->pid));
+  if (!refusal.holder->name.empty()) {
+    text += " (";
+    for (char byte : refusal.holder->name) {
+      const auto code = static_cast<uint8_t>(byte);
+      text.append(code >= 0x20 && code < 0x7F ? code : uint8_t{'?'});
+    }
+    text += ")";
+  }
+  return text.prefix(lockNoticeWidth);
 }
 
 void drawNumberField(const RunState& state) {
@@ -49,8 +64,7 @@ bool handleEntryKey(RunState& state, uint8_t key) {
         entry.refusal = number.check;
       } else if (state.selectedEditor() == FieldEditor::referenceEntry) {
         previewReference(state, number.value);
-      } else {
-        writeNumberField(state, number.value);
+      } else if (!lockRefused(state, writeNumberField(state, number.value))) {
         closeEditPanel(state);
       }
       return true;
@@ -59,7 +73,8 @@ bool handleEntryKey(RunState& state, uint8_t key) {
       closeEditPanel(state);
       return true;
     case NumberEntry::Stage::confirming:
-      if (key == keyEnter || key == keySpace) saveReference(state);
+      // A refused save stays on the preview.
+      if ((key == keyEnter || key == keySpace) && lockRefused(state, saveReference(state))) return true;
       closeEditPanel(state);
       return true;
   }
@@ -94,6 +109,12 @@ void openEditPanel(RunState& state) {
   }
 }
 
+bool lockRefused(RunState& state, FileResult result) {
+  if (!result.refusedForLock()) return false;
+  state.lockNotice = lockNoticeText(state.target.lockRefusal());
+  return true;
+}
+
 void closeEditPanel(RunState& state) {
   ListState& list = state.list(Panel::edit);
   list.cursorRow = 0;
@@ -119,6 +140,7 @@ void drawEditPanel(const RunState& state) {
   writeAt(console, headingColumn, typeRow, "Data type : ");
   writeAt(console, typeHelpColumn, typeRow, type.help.first);
   writeAt(console, typeHelpColumn, typeRow + 1, type.help.second);
+  writeAt(console, headingColumn, lockNoticeRow, state.lockNotice);
 
   switch (type.editor) {
     case FieldEditor::numberEntry:

@@ -23,6 +23,9 @@ inline constexpr int32_t entryColumn = editWindow.textColumn();
 inline constexpr int32_t refusalColumn = headingColumn + 32;
 inline constexpr int32_t previewRow = entryRow + 2;  // then previewRow + 1
 inline constexpr int32_t promptRow = entryRow + 5;
+inline constexpr int32_t lockNoticeRow = entryRow - 1;  // a write refused for a lock
+// The notice's room: the panel's inside from the heading column on.
+inline constexpr int32_t lockNoticeWidth = editWindow.left + editWindow.width - 1 - headingColumn;
 
 // The row of the "Old value : " line: under the help, which takes one or two
 // lines by the type.
@@ -32,6 +35,10 @@ int32_t oldValueRow(FieldType type);
 // under the field list's cursor: its editor reads what it starts from (the
 // lines of a choice list, the old value of a number entry).
 void openEditPanel(RunState& state);
+// When `result` is a write refused for another program's lock: the notice
+// of it, naming the holder where the system says, and true (the editor
+// then stays as it was, to be confirmed again or left). False otherwise.
+bool lockRefused(RunState& state, FileResult result);
 // Gives the keyboard back to the field list, the edit panel's list back at
 // its top, and reads the field values again.
 void closeEditPanel(RunState& state);

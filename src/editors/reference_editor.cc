@@ -28,8 +28,8 @@ void previewReference(RunState& state, int32_t offset) {
   entry.stage = NumberEntry::Stage::confirming;
 }
 
-void saveReference(const RunState& state) {
-  state.target.writeRefAt(state.entry.newReference, fieldFileOffset(state.selectedAddress()));
+FileResult saveReference(RunState& state) {
+  return state.target.writeRefAt(state.entry.newReference, fieldFileOffset(state.selectedAddress()));
 }
 
 void drawReferenceField(const RunState& state) {

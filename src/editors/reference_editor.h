@@ -19,7 +19,7 @@ void openReferenceField(RunState& state);
 // then waits for the confirmation.
 void previewReference(RunState& state, int32_t offset);
 // Writes the previewed reference into the field.
-void saveReference(const RunState& state);
+[[nodiscard]] FileResult saveReference(RunState& state);
 // The old value, the warning or the preview, the entry line and, at the
 // preview, the prompt.
 void drawReferenceField(const RunState& state);

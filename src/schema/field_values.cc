@@ -140,7 +140,7 @@ BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress addres
   return flags;
 }
 
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
+FileResult writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
   byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
   uint8_t bytes[4] = {};
   for (int32_t j = 0; j < byteCount; ++j) {
@@ -148,7 +148,7 @@ void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldA
       if (flags.test(static_cast<size_t>(j * 8 + k))) bytes[j] = static_cast<uint8_t>(bytes[j] | (1u << k));
     }
   }
-  target.writeBytesAt(fieldFileOffset(address), bytes, static_cast<size_t>(byteCount));
+  return target.writeBytesAt(fieldFileOffset(address), bytes, static_cast<size_t>(byteCount));
 }
 
 Text ownershipText(TargetFile& target, FieldAddress address) {

@@ -42,7 +42,7 @@ Text unitFieldText(TargetFile& target, FieldAddress address);
 
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address);
 // Writes the field's first `byteCount` bytes, changed or not, in one write.
-void writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address);
+[[nodiscard]] FileResult writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address);
 
 // "Ha,Or" style initials of the owning houses, or "(none)".
 Text ownershipText(TargetFile& target, FieldAddress address);

@@ -43,7 +43,8 @@ struct NumberEntry {
 // The state of one run of the editor: the console and the open target
 // file, the panel with the keyboard, the position of each panel's list, the
 // loaded section's record names, the field values as last read, the lines
-// of the last choice list built and the edit panel's number entry. The
+// of the last choice list built, the edit panel's number entry and its
+// notice of a write refused for a lock. The
 // routines that take a key change it; the screen is drawn from it alone,
 // whole, after each key, so everything it shows is here, down to what an
 // earlier list left where an editor draws over part of it.
@@ -60,6 +61,9 @@ struct RunState {
   FieldValues fieldValues;
   ChoiceItems choiceItems;
   NumberEntry entry;
+  // Why the last key's write was not made: another program held the
+  // file's lock. Shown in the edit panel until the next key.
+  Text lockNotice;
 
   ListState& list(Panel panel) { return lists[indexOf(panel)]; }
   const ListState& list(Panel panel) const { return lists[indexOf(panel)]; }

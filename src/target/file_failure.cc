@@ -70,8 +70,8 @@ const char* operationName(FileOperation operation) {
   return "?";
 }
 
-std::string FileFailure::report(std::string_view shownName) const {
-  const std::string file(shownName);
+std::string FileFailure::report(const Text& name) const {
+  const std::string file = escaped(name.view());
   if (change != FileChange::none && !undo) {
     return std::string(messagePrefix) + file + " was " + changeText(change) + " by another program; nothing written";
   }

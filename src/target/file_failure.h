@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "target/file_io.h"
 
 namespace tabulith {
@@ -68,11 +69,11 @@ struct FileFailure {
   bool nothingWritten() const { return !undo; }
 
   // The report for standard error, one line or a few (without the last
-  // line end), naming the file `shownName` (already escaped):
+  // line end), naming the file `name` (escaped here):
   //   tabulith: write failed at offset 195776 of DUNE2.EXE: No space left on device
   //   tabulith: DUNE2.EXE was replaced by another program; nothing written
   // and, where bytes reached the file, what became of them.
-  std::string report(std::string_view shownName) const;
+  std::string report(const Text& name) const;
 };
 
 }  // namespace tabulith

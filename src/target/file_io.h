@@ -1,11 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/text.h"
+#include "target/lock_holder.h"
+#include "target/lock_wait.h"
 #include "target/open_failure.h"
 
 namespace tabulith {
@@ -51,9 +55,19 @@ class FileIo {
   // (as grown by this handle's own writes past its end).
   virtual int checkName(FileChange& change) = 0;
   // Takes `lock` over the `count` bytes from `offset` (a count of 0: to the
-  // end of the file, however long it grows), waiting while another open file
-  // holds a lock that conflicts; RangeLock::none lets go of it.
+  // end of the file, however long it grows), waiting a bounded time (a
+  // LockWait's) while another open file holds a lock that conflicts:
+  // EAGAIN when that still holds it at the end, EINTR when the wait was
+  // ended sooner (a signal, a key). RangeLock::none lets go of it.
   virtual int lockRange(RangeLock lock, int64_t offset, size_t count) = 0;
+  // How long lockRange waits at most.
+  virtual std::chrono::milliseconds lockWaitLimit() { return defaultLockWaitLimit; }
+  // Who holds a lock that conflicts with `lock` over those bytes, when the
+  // system says; nothing when none does or it does not say.
+  virtual std::optional<LockHolder> rangeLockHolder(RangeLock lock, int64_t offset, size_t count) {
+    (void)lock, (void)offset, (void)count;
+    return std::nullopt;
+  }
   // Where the open file is now, as the system names it (an absolute path),
   // for a report after its name changed; empty when no name reaches it any
   // more or the system does not say. Outside input: shown escaped.

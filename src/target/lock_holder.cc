@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/escaped.h"
+
 namespace tabulith {
 
 namespace {
@@ -95,7 +97,15 @@ std::optional<LockHolder> findFlockHolder(dev_t device, ino_t inode) {
     }
   }
   if (!pid) return std::nullopt;
-  return LockHolder{*pid, commandName(*pid)};
+  return processLockHolder(*pid);
+}
+
+LockHolder processLockHolder(int64_t pid) { return LockHolder{pid, commandName(pid)}; }
+
+std::string holderDescription(const LockHolder& holder) {
+  std::string text = "process " + std::to_string(holder.pid);
+  if (!holder.name.empty()) text += ", \"" + escaped(holder.name) + "\"";
+  return text;
 }
 
 }  // namespace tabulith

@@ -42,4 +42,11 @@ std::vector<LockEntry> parseLockTable(std::string_view text);
 // /proc, no such lock, a holder in another pid namespace).
 std::optional<LockHolder> findFlockHolder(dev_t device, ino_t inode);
 
+// Process `pid` as a holder, with its name when /proc gives it.
+LockHolder processLockHolder(int64_t pid);
+
+// The holder for a message: `process 42, "python3"`, its name escaped (and
+// left out when unknown).
+std::string holderDescription(const LockHolder& holder);
+
 }  // namespace tabulith

@@ -52,11 +52,7 @@ std::string OpenFailure::reason(const Text& name) const {
       return "it is on a read-only file system";
     case OpenRefusal::locked: {
       std::string text = "it is locked by another program";
-      if (holder) {
-        text += " (process " + std::to_string(holder->pid);
-        if (!holder->name.empty()) text += ", \"" + escaped(holder->name) + "\"";
-        text += ")";
-      }
+      if (holder) text += " (" + holderDescription(*holder) + ")";
       return text;
     }
     case OpenRefusal::otherError:

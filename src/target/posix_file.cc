@@ -48,15 +48,26 @@ int aboveStandardDescriptors(int fd) {
   return moved;
 }
 
+struct flock lockRangeOf(RangeLock lock, int64_t offset, size_t count) {
+  struct flock range {};
+  range.l_type = lock == RangeLock::read ? F_RDLCK : lock == RangeLock::write ? F_WRLCK : F_UNLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(count);
+  // l_pid stays 0, as open file description locks require.
+  return range;
+}
+
 }  // namespace
 
-PosixFile::PosixFile(int fd, int directoryFd, std::string name, const struct stat& opened)
+PosixFile::PosixFile(int fd, int directoryFd, std::string name, const struct stat& opened, LockWait& wait)
     : fd_(fd),
       directoryFd_(directoryFd),
       name_(std::move(name)),
       device_(opened.st_dev),
       inode_(opened.st_ino),
-      expectedSize_(opened.st_size) {}
+      expectedSize_(opened.st_size),
+      wait_(&wait) {}
 
 PosixFile::~PosixFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -139,21 +150,31 @@ int PosixFile::checkName(FileChange& change) {
 }
 
 int PosixFile::lockRange(RangeLock lock, int64_t offset, size_t count) {
-  struct flock range {};
-  range.l_type = lock == RangeLock::read ? F_RDLCK : lock == RangeLock::write ? F_WRLCK : F_UNLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(offset);
-  range.l_len = static_cast<off_t>(count);
-  // l_pid stays 0, as open file description locks require.
-  const int command = lock == RangeLock::none ? F_OFD_SETLK : F_OFD_SETLKW;
-  while (::fcntl(fd_, command, &range) != 0) {
-    // A file system that keeps no such locks (some network and FUSE ones)
-    // still has the editor's flock keeping writers apart: the file is
-    // read and written as before there, without them.
-    if (errno == ENOLCK || errno == EOPNOTSUPP) return 0;
-    if (errno != EINTR) return errno;
+  struct flock range = lockRangeOf(lock, offset, count);
+  const auto tryLock = [&] {
+    while (::fcntl(fd_, F_OFD_SETLK, &range) != 0) {
+      // A file system that keeps no such locks (some network and FUSE
+      // ones) still has the editor's flock keeping writers apart: the file
+      // is read and written as before there, without them.
+      if (errno == ENOLCK || errno == EOPNOTSUPP) return 0;
+      // Held by another open file: EACCES is what POSIX also allows.
+      if (errno == EAGAIN || errno == EACCES) return EAGAIN;
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  };
+  // Letting go never waits.
+  if (lock == RangeLock::none) return tryLock();
+  return waitForLock(*wait_, tryLock);
+}
+
+std::optional<LockHolder> PosixFile::rangeLockHolder(RangeLock lock, int64_t offset, size_t count) {
+  struct flock range = lockRangeOf(lock, offset, count);
+  if (lock == RangeLock::none || ::fcntl(fd_, F_OFD_GETLK, &range) != 0 || range.l_type == F_UNLCK ||
+      range.l_pid <= 0) {
+    return std::nullopt;
   }
-  return 0;
+  return processLockHolder(range.l_pid);
 }
 
 std::string PosixFile::currentPath() {
@@ -229,7 +250,7 @@ OpenResult PosixFileOpener::openFile(const Text& name, const std::optional<NameL
   const int directory = directoryFd_ == AT_FDCWD ? AT_FDCWD : ::fcntl(directoryFd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (directory == -1) return refused(OpenRefusal::otherError, errno);
   OpenResult result;
-  result.file = std::make_unique<PosixFile>(fd.release(), directory, std::move(path), st);
+  result.file = std::make_unique<PosixFile>(fd.release(), directory, std::move(path), st, *wait_);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "target/file_io.h"
+#include "target/lock_wait.h"
 
 namespace tabulith {
 
@@ -16,8 +17,9 @@ class PosixFile : public FileIo {
  public:
   // Takes over `fd` and `directoryFd` (AT_FDCWD for the current directory,
   // or a descriptor of its own that it closes); `opened` is the file's
-  // fstat() at the open.
-  PosixFile(int fd, int directoryFd, std::string name, const struct stat& opened);
+  // fstat() at the open; `wait` (which must outlive it) bounds its waits
+  // for range locks.
+  PosixFile(int fd, int directoryFd, std::string name, const struct stat& opened, LockWait& wait = systemLockWait());
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -30,10 +32,15 @@ class PosixFile : public FileIo {
   // One fstatat() of the name: its device and inode against the open
   // file's, its size against the size expected.
   int checkName(FileChange& change) override;
-  // An open file description lock (F_OFD_SETLKW): it belongs to this open
-  // of the file, not to the process, and goes with its close. Where the
-  // file system keeps no such locks, it takes none and says 0.
+  // An open file description lock (F_OFD_SETLK, tried again after each of
+  // the wait's pauses): it belongs to this open of the file, not to the
+  // process, and goes with its close. Where the file system keeps no such
+  // locks, it takes none and says 0.
   int lockRange(RangeLock lock, int64_t offset, size_t count) override;
+  // F_OFD_GETLK's pid (a process lock's; another open file description's
+  // has none), and that process's name.
+  std::optional<LockHolder> rangeLockHolder(RangeLock lock, int64_t offset, size_t count) override;
+  std::chrono::milliseconds lockWaitLimit() override { return wait_->limit(); }
   // /proc/self/fd's link for the descriptor, unless the file has no name
   // left (no link count).
   std::string currentPath() override;
@@ -47,6 +54,7 @@ class PosixFile : public FileIo {
   dev_t device_;
   ino_t inode_;
   int64_t expectedSize_;
+  LockWait* wait_;
 };
 
 // Opens names relative to a directory (the current one by default). The
@@ -67,8 +75,10 @@ class PosixFileOpener : public FileOpener {
   enum class Access { readWrite, readOnly };
 
   // `directoryFd` stays the caller's; each file opened keeps a duplicate.
-  explicit PosixFileOpener(int directoryFd = AT_FDCWD, Access access = Access::readWrite)
-      : directoryFd_(directoryFd), access_(access) {}
+  // `wait` (which must outlive the files) bounds their waits for range locks.
+  explicit PosixFileOpener(int directoryFd = AT_FDCWD, Access access = Access::readWrite,
+                           LockWait& wait = systemLockWait())
+      : directoryFd_(directoryFd), access_(access), wait_(&wait) {}
   OpenResult open(const Text& name) override;
   // Takes `look` for its own look before the open when its directory is
   // the current one.
@@ -79,6 +89,7 @@ class PosixFileOpener : public FileOpener {
 
   int directoryFd_;
   Access access_;
+  LockWait* wait_;
 };
 
 }  // namespace tabulith

@@ -49,23 +49,39 @@ bool TargetFile::joinMoreReads(int32_t offset, size_t count) {
   return true;
 }
 
-bool TargetFile::readWholeFile(bool lock) {
-  if (failure_ || !file_) return false;
+FileResult TargetFile::lockNotTaken(int error, RangeLock lock, int64_t offset, size_t count) {
+  if (error != EAGAIN && error != EINTR) {
+    fail(FileFailure::ofCall(FileOperation::lock, offset, error));
+    return FileOutcome::failed;
+  }
+  lockRefusal_ = LockRefusal{error == EINTR, file_->lockWaitLimit(), file_->rangeLockHolder(lock, offset, count)};
+  return error == EINTR ? FileOutcome::interrupted : FileOutcome::locked;
+}
+
+FileResult TargetFile::readWholeFile(bool lock) {
+  if (failure_ || !file_) return FileOutcome::failed;
   if (lock) {
-    if (int error = file_->lockRange(RangeLock::read, 0, 0))
-      return fail(FileFailure::ofCall(FileOperation::lock, 0, error));
+    if (int error = file_->lockRange(RangeLock::read, 0, 0)) return lockNotTaken(error, RangeLock::read, 0, 0);
   }
   int64_t size = 0;
-  if (int error = file_->size(size)) return fail(FileFailure::ofCall(FileOperation::size, -1, error));
+  if (int error = file_->size(size)) {
+    fail(FileFailure::ofCall(FileOperation::size, -1, error));
+    return FileOutcome::failed;
+  }
   const auto count = static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(wholeFileLimit)));
   snapshot_ = FileSnapshot(count, 1);
-  if (int error = snapshot_.add(*file_, 0, count)) return fail(FileFailure::ofCall(FileOperation::read, 0, error));
+  if (int error = snapshot_.add(*file_, 0, count)) {
+    fail(FileFailure::ofCall(FileOperation::read, 0, error));
+    return FileOutcome::failed;
+  }
   if (count == static_cast<size_t>(size)) snapshot_.holdsWholeFile(size);
   if (lock) {
-    if (int error = file_->lockRange(RangeLock::none, 0, 0))
-      return fail(FileFailure::ofCall(FileOperation::unlock, 0, error));
+    if (int error = file_->lockRange(RangeLock::none, 0, 0)) {
+      fail(FileFailure::ofCall(FileOperation::unlock, 0, error));
+      return FileOutcome::failed;
+    }
   }
-  return true;
+  return FileOutcome::done;
 }
 
 TargetFile TargetFile::withRunsLaidOver(std::span<const ByteRun> runs) {
@@ -93,20 +109,20 @@ void TargetFile::readOutsideWindow(int64_t offset, uint8_t* buffer, size_t count
   std::memset(buffer + got, 0, count - got);
 }
 
-bool TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count) {
-  if (failure_) return false;
-  if (!file_) return fail(FileFailure::ofCall(FileOperation::write, offset, EBADF));
+FileResult TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count) {
+  if (failure_) return FileOutcome::failed;
+  if (!file_) return failWith(FileFailure::ofCall(FileOperation::write, offset, EBADF));
   std::vector<uint8_t> old(count);
   if (!snapshot_.read(offset, old.data(), count)) {
     size_t got = 0;
     if (int error = file_->readAt(offset, old.data(), count, got))
-      return fail(FileFailure::ofCall(FileOperation::read, offset, error));
+      return failWith(FileFailure::ofCall(FileOperation::read, offset, error));
   }
   if (int error = file_->lockRange(RangeLock::write, offset, count))
-    return fail(FileFailure::ofCall(FileOperation::lock, offset, error));
+    return lockNotTaken(error, RangeLock::write, offset, count);
   FileChange change = FileChange::none;
-  if (int error = file_->checkName(change)) return fail(FileFailure::ofCall(FileOperation::nameCheck, -1, error));
-  if (change != FileChange::none) return fail(FileFailure::ofChange(offset, change));
+  if (int error = file_->checkName(change)) return failWith(FileFailure::ofCall(FileOperation::nameCheck, -1, error));
+  if (change != FileChange::none) return failWith(FileFailure::ofChange(offset, change));
   size_t written = 0;
   if (int error = file_->writeAt(offset, bytes, count, written)) {
     return failAfterWrite(FileFailure::ofCall(FileOperation::write, offset, error), offset, old.data(), written, count);
@@ -125,10 +141,11 @@ bool TargetFile::writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count
   }
   // The snapshot stays true to the file: what was written is in it too.
   snapshot_.lay(offset, bytes, count);
-  return true;
+  return FileOutcome::done;
 }
 
-bool TargetFile::failAfterWrite(FileFailure failure, int64_t offset, const uint8_t* old, size_t length, size_t count) {
+FileResult TargetFile::failAfterWrite(FileFailure failure, int64_t offset, const uint8_t* old, size_t length,
+                                      size_t count) {
   if (failure.change == FileChange::resized) {
     // Cut shorter by another program: what it cut away holds nothing of
     // this write, and writing there would lengthen the file again.
@@ -137,7 +154,7 @@ bool TargetFile::failAfterWrite(FileFailure failure, int64_t offset, const uint8
       length = static_cast<size_t>(std::clamp<int64_t>(size - offset, 0, static_cast<int64_t>(length)));
     }
   }
-  if (length == 0) return fail(std::move(failure));
+  if (length == 0) return failWith(std::move(failure));
   FileFailure::Undo undo{offset, length, count, 0, std::nullopt, 0, {}};
   if (failure.change == FileChange::replaced || failure.change == FileChange::removed) {
     undo.fileNowAt = file_->currentPath();
@@ -153,7 +170,7 @@ bool TargetFile::failAfterWrite(FileFailure failure, int64_t offset, const uint8
   }
   undo.restored = restored;
   failure.undo = std::move(undo);
-  return fail(std::move(failure));
+  return failWith(std::move(failure));
 }
 
 uint8_t TargetFile::readByteAt(int32_t offset) {
@@ -164,15 +181,15 @@ uint8_t TargetFile::readByteAt(int32_t offset) {
 
 void TargetFile::readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { read(offset, buffer, count); }
 
-bool TargetFile::writeByteAt(int32_t offset, uint8_t value) { return writeBytesAt(offset, &value, 1); }
+FileResult TargetFile::writeByteAt(int32_t offset, uint8_t value) { return writeBytesAt(offset, &value, 1); }
 
-bool TargetFile::writeWordAt(int32_t offset, int32_t value) {
+FileResult TargetFile::writeWordAt(int32_t offset, int32_t value) {
   uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
   uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
   return writeBytesAt(offset, bytes, 2);
 }
 
-bool TargetFile::writeRefAt(Reference value, int32_t offset) {
+FileResult TargetFile::writeRefAt(Reference value, int32_t offset) {
   uint8_t bytes[4] = {value.b[3], value.b[2], value.b[1], value.b[0]};
   return writeBytesAt(offset, bytes, 4);
 }

@@ -12,7 +12,9 @@
 #include "base/text.h"
 #include "target/file_failure.h"
 #include "target/file_io.h"
+#include "target/file_result.h"
 #include "target/file_snapshot.h"
+#include "target/lock_refusal.h"
 
 namespace tabulith {
 
@@ -40,9 +42,12 @@ struct ByteRun {
 //
 // A failed operation is kept as a value, failure(), and ends the file's use:
 // from then on nothing reaches the file (reads give 0 bytes, writes write
-// nothing and return false), so the caller looks at failure() once, where it
+// nothing and say failed), so the caller looks at failure() once, where it
 // can end its work, and reports it. A write that fails part way first puts
-// the old bytes back (see writeBytesAt).
+// the old bytes back (see writeBytesAt). A write refused because another
+// program held the range lock through the whole wait (or the wait was
+// ended) is no failure: it writes nothing, lockRefusal() says why, and the
+// file goes on.
 class TargetFile {
  public:
   TargetFile() = default;
@@ -61,6 +66,8 @@ class TargetFile {
   // The first failure since the open, if any.
   const std::optional<FileFailure>& failure() const { return failure_; }
   bool failed() const { return failure_.has_value(); }
+  // Why the last call refused for a lock was refused.
+  const LockRefusal& lockRefusal() const { return lockRefusal_; }
 
   uint8_t readByteAt(int32_t offset);
   // The `count` bytes of one value from `offset` on, in one read.
@@ -80,7 +87,9 @@ class TargetFile {
 
   // Each write of `count` bytes at `offset`, in one write and one sync:
   //  1. the old bytes are taken (from the snapshot, or read);
-  //  2. the range lock is taken over the bytes, so no reader sees half;
+  //  2. the range lock is taken over the bytes, so no reader sees half
+  //     (another program that holds a lock there for the whole wait, or a
+  //     wait ended sooner, refuses the write: locked, interrupted);
   //  3. the file is looked up by its name: when that names another file or
   //     none, or the file's size is not what it was, nothing is written;
   //  4. the bytes are written and synced, and the name is looked up again:
@@ -89,14 +98,14 @@ class TargetFile {
   //  5. the lock is let go.
   // A failure from 4 on (a short write, a failed sync, the name gone, the
   // lock not let go) writes the old bytes back over those that reached the
-  // file and syncs them; the failure says what became of them. True when
+  // file and syncs them; the failure says what became of them. Done when
   // the bytes are written.
-  bool writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);
-  bool writeByteAt(int32_t offset, uint8_t value);
+  [[nodiscard]] FileResult writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);
+  [[nodiscard]] FileResult writeByteAt(int32_t offset, uint8_t value);
   // The low 16 bits of `value`, two's complement, low byte first.
-  bool writeWordAt(int32_t offset, int32_t value);
+  [[nodiscard]] FileResult writeWordAt(int32_t offset, int32_t value);
   // All four bytes in one write, so a failure cannot leave half a reference.
-  bool writeRefAt(Reference value, int32_t offset);
+  [[nodiscard]] FileResult writeRefAt(Reference value, int32_t offset);
 
   // Joins the reads of one display into a few: the bytes from `offset` to
   // offset + count are read at once, and reads that lie wholly inside them
@@ -151,9 +160,10 @@ class TargetFile {
   // size query from then on until the file is closed, so that everything a
   // command shows is the file at one moment. With `lock`, the read is made
   // under a read range lock over the whole file, so that it sees every
-  // write of another program whole or not at all. False on a failure.
+  // write of another program whole or not at all (and is refused, reading
+  // nothing, when another program holds a write lock through the wait).
   static constexpr size_t wholeFileLimit = size_t{16} << 20;
-  bool readWholeFile(bool lock);
+  [[nodiscard]] FileResult readWholeFile(bool lock);
   // A file to read this one through as it will be once `runs` are written:
   // a copy of its snapshot with them laid over it, reading through this
   // one what lies outside it (a failure is this one's), writing nothing.
@@ -172,14 +182,22 @@ class TargetFile {
   }
   void readOutsideWindow(int64_t offset, uint8_t* buffer, size_t count);
   bool fail(FileFailure failure);
+  FileResult failWith(FileFailure failure) {
+    fail(std::move(failure));
+    return FileOutcome::failed;
+  }
+  // The outcome of a lock call that gave `error` over those bytes: locked
+  // or interrupted (kept in lockRefusal_), or failed.
+  FileResult lockNotTaken(int error, RangeLock lock, int64_t offset, size_t count);
   // A failure from step 4 of a write on: puts `old` back over the `length`
   // bytes that reached the file, syncs them, and keeps the failure.
-  bool failAfterWrite(FileFailure failure, int64_t offset, const uint8_t* old, size_t length, size_t count);
+  FileResult failAfterWrite(FileFailure failure, int64_t offset, const uint8_t* old, size_t length, size_t count);
 
   std::unique_ptr<FileIo> file_;
   // For a file made by withRunsLaidOver: the file it reads through.
   TargetFile* source_ = nullptr;
   std::optional<FileFailure> failure_;
+  LockRefusal lockRefusal_;
   FileSnapshot snapshot_{windowCapacity, windowSpanSlots};
 };
 

@@ -359,6 +359,7 @@ class FuzzSession {
     scratch.fieldValues = state_.fieldValues;
     scratch.choiceItems = state_.choiceItems;
     scratch.entry = state_.entry;
+    scratch.lockNotice = state_.lockNotice;
     if (state_.currentPanel == Panel::edit) {
       drawScreen(scratch);
     } else {

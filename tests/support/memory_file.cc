@@ -24,6 +24,9 @@ class ForwardingFile : public FileIo {
   int close() override { return file_.close(); }
   int checkName(FileChange& change) override { return file_.checkName(change); }
   int lockRange(RangeLock lock, int64_t offset, size_t count) override { return file_.lockRange(lock, offset, count); }
+  std::optional<LockHolder> rangeLockHolder(RangeLock lock, int64_t offset, size_t count) override {
+    return file_.rangeLockHolder(lock, offset, count);
+  }
   std::string currentPath() override { return file_.currentPath(); }
 
  private:

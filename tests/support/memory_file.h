@@ -27,7 +27,8 @@ namespace tabulith {
 // the file's size (through bytes()); the size expected is the size at the
 // open (see reopened()), grown by writes past the end.
 //
-// Range locks are logged and always granted: nothing else reaches the file.
+// Range locks are logged and granted unless a failure is planned for them:
+// nothing else reaches the file.
 //
 // Calls are numbered from 1 in the order they arrive, all kinds together;
 // failAt() and failNext() plan failures by that number or by kind,
@@ -58,6 +59,8 @@ class MemoryFile : public FileIo {
   int close() override;
   int checkName(FileChange& change) override;
   int lockRange(RangeLock lock, int64_t offset, size_t count) override;
+  // What lockHeldBy() set, nothing at first.
+  std::optional<LockHolder> rangeLockHolder(RangeLock, int64_t, size_t) override { return holder_; }
   // What movedTo() set, "" at first.
   std::string currentPath() override { return path_; }
 
@@ -72,6 +75,9 @@ class MemoryFile : public FileIo {
   // file to 0 bytes.
   void changeAt(int callNumber, FileChange change);
 
+  // The holder rangeLockHolder() names, as another program's lock would
+  // (the lock itself is planned with failAlways(Op::lock, EAGAIN)).
+  void lockHeldBy(std::optional<LockHolder> holder) { holder_ = std::move(holder); }
   // The path currentPath() gives, as if another program had moved the file.
   void movedTo(std::string path) { path_ = std::move(path); }
   // Just before the call with number `callNumber` arrives, `action` runs.
@@ -116,6 +122,7 @@ class MemoryFile : public FileIo {
   std::vector<std::pair<int, std::function<void()>>> actionAtNumber_;
   std::vector<std::pair<int, size_t>> shortAtNumber_;  // call number, bytes that reach the file
   std::string path_;
+  std::optional<LockHolder> holder_;
   std::vector<Call> calls_;
   int callsBefore_ = 0;  // calls forgotten by clearCalls()
   bool closed_ = false;

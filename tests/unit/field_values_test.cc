@@ -201,7 +201,7 @@ TEST_F(FieldValuesTest, WriteBitfieldWritesAllItsBytesInOneWrite) {
     SCOPED_TRACE(c.byteCount);
     image_.setField(unitsSection, 3, unitPrerequisites, {0xAA, 0xAA, 0xAA, 0xAA});
     image_.open();
-    writeBitfield(target_, c.byteCount, BitFlags(c.flags), {unitsSection, 3, unitPrerequisites});
+    EXPECT_TRUE(writeBitfield(target_, c.byteCount, BitFlags(c.flags), {unitsSection, 3, unitPrerequisites}));
     EXPECT_EQ(image_.fieldBytes(unitsSection, 3, unitPrerequisites, 4), c.after);
     // The look-up of the file's name, then the field's bytes in one write,
     // made durable: a failure never leaves part of a set written.
@@ -225,18 +225,18 @@ TEST_F(FieldValuesTest, TogglingOneFlagKeepsTheUnnamedBits) {
 
   BitFlags owners = readBitfield(target_, 1, {unitsSection, 4, unitOwner});
   owners.flip(1);
-  writeBitfield(target_, 1, owners, {unitsSection, 4, unitOwner});
+  EXPECT_TRUE(writeBitfield(target_, 1, owners, {unitsSection, 4, unitOwner}));
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC3});
   EXPECT_EQ(format(unitsSection, 4, unitOwner).str(), "Ha,At");
   owners = readBitfield(target_, 1, {unitsSection, 4, unitOwner});
   owners.flip(0);
-  writeBitfield(target_, 1, owners, {unitsSection, 4, unitOwner});
+  EXPECT_TRUE(writeBitfield(target_, 1, owners, {unitsSection, 4, unitOwner}));
   EXPECT_EQ(image_.fieldBytes(unitsSection, 4, unitOwner, 1), std::vector<uint8_t>{0xC2});
 
   for (int structure : {5, 18, 2}) {
     BitFlags required = readBitfield(target_, 4, {structuresSection, 3, structurePrerequisites});
     required.flip(static_cast<size_t>(structure));
-    writeBitfield(target_, 4, required, {structuresSection, 3, structurePrerequisites});
+    EXPECT_TRUE(writeBitfield(target_, 4, required, {structuresSection, 3, structurePrerequisites}));
   }
   EXPECT_EQ(image_.fieldBytes(structuresSection, 3, structurePrerequisites, 4),
             (std::vector<uint8_t>{0x20, 0x00, 0xFC, 0xFF}));

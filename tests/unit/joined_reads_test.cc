@@ -87,9 +87,9 @@ TEST_F(JoinedReadsTest, AWriteReachesEverySpanItTouchesAndTheRoomIsBounded) {
   const uint8_t bytes[4] = {0x11, 0x22, 0x33, 0x44};
   // The first span's last two bytes and two between the spans: no span
   // holds the old bytes, which the write reads first.
-  target_.writeBytesAt(98, bytes, 4);
+  EXPECT_TRUE(target_.writeBytesAt(98, bytes, 4));
   EXPECT_EQ(file_.reads(), 3);
-  target_.writeBytesAt(210, bytes, 4);  // inside the second span: its old bytes are there
+  EXPECT_TRUE(target_.writeBytesAt(210, bytes, 4));  // inside the second span: its old bytes are there
   EXPECT_EQ(file_.reads(), 3);
   EXPECT_EQ(target_.readByteAt(98), 0x11);
   EXPECT_EQ(target_.readByteAt(99), 0x22);

@@ -292,7 +292,7 @@ TEST_F(RealFileTest, RootOpensAFileWithAnyWriteBit) {
     TargetFile target;
     EXPECT_FALSE(open(target));
     if (!target.isOpen()) continue;
-    target.writeByteAt(3, 7);
+    EXPECT_TRUE(target.writeByteAt(3, 7));
     target.closeTarget();
     EXPECT_EQ(readTarget()[3], 7);
   }
@@ -491,11 +491,12 @@ TEST_F(RealFileTest, TheFileNeverTakesAStandardDescriptor) {
       found += st.st_dev == target.st_dev && st.st_ino == target.st_ino ? 1 : 0;
     }
     if (found != 1) return 5;
-    file.writeByteAt(0, 9);
+    if (!file.writeByteAt(0, 9)) return 6;
     file.closeTarget();
     return 0;
   });
-  EXPECT_EQ(code, 0) << "1: refused, 2: opened on 0-2, 3: fstat, 4: no close-on-exec, 5: file not found";
+  EXPECT_EQ(code, 0)
+      << "1: refused, 2: opened on 0-2, 3: fstat, 4: no close-on-exec, 5: file not found, 6: write failed";
   EXPECT_EQ(readTarget()[0], 9);
 }
 
@@ -545,14 +546,14 @@ TEST_F(RealFileTest, AWriteRefusesAFileChangedByAnotherProgram) {
     fs::create_hard_link(targetPath(), kept);
     TargetFile target;
     ASSERT_FALSE(open(target));
-    target.writeByteAt(1, 5);  // a write before the change goes through
+    ASSERT_TRUE(target.writeByteAt(1, 5));  // a write before the change goes through
     ASSERT_EQ(readTarget()[1], 5);
     c.change();
     const std::vector<uint8_t> keptBefore = readFile(kept);
     const bool nameExisted = fs::exists(fs::symlink_status(targetPath()));
     const std::vector<uint8_t> nameBefore = nameExisted ? readTarget() : Bytes{};
 
-    const std::optional<FileFailure> failure = failureOf(target, [&] { target.writeWordAt(2, 300); });
+    const std::optional<FileFailure> failure = failureOf(target, [&] { EXPECT_FALSE(target.writeWordAt(2, 300)); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->change, c.expected);
     EXPECT_EQ(failure->operation, FileOperation::write);
@@ -598,10 +599,10 @@ TEST_F(RealFileTest, AWriteGoesOnWhereTheNameStillNamesTheFile) {
     TargetFile target;
     ASSERT_FALSE(open(target));
     c.change();
-    target.writeByteAt(3, 9);
+    EXPECT_TRUE(target.writeByteAt(3, 9));
     // This program's own write past the end is no change by another.
-    target.writeByteAt(70, 4);
-    target.writeByteAt(4, 8);
+    EXPECT_TRUE(target.writeByteAt(70, 4));
+    EXPECT_TRUE(target.writeByteAt(4, 8));
     target.closeTarget();
     const Bytes bytes = readTarget();
     ASSERT_EQ(bytes.size(), 71u);
@@ -712,7 +713,7 @@ TEST_P(TargetFileTest, WriteWordAtStoresTheLow16BitsLowByteFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     load(Bytes(16, 0xAA));
-    target_.writeWordAt(7, c.value);
+    EXPECT_TRUE(target_.writeWordAt(7, c.value));
     Bytes expected(16, 0xAA);
     expected[7] = c.low;
     expected[8] = c.high;
@@ -728,8 +729,8 @@ TEST_P(TargetFileTest, ReferencesAndBytesInFileOrder) {
   const Reference ref = target_.readRefAt(20);
   EXPECT_EQ(ref.b, (std::array<uint8_t, 4>{0x32, 0xEC, 0x86, 0x10}));
 
-  target_.writeRefAt(ref, 33);
-  target_.writeByteAt(47, 0x01);
+  EXPECT_TRUE(target_.writeRefAt(ref, 33));
+  EXPECT_TRUE(target_.writeByteAt(47, 0x01));
   std::copy(std::begin(stored), std::end(stored), bytes.begin() + 33);
   bytes[47] = 0x01;
   EXPECT_EQ(contents(), bytes);
@@ -739,7 +740,7 @@ TEST_P(TargetFileTest, ReferencesAndBytesInFileOrder) {
 TEST_P(TargetFileTest, NothingIsCachedEitherWay) {
   load(Bytes(16, 0));
   EXPECT_EQ(target_.readByteAt(5), 0);
-  target_.writeByteAt(5, 0x77);
+  EXPECT_TRUE(target_.writeByteAt(5, 0x77));
   EXPECT_EQ(contents()[5], 0x77);  // on the file as soon as the call returns
   EXPECT_EQ(target_.readByteAt(5), 0x77);
   poke(6, 0x99);
@@ -764,7 +765,7 @@ TEST_P(TargetFileTest, TargetSizeIsTheFilesCurrentSize) {
 
   // A write past the end makes the file longer.
   load(Bytes(10, 1));
-  target_.writeByteAt(13, 2);
+  EXPECT_TRUE(target_.writeByteAt(13, 2));
   EXPECT_EQ(target_.targetSize(), 14);
   EXPECT_EQ(contents(), (Bytes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 2}));
 }
@@ -787,7 +788,7 @@ TEST_P(TargetFileTest, AWriteAfterAChangeByAnotherProgramWritesNothing) {
     SCOPED_TRACE(c.what);
     fs::remove(root() / "kept.exe");
     load(Bytes(32, 0xAA));
-    target_.writeByteAt(2, 0x11);
+    EXPECT_TRUE(target_.writeByteAt(2, 0x11));
     Bytes expected(32, 0xAA);
     expected[2] = 0x11;
     if (c.change == FileChange::resized) expected.resize(c.sizeAfter, 0);
@@ -804,7 +805,7 @@ TEST_P(TargetFileTest, AWriteAfterAChangeByAnotherProgramWritesNothing) {
       }
       if (c.change == FileChange::resized) fs::resize_file(targetPath(), c.sizeAfter);
     }
-    const std::optional<FileFailure> failure = failureOf(target_, [&] { target_.writeByteAt(3, 0x22); });
+    const std::optional<FileFailure> failure = failureOf(target_, [&] { EXPECT_FALSE(target_.writeByteAt(3, 0x22)); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->change, c.change);
     const Bytes stored = GetParam() == Backend::memory ? memory_.bytes() : readFile(root() / "kept.exe");
@@ -838,7 +839,7 @@ TEST_F(TargetFileCallsTest, EachWriteIsOneWriteAndOneSyncBetweenTwoLookUpsUnderT
   using Op = MemoryFile::Op;
   struct Case {
     const char* what;
-    std::function<bool(TargetFile&)> write;
+    std::function<FileResult(TargetFile&)> write;
     int64_t offset;
     Bytes bytes;
   };
@@ -890,7 +891,7 @@ TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndHoldWhatItWrote) {
     EXPECT_EQ(file_.reads(), 1);
     EXPECT_EQ(target_.readRefAt(78), (Reference{{81, 80, 79, 78}}));  // reaches past it: read anew
     EXPECT_EQ(file_.reads(), 2);
-    target_.writeWordAt(78, 0x2211);  // across the window's end
+    EXPECT_TRUE(target_.writeWordAt(78, 0x2211));  // across the window's end
     EXPECT_EQ(target_.readByteAt(78), 0x11);
     EXPECT_EQ(target_.readByteAt(20), 20);
     EXPECT_EQ(file_.reads(), 2);
@@ -921,17 +922,24 @@ TEST_F(TargetFileCallsTest, AFailedCallIsKeptWithOperationOffsetAndErrnoAndEndsT
       {Op::read, 1, EIO, [](TargetFile& t) { t.readByteAt(123); }, FileOperation::read, 123, false},
       {Op::read, 1, EIO, [](TargetFile& t) { t.readRefAt(60); }, FileOperation::read, 60, false},
       {Op::read, 1, EBADF, [](TargetFile& t) { t.readZString(70); }, FileOperation::read, 70, false},
-      {Op::read, 1, EIO, [](TargetFile& t) { t.writeByteAt(75, 1); }, FileOperation::read, 75, false},
-      {Op::lock, 1, ENOLCK, [](TargetFile& t) { t.writeByteAt(77, 1); }, FileOperation::lock, 77, false},
-      {Op::write, 1, ENOSPC, [](TargetFile& t) { t.writeByteAt(80, 1); }, FileOperation::write, 80, false},
-      {Op::write, 1, EROFS, [](TargetFile& t) { t.writeWordAt(90, 2); }, FileOperation::write, 90, false},
-      {Op::write, 1, EFBIG, [&](TargetFile& t) { t.writeRefAt(ref, 100); }, FileOperation::write, 100, false},
-      {Op::check, 1, EACCES, [](TargetFile& t) { t.writeByteAt(105, 3); }, FileOperation::nameCheck, -1, false},
-      {Op::check, 1, ELOOP, [&](TargetFile& t) { t.writeRefAt(ref, 106); }, FileOperation::nameCheck, -1, false},
-      {Op::sync, 1, EIO, [](TargetFile& t) { t.writeByteAt(110, 3); }, FileOperation::sync, 110, true},
-      {Op::sync, 1, EDQUOT, [&](TargetFile& t) { t.writeRefAt(ref, 120); }, FileOperation::sync, 120, true},
-      {Op::check, 2, EIO, [&](TargetFile& t) { t.writeRefAt(ref, 125); }, FileOperation::nameCheck, -1, true},
-      {Op::unlock, 1, EINVAL, [](TargetFile& t) { t.writeWordAt(130, 9); }, FileOperation::unlock, 130, true},
+      {Op::read, 1, EIO, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(75, 1)); }, FileOperation::read, 75, false},
+      {Op::lock, 1, ENOLCK, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(77, 1)); }, FileOperation::lock, 77, false},
+      {Op::write, 1, ENOSPC, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(80, 1)); }, FileOperation::write, 80,
+       false},
+      {Op::write, 1, EROFS, [](TargetFile& t) { EXPECT_FALSE(t.writeWordAt(90, 2)); }, FileOperation::write, 90, false},
+      {Op::write, 1, EFBIG, [&](TargetFile& t) { EXPECT_FALSE(t.writeRefAt(ref, 100)); }, FileOperation::write, 100,
+       false},
+      {Op::check, 1, EACCES, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(105, 3)); }, FileOperation::nameCheck, -1,
+       false},
+      {Op::check, 1, ELOOP, [&](TargetFile& t) { EXPECT_FALSE(t.writeRefAt(ref, 106)); }, FileOperation::nameCheck, -1,
+       false},
+      {Op::sync, 1, EIO, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(110, 3)); }, FileOperation::sync, 110, true},
+      {Op::sync, 1, EDQUOT, [&](TargetFile& t) { EXPECT_FALSE(t.writeRefAt(ref, 120)); }, FileOperation::sync, 120,
+       true},
+      {Op::check, 2, EIO, [&](TargetFile& t) { EXPECT_FALSE(t.writeRefAt(ref, 125)); }, FileOperation::nameCheck, -1,
+       true},
+      {Op::unlock, 1, EINVAL, [](TargetFile& t) { EXPECT_FALSE(t.writeWordAt(130, 9)); }, FileOperation::unlock, 130,
+       true},
       {Op::size, 1, EOVERFLOW, [](TargetFile& t) { t.targetSize(); }, FileOperation::size, -1, false},
       {Op::close, 1, EIO, [](TargetFile& t) { t.closeTarget(); }, FileOperation::close, -1, false},
   };
