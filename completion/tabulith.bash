@@ -213,7 +213,7 @@ _tabulith_options_of() {  # COMMAND
   dump) _tabulith_options=(-h --help -f --format --section) ;;
   diff) _tabulith_options=(-h --help --format --title --author --description) ;;
   apply) _tabulith_options=(-h --help -f --dry-run --force --reverse) ;;
-  get) _tabulith_options=(-h --help -f --value) ;;
+  get) _tabulith_options=(-h --help -f --value --format) ;;
   set) _tabulith_options=(-h --help -f) ;;
   import) _tabulith_options=(-h --help -f --dry-run) ;;
   check) _tabulith_options=(-h --help -f --format) ;;
@@ -226,7 +226,13 @@ _tabulith_options_of() {  # COMMAND
 # free text.
 _tabulith_values_of() {  # OPTION COMMAND
   case $1 in
-  --format) if [[ $2 == diff || $2 == check || $2 == fields ]]; then _tabulith_values=(text json); else _tabulith_values=(text json csv); fi ;;
+  --format)
+    case $2 in
+    dump) _tabulith_values=(text json csv) ;;
+    diff) _tabulith_values=(text json markdown) ;;
+    *) _tabulith_values=(text json) ;;
+    esac
+    ;;
   --section) _tabulith_values=(units structures) ;;
   *) _tabulith_values=() ;;
   esac

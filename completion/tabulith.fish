@@ -130,7 +130,8 @@ complete -c tabulith -n "__tabulith_command_is; or __tabulith_command_is dump ap
 
 complete -c tabulith -n '__tabulith_command_is dump' -l format -x -a 'text json csv' -d 'The output format'
 complete -c tabulith -n '__tabulith_command_is dump' -l section -x -a 'units structures' -d 'Only this table'
-complete -c tabulith -n '__tabulith_command_is diff check fields' -l format -x -a 'text json' -d 'The output format'
+complete -c tabulith -n '__tabulith_command_is diff' -l format -x -a 'text json markdown' -d 'The output format'
+complete -c tabulith -n '__tabulith_command_is get check fields' -l format -x -a 'text json' -d 'The output format'
 complete -c tabulith -n '__tabulith_command_is diff' -l title -x -d "The patch's title"
 complete -c tabulith -n '__tabulith_command_is diff' -l author -x -d 'Who made the patch'
 complete -c tabulith -n '__tabulith_command_is diff' -l description -x -d 'What the patch does'

@@ -215,6 +215,20 @@ void warnOfUnsettableValues(const std::vector<LoadedPatch>& patches, TargetFile&
   warnings.write(errors, std::string(messagePrefix) + "warning: ");
 }
 
+// A warning for each note of the patches: a text that differs where the
+// tables do not, which the patch names but cannot carry, so the file keeps
+// its own.
+void warnOfNotes(const std::vector<LoadedPatch>& patches, std::ostream& errors) {
+  ProblemList warnings;
+  for (const LoadedPatch& patch : patches) {
+    for (size_t i = 0; i < patch.reading.notes.size(); ++i) {
+      warnings.add(patch.name + ": note " + std::to_string(i + 1) + ": " + patch.reading.notes[i] +
+                   " (not in the patch: apply writes no text, change it in the file itself)");
+    }
+  }
+  warnings.write(errors, std::string(messagePrefix) + "warning: ");
+}
+
 // The digest of the file's tables as they were before the patch: `target`
 // with the changes it holds already put back to their old bytes.
 Sha256Digest tablesBeforeDone(const LoadedPatch& patch, TargetFile& target) {
@@ -233,7 +247,8 @@ Sha256Digest tablesBeforeDone(const LoadedPatch& patch, TargetFile& target) {
 // is left with) the very tables the patch was made from. `tables` is the
 // digest of the file's tables before the changes (those it holds already
 // put back), or after them when reversed.
-std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, const TargetPath& target, bool reverse) {
+std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, const Sha256Digest& result,
+                         const TargetPath& target, bool reverse) {
   const PatchReading& reading = patch.reading;
   std::string text;
   const std::pair<const char*, const std::string*> about[] = {
@@ -241,7 +256,15 @@ std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, c
   for (const auto& [label, value] : about) {
     if (!value->empty()) text += patch.name + ": " + label + ": " + escaped(*value) + '\n';
   }
-  if (!reading.madeFrom) return text;
+  // What the file holds once the changes are in, against what the patch
+  // was made to give (undone, the patch's own digest of its start says it).
+  std::string resultLine;
+  if (reading.madeTo && !reverse) {
+    resultLine = patch.name + ": " + target.shown + " then holds " +
+                 (*reading.madeTo == result ? "exactly the tables" : "other tables than the ones") +
+                 " the patch was made to give\n";
+  }
+  if (!reading.madeFrom) return text + resultLine;
   const bool same = *reading.madeFrom == tables;
   if (reverse) {
     text += patch.name + ": undoing it leaves " + target.shown + " with " +
@@ -259,7 +282,7 @@ std::string patchHeading(const LoadedPatch& patch, const Sha256Digest& tables, c
                 ? "; each change checks out field by field"
                 : "; " + std::to_string(patch.forcedOver) + " of its changes find other bytes there (--force)";
   }
-  return text + '\n';
+  return text + '\n' + resultLine;
 }
 
 }  // namespace
@@ -329,19 +352,23 @@ int runApply(const ApplyOptions& options, CommandStreams& streams) {
     return exitRefused;
   }
   warnOfUnsettableValues(patches, target, changes, errors);
+  warnOfNotes(patches, errors);
 
-  Sha256Digest tables;
+  Sha256Digest tables, result;
+  {
+    TargetFile changed = withChangesLaidOver(target, changes);
+    result = tablesDigest(changed);
+  }
   if (options.reverse) {
-    TargetFile undone = withChangesLaidOver(target, changes);
-    tables = tablesDigest(undone);
+    tables = result;
   } else {
     tables = tablesDigest(target);
   }
   ChangeEnding ending;
   ending.dryRun = options.dryRun;
   for (const LoadedPatch& patch : patches) {
-    ending.heading += patchHeading(patch, options.reverse ? tables : tablesBeforeDone(patch, target), options.target,
-                                   options.reverse);
+    ending.heading += patchHeading(patch, options.reverse ? tables : tablesBeforeDone(patch, target), result,
+                                   options.target, options.reverse);
     ending.heading += doneLines(patch, options.target, options.reverse);
   }
   return finishChanges(target, options.target, files, changes, ending, out, errors);

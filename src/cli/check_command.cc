@@ -26,6 +26,34 @@ std::string bitList(uint32_t bits) {
   return plural(static_cast<size_t>(std::popcount(bits)), "bit") + ' ' + list;
 }
 
+}  // namespace
+
+std::string_view findingCode(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::referenceBeforeFile:
+      return "reference-before-file";
+    case FindingKind::referenceToStart:
+      return "reference-to-offset-0";
+    case FindingKind::referencePastEnd:
+      return "reference-past-end";
+    case FindingKind::unterminatedText:
+      return "unterminated-text";
+    case FindingKind::unnamedChoice:
+      return "unnamed-choice";
+    case FindingKind::unitPastTable:
+      return "unit-past-table";
+    case FindingKind::unnamedBits:
+      return "unnamed-bits";
+    case FindingKind::controlBytesInName:
+      return "control-byte-in-name";
+    case FindingKind::choiceSecondByte:
+      return "choice-second-byte";
+  }
+  return "unknown";
+}
+
+namespace {
+
 std::string problemText(const TableFinding& finding) {
   const std::string number = std::to_string(finding.number);
   const std::string limit = std::to_string(finding.limit);
@@ -83,6 +111,7 @@ std::string jsonReport(TargetFile& target, const std::vector<TableFinding>& find
                 .add("name", recordName(target, at.section, at.record))
                 .add("field", fieldName(at.section, at.field))
                 .add("index", at.field)
+                .add("code", findingCode(findings[i].kind))
                 .add("problem", problemText(findings[i]))
                 .str();
   }

@@ -7,6 +7,7 @@
 
 #include "base/message.h"
 #include "cli/command_setup.h"
+#include "cli/diff_markdown.h"
 #include "cli/field_change.h"
 #include "cli/field_report.h"
 #include "cli/patch_document.h"
@@ -108,12 +109,16 @@ void defineDiff(CommandSetup& setup, DiffOptions& options) {
   CLI::App& command = setup.command();
   setup.gameFileArgument("OLD", "The file before", options.oldFile);
   setup.gameFileArgument("NEW", "The file after", options.newFile);
-  command.add_option("--format", options.format, "text (default), or json: a patch for apply")
+  command
+      .add_option("--format", options.format,
+                  "text (default), json: a patch for apply, or markdown: a table to post on a forum or in a pull "
+                  "request")
       ->type_name("FORMAT")
-      ->transform(checkedChoice<DiffFormat>({{"text", DiffFormat::text}, {"json", DiffFormat::json}}));
-  command.add_option("--title", options.about.title, "json: the patch's title")->type_name("TEXT");
-  command.add_option("--author", options.about.author, "json: who made it")->type_name("TEXT");
-  command.add_option("--description", options.about.description, "json: what it does")->type_name("TEXT");
+      ->transform(checkedChoice<DiffFormat>(
+          {{"text", DiffFormat::text}, {"json", DiffFormat::json}, {"markdown", DiffFormat::markdown}}));
+  command.add_option("--title", options.about.title, "json, markdown: the patch's title")->type_name("TEXT");
+  command.add_option("--author", options.about.author, "json, markdown: who made it")->type_name("TEXT");
+  command.add_option("--description", options.about.description, "json, markdown: what it does")->type_name("TEXT");
   command.footer("Exit status: 0 nothing differs, 1 fields (or texts they point to) do, 2 trouble.");
 }
 
@@ -121,8 +126,9 @@ int runDiff(const DiffOptions& options, CommandStreams& streams) {
   std::ostream& out = streams.out;
   std::ostream& errors = streams.errors;
   CommandFiles& files = streams.files;
-  if (options.format != DiffFormat::json && !options.about.empty()) {
-    errors << messagePrefix << "--title, --author and --description go into a patch: give --format json\n";
+  if (options.format == DiffFormat::text && !options.about.empty()) {
+    errors << messagePrefix
+           << "--title, --author and --description go into a patch: give --format json (or markdown)\n";
     return exitFailed;
   }
   // Each file's failure is its own: the report names the file it met.
@@ -135,7 +141,9 @@ int runDiff(const DiffOptions& options, CommandStreams& streams) {
   PatchContents patch;
   patch.about = options.about;
   patch.madeFrom = sha256(before);
-  const std::vector<FieldChange> fields = changedFields(before, tableBytes(newTarget));
+  const std::vector<uint8_t> after = tableBytes(newTarget);
+  patch.madeTo = sha256(after);
+  const std::vector<FieldChange> fields = changedFields(before, after);
   std::vector<ListedChange>& changes = patch.changes;
   // The record names each value may name, once for each file.
   const ValueChoices oldChoices = commandChoices(oldTarget);
@@ -153,6 +161,8 @@ int runDiff(const DiffOptions& options, CommandStreams& streams) {
 
   if (options.format == DiffFormat::json) {
     out << writePatch(patch);
+  } else if (options.format == DiffFormat::markdown) {
+    out << markdownDiff(patch);
   } else {
     for (const ListedChange& change : changes) out << changeLine(change) << '\n';
     for (const TextNote& note : patch.notes) out << noteLine(note) << '\n';

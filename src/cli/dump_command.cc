@@ -5,6 +5,7 @@
 
 #include "base/message.h"
 #include "cli/command_setup.h"
+#include "cli/field_json.h"
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
 #include "cli/table_csv.h"
@@ -61,31 +62,6 @@ std::string textDump(TargetFile& target, const DumpOptions& options, int32_t siz
   return text;
 }
 
-// The value as JSON: a number, a reference's offset (null for the null
-// reference), a choice's number, a set's members as a list, each by its name
-// where the value form gives it so, else by its number.
-std::string jsonValue(const FieldValue& value) {
-  switch (value.kind) {
-    case ValueKind::reference:
-      if (value.nullReference) return "null";
-      [[fallthrough]];
-    case ValueKind::number:
-    case ValueKind::choice:
-      return std::to_string(value.number);
-    case ValueKind::flags: {
-      std::string list = "[";
-      for (const FlagMember& member : value.members) {
-        if (list.size() > 1) list += ", ";
-        list += member.byName ? jsonString(member.name) : std::to_string(member.bit);
-      }
-      return list + ']';
-    }
-    case ValueKind::none:
-      break;
-  }
-  return "null";
-}
-
 std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t size) {
   const ValueChoices choices = commandChoices(target);
   std::string text = "{\n  \"file\": " + jsonString(options.target.name.view()) +
@@ -102,22 +78,16 @@ std::string jsonDump(TargetFile& target, const DumpOptions& options, int32_t siz
       text += "        {\n          \"index\": " + std::to_string(record) +
               ",\n          \"name\": " + jsonString(recordName(target, section, record)) +
               ",\n          \"fields\": [";
+      JsonLine values;
       for (int32_t field = 0; field < def.fieldCount; ++field) {
         const FieldReport report = readFieldReport(target, {section, record, field}, choices);
-        const std::string line = JsonLine()
-                                     .add("name", fieldName(section, field))
-                                     .add("type", fieldTypeInfo(report.type).name)
-                                     .add("offset", report.offset)
-                                     .add("size", report.size)
-                                     .add("raw", hexBytes(report.bytes()))
-                                     .add("text", report.text)
-                                     .addJson("value", jsonValue(report.value))
-                                     .add("index", field)
-                                     .str();
+        values.addJson(fieldColumnNames(section)[static_cast<size_t>(field)], cellValueJson(report.value));
+        JsonLine line;
+        addFieldMembers(line, section, field, report).add("index", field);
         text += field == 0 ? "\n            " : ",\n            ";
-        text += line;
+        text += line.str();
       }
-      text += "\n          ]\n        }";
+      text += "\n          ],\n          \"values\": " + values.str() + "\n        }";
     }
     text += "\n      ]\n    }";
   }

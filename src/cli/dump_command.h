@@ -26,7 +26,9 @@ struct DumpOptions {
 // record, a line per field (number, name, type, offset, bytes, value).
 // json: {"file", "size", "sections": [{"name", "records": [{"index",
 // "name", "fields": [{"name", "type", "offset", "size", "raw", "text",
-// "value", "index"}]}]}]}, `value` typed (dump_command.cc, jsonValue).
+// "value", "index"}], "values": {COLUMN: VALUE, ...}}]}]}, `value` typed
+// (field_json.h); `values` the record as one object, keyed by the CSV's
+// column names (table_csv.h), each value a number, a name or a list.
 // csv: one section as table_csv.h lays it out, the cells in the form set
 // takes. Nothing is printed unless the whole file could be read.
 void defineDump(CommandSetup& setup, DumpOptions& options);

@@ -7,6 +7,8 @@
 
 #include "base/escaped.h"
 #include "base/hex.h"
+#include "base/message.h"
+#include "base/version.h"
 #include "cli/field_lookup.h"
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr int patchVersion = 1;
 constexpr std::string_view versionKey = "tabulith-patch";
 constexpr std::string_view madeFromKey = "old_tables_sha256";
+constexpr std::string_view madeToKey = "new_tables_sha256";
 
 // A member as a message shows it: a scalar as the patch writes it (a text
 // cut after 60 bytes, and escaped, so nothing in it is raw), a list or an
@@ -205,18 +208,37 @@ void readAbout(const ParsedPatch& parsed, PatchReading& reading) {
   }
 }
 
-void readMadeFrom(const ParsedPatch& parsed, PatchReading& reading) {
-  const JsonValue& value = parsed.madeFrom;
+// A digest member, 64 hex digits, if given.
+void readDigest(const JsonValue& value, std::string_view key, std::optional<Sha256Digest>& digest,
+                PatchReading& reading) {
   if (!value.given()) return;
   if (value.kind != JsonValue::Kind::text || value.text.size() != 2 * Sha256Digest{}.size() ||
       !allHexDigits(value.text)) {
     reading.problems.push_back(
-        {0, "\"" + std::string(madeFromKey) + "\" is " + shown(value) + ", not a SHA-256 in 64 hex digits"});
+        {0, "\"" + std::string(key) + "\" is " + shown(value) + ", not a SHA-256 in 64 hex digits"});
     return;
   }
-  Sha256Digest digest{};
-  hexToBytes(value.text, digest);
-  reading.madeFrom = digest;
+  Sha256Digest read{};
+  hexToBytes(value.text, read);
+  digest = read;
+}
+
+// A member of a note as the line shows it: a text or a number as given,
+// escaped; anything else as "?". Notes are for reading, so no member of
+// one refuses the patch.
+std::string noteMember(const JsonValue& value) {
+  if (value.kind == JsonValue::Kind::text || value.kind == JsonValue::Kind::integer) return escaped(value.text);
+  return "?";
+}
+
+void readNotes(const ParsedPatch& parsed, PatchReading& reading) {
+  for (const NoteMembers& note : parsed.noteList) {
+    if (!note.isObject) continue;
+    reading.notes.push_back(noteMember(note.section) + ' ' + noteMember(note.record) + " \"" +
+                            noteMember(note.recordName) + "\" " + noteMember(note.field) + ": the text at " +
+                            noteMember(note.textOffset) + ": " + noteMember(note.oldText) + " -> " +
+                            noteMember(note.newText));
+  }
 }
 
 }  // namespace
@@ -246,7 +268,9 @@ PatchReading readPatch(std::string_view text) {
     if (key.change == 0) reading.problems.push_back({0, key.what});
   }
   readAbout(parsed, reading);
-  readMadeFrom(parsed, reading);
+  readDigest(parsed.madeFrom, madeFromKey, reading.madeFrom, reading);
+  readDigest(parsed.madeTo, madeToKey, reading.madeTo, reading);
+  readNotes(parsed, reading);
 
   std::map<FieldAddress, size_t> firstChange;
   for (const ChangeMembers& change : parsed.changeList) {
@@ -276,8 +300,14 @@ std::string writePatch(const PatchContents& patch) {
     if (!patch.about.description.empty()) about.add("description", patch.about.description);
     text += "  \"about\": " + about.str() + ",\n";
   }
+  text +=
+      "  \"made_by\": " + jsonString(std::string(programName) + ' ' + std::string(programVersion.view().substr(1))) +
+      ",\n";
   if (patch.madeFrom) {
     text += "  \"" + std::string(madeFromKey) + "\": \"" + hexBytes(*patch.madeFrom) + "\",\n";
+  }
+  if (patch.madeTo) {
+    text += "  \"" + std::string(madeToKey) + "\": \"" + hexBytes(*patch.madeTo) + "\",\n";
   }
   text += "  \"changes\": [";
   bool first = true;

@@ -16,7 +16,8 @@ namespace tabulith {
 //
 //   {"tabulith-patch": 1,
 //    "about": {"title": "Tough troopers", "author": "Ann", "description": "..."},
-//    "old_tables_sha256": "5d41...",
+//    "made_by": "tabulith 1.1",
+//    "old_tables_sha256": "5d41...", "new_tables_sha256": "9f86...",
 //    "changes": [{"section": "Units", "record": 0, "field": "Hit points",
 //                 "offset": 195776, "old": "3200", "new": "3c00"}, ...],
 //    "notes": [...]}
@@ -24,11 +25,13 @@ namespace tabulith {
 // `old` and `new` are the field's bytes as lower-case hex in file order.
 // `about` (each of its members a text, each optional) says what the patch
 // is; `old_tables_sha256` is the SHA-256 of the bytes of both tables, from
-// tablesBegin() to tablesEnd(), in the file the changes were made from.
-// Both are optional: older patches have neither. Further members (the
-// record's name, the value texts, the notes of texts that differ outside
-// the tables) are for readers: they are written, and never read. Nothing
-// in a patch can make apply write outside the tables' fields.
+// tablesBegin() to tablesEnd(), in the file the changes were made from,
+// `new_tables_sha256` the same of the file they were made to give. All are
+// optional: older patches have none, or only the first two. The notes of
+// texts that differ outside the tables are read to be shown, never
+// written. Further members (`made_by`, the record's name, the value texts)
+// are for readers: they are written, and never read. Nothing in a patch can
+// make apply write outside the tables' fields.
 
 // Patches larger than this are refused unread: every field of both tables
 // changed, with names and texts, takes well under a tenth of it.
@@ -55,6 +58,12 @@ struct PatchReading {
   // The digest of the tables the changes were made from, when the patch
   // records it.
   std::optional<Sha256Digest> madeFrom;
+  // The digest of the tables the changes were made to give, when recorded.
+  std::optional<Sha256Digest> madeTo;
+  // The patch's notes, each as one line for a reader with every text of
+  // the patch escaped: "Units 7 "Mirage Scout" Name code ref.: the text at
+  // 220401: Mirage Scout -> Sandrider".
+  std::vector<std::string> notes;
   // The changes that passed every check of the document itself; their
   // numbers in the document, for messages, in `numbers`.
   std::vector<FieldChange> changes;
@@ -87,12 +96,14 @@ struct TextNote {
 struct PatchContents {
   PatchAbout about;
   std::optional<Sha256Digest> madeFrom;
+  std::optional<Sha256Digest> madeTo;
   std::vector<ListedChange> changes;
   std::vector<TextNote> notes;
 };
 
 // The patch document, one change (and one note) to a line, with the record
-// names and value texts for readers.
+// names and value texts for readers and the program and version that
+// wrote it as `made_by`.
 std::string writePatch(const PatchContents& patch);
 
 // The SHA-256 of the bytes of both tables in `target`. A failed read

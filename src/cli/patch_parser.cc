@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 
 // What a list or an object is in the document, by where it stands.
-enum class Role : uint8_t { root, changeList, change, about, other };
+enum class Role : uint8_t { root, changeList, change, noteList, note, about, other };
 
 struct Frame {
   Role role = Role::other;
@@ -88,6 +88,7 @@ class PatchParser final : public nlohmann::json_sax<Json> {
         if (key == "changes") return &patch_.changes;
         if (key == "about") return &patch_.about;
         if (key == "old_tables_sha256") return &patch_.madeFrom;
+        if (key == "new_tables_sha256") return &patch_.madeTo;
         return nullptr;
       case Role::change: {
         ChangeMembers& change = patch_.changeList.back();
@@ -99,12 +100,24 @@ class PatchParser final : public nlohmann::json_sax<Json> {
         if (key == "new") return &change.newBytes;
         return nullptr;
       }
+      case Role::note: {
+        NoteMembers& note = patch_.noteList.back();
+        if (key == "section") return &note.section;
+        if (key == "record") return &note.record;
+        if (key == "field") return &note.field;
+        if (key == "text_offset") return &note.textOffset;
+        if (key == "record_name") return &note.recordName;
+        if (key == "old_text") return &note.oldText;
+        if (key == "new_text") return &note.newText;
+        return nullptr;
+      }
       case Role::about:
         if (key == "title") return &patch_.title;
         if (key == "author") return &patch_.author;
         if (key == "description") return &patch_.description;
         return nullptr;
       case Role::changeList:
+      case Role::noteList:
       case Role::other:
         return nullptr;
     }
@@ -124,6 +137,11 @@ class PatchParser final : public nlohmann::json_sax<Json> {
         change.number = patch_.changeList.size() + 1;
         change.isObject = value.kind == JsonValue::Kind::object;
         patch_.changeList.push_back(std::move(change));
+      } else if (frame.role == Role::noteList) {
+        NoteMembers note;
+        note.number = patch_.noteList.size() + 1;
+        note.isObject = value.kind == JsonValue::Kind::object;
+        patch_.noteList.push_back(std::move(note));
       }
       return true;
     }
@@ -145,6 +163,8 @@ class PatchParser final : public nlohmann::json_sax<Json> {
       if (parent.role == Role::root && parent.key == "changes" && !isObject) frame.role = Role::changeList;
       if (parent.role == Role::root && parent.key == "about" && isObject) frame.role = Role::about;
       if (parent.role == Role::changeList && isObject) frame.role = Role::change;
+      if (parent.role == Role::root && parent.key == "notes" && !isObject) frame.role = Role::noteList;
+      if (parent.role == Role::noteList && isObject) frame.role = Role::note;
     }
     JsonValue container;
     container.kind = isObject ? JsonValue::Kind::object : JsonValue::Kind::list;
@@ -169,7 +189,9 @@ class PatchParser final : public nlohmann::json_sax<Json> {
       case Role::about:
         patch_.repeatedKeys.push_back({0, "\"about\" has " + escapedQuoted(key) + " twice"});
         return;
+      case Role::note:
       case Role::changeList:
+      case Role::noteList:
       case Role::other:
         patch_.repeatedKeys.push_back({0, escapedQuoted(key) + " is given twice in one object"});
         return;

@@ -15,7 +15,8 @@ namespace tabulith {
 // to allocate is a std::bad_alloc that unwinds cleanly.
 //
 // Lists and objects nested deeper than patchDepthLimit end the parse: a
-// patch needs three levels (the document, its list of changes, a change).
+// patch needs three levels (the document, its list of changes or notes, a
+// change or a note).
 // A key given twice in one object, anywhere in the document, is a problem:
 // a reader would see one value and the program take the other.
 
@@ -43,6 +44,13 @@ struct ChangeMembers {
   JsonValue section, record, field, offset, oldBytes, newBytes;
 };
 
+// The members of one note, and where it stands in its list (from 1).
+struct NoteMembers {
+  size_t number = 0;
+  bool isObject = false;
+  JsonValue section, record, field, textOffset, recordName, oldText, newText;
+};
+
 // A key given twice: in the change numbered `change`, or (0) elsewhere,
 // with the message that says where.
 struct RepeatedKey {
@@ -61,7 +69,9 @@ struct ParsedPatch {
   JsonValue about;    // its kind only; its members below
   JsonValue title, author, description;
   JsonValue madeFrom;  // "old_tables_sha256"
+  JsonValue madeTo;    // "new_tables_sha256"
   std::vector<ChangeMembers> changeList;
+  std::vector<NoteMembers> noteList;  // "notes", when it is a list
   std::vector<RepeatedKey> repeatedKeys;
 };
 

@@ -93,8 +93,15 @@ TEST_F(CheckCommand, EachPlantedFaultIsOneLine) {
   EXPECT_EQ(json.status, 1);
   const nlohmann::json report = nlohmann::json::parse(json.out);
   ASSERT_EQ(report["findings"].size(), 14u);
+  // Each finding's code, by its kind: the lines above, in order.
+  const char* const codes[] = {"reference-before-file", "reference-to-offset-0", "reference-past-end",
+                               "unterminated-text",     "control-byte-in-name",  "unnamed-choice",
+                               "unit-past-table",       "unnamed-bits",          "choice-second-byte",
+                               "reference-past-end",    "unterminated-text",     "unnamed-bits",
+                               "unnamed-choice",        "choice-second-byte"};
+  for (size_t i = 0; i < std::size(codes); ++i) EXPECT_EQ(report["findings"][i]["code"], codes[i]) << i;
   EXPECT_EQ(report["findings"][4], nlohmann::json::parse(R"({"section": "Units", "record": 4,
-      "name": "Ridge\u2022Walker", "field": "Name code ref.", "index": 1,
+      "name": "Ridge\u2022Walker", "field": "Name code ref.", "index": 1, "code": "control-byte-in-name",
       "problem": "the record's name holds control byte 0x07 at character 6"})"));
 }
 

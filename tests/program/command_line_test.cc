@@ -120,12 +120,13 @@ TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
   const std::string dump =
       "Usage: tabulith dump [-f PATH] [--format text|json|csv] [--section units|structures]\nSee 'tabulith dump "
       "--help'.\n";
-  const std::string diff =
-      "Usage: tabulith diff [--format text|json] [--title TEXT] [--author TEXT] [--description TEXT] OLD NEW\nSee "
-      "'tabulith diff --help'.\n";
+  const std::string diff = "Usage: tabulith diff [--format text|json|markdown] [--title TEXT] [--author TEXT] "
+                           "[--description TEXT] OLD NEW\nSee "
+                           "'tabulith diff --help'.\n";
   const std::string apply =
       "Usage: tabulith apply [-f PATH] [--dry-run] [--force] [--reverse] PATCH...\nSee 'tabulith apply --help'.\n";
-  const std::string get = "Usage: tabulith get [-f PATH] [--value] SECTION RECORD FIELD\nSee 'tabulith get --help'.\n";
+  const std::string get =
+      "Usage: tabulith get [-f PATH] [--value] [--format text|json] SECTION RECORD FIELD\nSee 'tabulith get --help'.\n";
   const std::string set = "Usage: tabulith set [-f PATH] SECTION RECORD FIELD VALUE\nSee 'tabulith set --help'.\n";
   const Case cases[] = {
       {{"bogus"}, "no command \"bogus\"", program},
@@ -138,7 +139,7 @@ TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
       {{"dump", "--section", "vehicles"}, "vehicles not in {units,structures}", dump},
       {{"dump", "extra"}, "The following argument was not expected: extra", dump},
       {{"diff", "A.EXE"}, "NEW is required", diff},
-      {{"diff", "A.EXE", "B.EXE", "--format", "csv"}, "csv not in {text,json}", diff},
+      {{"diff", "A.EXE", "B.EXE", "--format", "csv"}, "csv not in {text,json,markdown}", diff},
       {{"-f", "GAME.EXE", "diff", "A.EXE", "B.EXE"}, "diff takes no -f", diff},
       {{"apply"}, "PATCH is required", apply},
       {{"apply", "p.json", "--dry"}, "not expected: --dry; did you mean \"--dry-run\"?", apply},

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,96 @@ TEST_F(DumpCommand, GetPrintsTheValueTextInFull) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, c.out) << c.args[3];
   }
+}
+
+// The cells of one CSV row (quoted cells with their quotes doubled).
+std::vector<std::string> csvCells(const std::string& row) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (quoted && row[i] == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (row[i] == '"') {
+      quoted = !quoted;
+    } else if (row[i] == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += row[i];
+    }
+  }
+  return cells;
+}
+
+// Each record's "values" is its CSV row as one object: the same columns in
+// the same order, a number for a number, a name for a name (without the
+// spreadsheet's apostrophe), a list for the names or numbers of a set.
+TEST_F(DumpCommand, JsonValuesAreTheRecordsCsvRowTyped) {
+  // Parsed keeping the order of each object's keys.
+  using OrderedJson = nlohmann::ordered_json;
+  const OrderedJson dump = OrderedJson::parse(run({"dump", "--format", "json"}).out);
+  for (int section = 0; section < 2; ++section) {
+    std::istringstream csv(run({"dump", "--format", "csv", "--section", section == 0 ? "units" : "structures"}).out);
+    std::string row;
+    ASSERT_TRUE(std::getline(csv, row, '\n'));
+    const std::vector<std::string> header = csvCells(row.substr(0, row.size() - 1));  // without the CR
+    for (const OrderedJson& record : dump["sections"][section]["records"]) {
+      ASSERT_TRUE(std::getline(csv, row, '\n'));
+      const std::vector<std::string> cells = csvCells(row.substr(0, row.size() - 1));
+      const OrderedJson& values = record["values"];
+      ASSERT_EQ(values.size() + 2, header.size());
+      size_t column = 2;  // after Index and Name
+      for (const auto& [key, value] : values.items()) {
+        SCOPED_TRACE(key + " of record " + cells[0]);
+        EXPECT_EQ(key, header[column]);
+        std::string cell = cells[column++];
+        if (value.is_number()) {
+          EXPECT_EQ(value.dump(), cell);
+        } else if (value.is_string()) {
+          if (!cell.empty() && cell[0] == '\'') cell.erase(0, 1);
+          EXPECT_EQ(value.get<std::string>(), cell);
+        } else if (value.is_array()) {
+          std::string joined;
+          for (const OrderedJson& member : value) {
+            if (!joined.empty()) joined += ',';
+            joined += member.is_string() ? member.get<std::string>() : member.dump();
+          }
+          if (cell.size() > 1 && cell[0] == '\'') cell.erase(0, 1);
+          EXPECT_EQ(joined.empty() ? "none" : joined, cell);
+        } else {
+          EXPECT_TRUE(value.is_null());
+          EXPECT_EQ(cell, "0");  // the null reference
+        }
+      }
+    }
+  }
+}
+
+// get --format json of every field of a unit and a structure: the dump's
+// JSON of that field, with its section and record; --value beside it is
+// refused.
+TEST_F(DumpCommand, GetAsJsonIsTheDumpsFieldWithItsRecord) {
+  const Json dump = Json::parse(run({"dump", "--format", "json"}).out);
+  for (const auto& [section, record] : {std::pair{0, 2}, std::pair{1, 5}}) {
+    const Json& sectionDump = dump["sections"][section];
+    const Json& recordDump = sectionDump["records"][record];
+    for (const Json& field : recordDump["fields"]) {
+      const std::string index = std::to_string(field["index"].get<int>());
+      const CommandResult result =
+          run({"get", "--format", "json", section == 0 ? "units" : "structures", std::to_string(record), index});
+      ASSERT_EQ(result.status, 0) << result.err;
+      ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << "one line: " << result.out;
+      Json expected = field;
+      expected["section"] = sectionDump["name"];
+      expected["record"] = record;
+      expected["record_name"] = recordDump["name"];
+      EXPECT_EQ(Json::parse(result.out), expected) << index;
+    }
+  }
+  const CommandResult both = run({"get", "--format", "json", "--value", "units", "0", "Cost"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
+  EXPECT_EQ(run({"get", "--format", "text", "units", "0", "Hit points"}).out, "50\n");
 }
 
 // One section is that section's part of the whole listing.

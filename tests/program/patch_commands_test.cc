@@ -16,9 +16,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "cli/field_report.h"
 #include "demo_target.h"
 #include "program/golden.h"
@@ -103,9 +105,101 @@ TEST_F(PatchCommands, DiffListsTheChangedFieldsAsTextAndAsAPatch) {
   // The digest of the demo file's tables, as sha256sum gives it for bytes
   // 193930 to 198189.
   EXPECT_EQ(empty.out,
-            "{\n  \"tabulith-patch\": 1,\n"
-            "  \"old_tables_sha256\": \"8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4\",\n"
-            "  \"changes\": [],\n  \"notes\": []\n}\n");
+            "{\n  \"tabulith-patch\": 1,\n  \"made_by\": \"tabulith " + std::string(programVersion.view().substr(1)) +
+                "\",\n"
+                "  \"old_tables_sha256\": \"8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4\",\n"
+                "  \"new_tables_sha256\": \"8651da85f19d205f70acf7efb61365b2222f52a99e3a5af5f700d73cc6cc3cd4\",\n"
+                "  \"changes\": [],\n  \"notes\": []\n}\n");
+}
+
+// The Markdown page of the same diff, with its title and author.
+TEST_F(PatchCommands, DiffWritesAMarkdownPageToPost) {
+  const CommandResult page =
+      run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "markdown", "--title", "Tough troopers", "--author", "Ann"});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.err, "");
+  expectGolden("diff.md", page.out);
+  const CommandResult same = run({"diff", "ORIG.EXE", "FRESH.EXE", "--format", "markdown"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "No field differs.\n");
+}
+
+// The cells of a Markdown table row: split at each "|" that no backslash
+// escapes, the escapes taken off, the blanks around each cell trimmed.
+std::vector<std::string> markdownCells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::string cell;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (row[i] == '\\' && i + 1 < row.size() && std::ispunct(static_cast<unsigned char>(row[i + 1]))) {
+      cell += row[++i];
+    } else if (row[i] == '|') {
+      cells.push_back(cell);
+      cell.clear();
+    } else {
+      cell += row[i];
+    }
+  }
+  cells.push_back(cell);
+  for (std::string& c : cells) {
+    c.erase(0, c.find_first_not_of(' '));
+    c.erase(c.find_last_not_of(' ') + 1);
+  }
+  return cells;
+}
+
+// A record named to break a table, link, mention, emphasise and inject
+// HTML: every cell holds it as it is once the escapes are read, and none
+// of it acts.
+TEST_F(PatchCommands, AHostileNameCannotBreakTheMarkdownTable) {
+  const std::string hostile = "x|y](http://e.io)<b>*_`\\`@me #1 www.a.b ~~s~~ $m$ &amp;";
+  const int32_t at = 221000;  // zeros in the demo file
+  auto pointAt = [&](std::vector<uint8_t>& bytes, int32_t record) {
+    const uint32_t stored = static_cast<uint32_t>(at) + 0x32EC8500u;
+    for (int i = 0; i < 4; ++i) {
+      bytes[static_cast<size_t>(fieldFileOffset({0, record, 1}) + i)] = static_cast<uint8_t>(stored >> (8 * i));
+    }
+  };
+  auto withName = [&](std::vector<uint8_t> bytes) {
+    std::copy(hostile.begin(), hostile.end(), bytes.begin() + at);
+    bytes[static_cast<size_t>(at) + hostile.size()] = 0;
+    pointAt(bytes, 2);  // Units 2 is named so in both
+    return bytes;
+  };
+  writeBytes(file("ORIG.EXE"), withName(original_));
+  std::vector<uint8_t> modded = withName(modded_);
+  pointAt(modded, 7);  // Units 7's name becomes it
+  writeBytes(file("MOD.EXE"), modded);
+  const CommandResult page = run({"diff", "ORIG.EXE", "MOD.EXE", "--format", "markdown", "--title", hostile});
+  EXPECT_EQ(page.status, 1) << page.err;
+  std::istringstream lines(page.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  // Every character that could act, escaped: after an odd number of
+  // backslashes.
+  for (size_t i = 2; i < line.size(); ++i) {
+    if (std::string_view("|[]()<>*_`@#~$&:.").find(line[i]) == std::string_view::npos) continue;
+    size_t backslashes = 0;
+    while (backslashes < i && line[i - 1 - backslashes] == '\\') ++backslashes;
+    EXPECT_EQ(backslashes % 2, 1u) << "column " << i << " of " << line;
+  }
+  EXPECT_EQ(markdownCells(line.substr(2)), std::vector<std::string>{hostile}) << line;  // after "# "
+  size_t rows = 0;
+  bool recordNamed = false, valueNamed = false;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] != '|') continue;
+    ++rows;
+    const std::vector<std::string> cells = markdownCells(line);
+    // An empty cell before the first "|" and after the last: five between.
+    ASSERT_EQ(cells.size(), 7u) << line;
+    // The text as the file's reference reads it, cut where the game's
+    // texts are.
+    auto isHostile = [&](const std::string& cell) { return cell.size() > 12 && hostile.starts_with(cell); };
+    if (cells[3] == "Hit points") recordNamed = isHostile(cells[2].substr(2));
+    if (cells[2] == "7 Mirage Scout") valueNamed = isHostile(cells[5]);
+  }
+  EXPECT_EQ(rows, 14u);  // the header, its rule and the twelve changes
+  EXPECT_TRUE(recordNamed) << page.out;
+  EXPECT_TRUE(valueNamed) << page.out;
 }
 
 // Only the tables count: bytes elsewhere in the files may differ.
@@ -155,6 +249,7 @@ TEST_F(PatchCommands, ApplyingTwiceSaysThePatchIsInAndWritesNothingMore) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(again.out, "mod.json: made from exactly the tables FRESH.EXE holds, 12 of its changes made already\n"
+                       "mod.json: FRESH.EXE then holds exactly the tables the patch was made to give\n"
                        "mod.json: FRESH.EXE already holds the new bytes of every change: the patch is applied\n"
                        "0 changes written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(modded_, fresh()), "");
@@ -182,7 +277,8 @@ TEST_F(PatchCommands, AHalfWrittenPatchIsFinishedAndAHalfUndoneOneUndone) {
   for (int change = 1; change <= 5; ++change)
     done += "mod.json: change " + std::to_string(change) + ": already in the file\n";
   EXPECT_EQ(finished.out.rfind("mod.json: made from exactly the tables FRESH.EXE holds, 5 of its changes made "
-                               "already\n" +
+                               "already\nmod.json: FRESH.EXE then holds exactly the tables the patch was made to "
+                               "give\n" +
                                    done + "Units 7 \"Mirage Scout\" ",
                                0),
             0u)
@@ -488,6 +584,9 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
        "\"about\": \"title\" is 7, not a text"},
       {"a digest too short", "{\"tabulith-patch\": 1, \"old_tables_sha256\": \"8651\", \"changes\": []}",
        "\"old_tables_sha256\" is \"8651\", not a SHA-256 in 64 hex digits"},
+      {"a digest of the result not hex",
+       "{\"tabulith-patch\": 1, \"new_tables_sha256\": \"" + std::string(64, 'g') + "\", \"changes\": []}",
+       "\"new_tables_sha256\" is \"" + std::string(60, 'g') + "\"..., not a SHA-256 in 64 hex digits"},
       // Bytes of the patch in messages are escaped: C1 controls as UTF-8,
       // DEL, and the parser's quote of what it read.
       {"a C1 control in a text",
@@ -623,7 +722,8 @@ TEST_F(PatchCommands, SeveralPatchesAreTakenAsOne) {
   const CommandResult both = run({"apply", "a.json", "b.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(both.status, 0) << both.err;
   const std::string listing = readText(std::string(TABULITH_GOLDEN_DIR) + "/apply.txt");
-  EXPECT_EQ(both.out, listing.substr(listing.find('\n') + 1));  // without the digest line: these have none
+  // Without the two digest lines: these patches have neither.
+  EXPECT_EQ(both.out, listing.substr(listing.find('\n', listing.find('\n') + 1) + 1));
   EXPECT_EQ(byteDifferences(modded_, fresh()), "");
 
   const CommandResult undone = run({"apply", "--reverse", "b.json", "-", "-f", "FRESH.EXE"}, readText(file("a.json")));
@@ -688,7 +788,11 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
                               "mod.json: author: Ann \xc3\xa9\n"
                               "mod.json: description: More \\\"hit\\\" points\n";
   const CommandResult dry = run({"apply", "mod.json", "-f", "FRESH.EXE", "--dry-run"});
-  EXPECT_EQ(dry.out.rfind(heading + "mod.json: made from exactly the tables FRESH.EXE holds\nUnits 0 ", 0), 0u)
+  EXPECT_EQ(
+      dry.out.rfind(heading + "mod.json: made from exactly the tables FRESH.EXE holds\n"
+                              "mod.json: FRESH.EXE then holds exactly the tables the patch was made to give\nUnits 0 ",
+                    0),
+      0u)
       << dry.out;
 
   // Another version of the tables (a field no change touches differs).
@@ -696,7 +800,9 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
   const CommandResult other = run({"apply", "mod.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_EQ(other.out.rfind(heading + "mod.json: made from other tables than the ones FRESH.EXE holds; each change "
-                                      "checks out field by field\nUnits 0 ",
+                                      "checks out field by field\n"
+                                      "mod.json: FRESH.EXE then holds other tables than the ones the patch was made "
+                                      "to give\nUnits 0 ",
                             0),
             0u)
       << other.out;
@@ -725,7 +831,8 @@ TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {
   const CommandResult text = run({"diff", "ORIG.EXE", "MOD.EXE", "--title", "T"});
   EXPECT_EQ(text.status, 2);
   EXPECT_EQ(text.out, "");
-  EXPECT_EQ(text.err, "tabulith: --title, --author and --description go into a patch: give --format json\n");
+  EXPECT_EQ(text.err,
+            "tabulith: --title, --author and --description go into a patch: give --format json (or markdown)\n");
 }
 
 // Letters in the patch's texts and in file names come out as they are, in
@@ -790,6 +897,14 @@ TEST_F(PatchCommands, DiffSeesTextsThatDifferWhereTheTablesDoNot) {
                           ": Sandrunner -> Sandrider (not in a patch)\n"
                           "Units 0 \"Sandrunner\" WSA file code ref.: text at " +
                           std::to_string(runner) + ": RUNNER.WSA -> PUNNER.WSA (not in a patch)\n");
+  const CommandResult page = run({"diff", "ORIG.EXE", "RENAMED.EXE", "--format", "markdown"});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.out, "No field differs.\n\nTexts that differ where the tables do not (a patch cannot carry them):\n\n"
+                      "- Units 0 Sandrunner, Name code ref\\.: the text at " +
+                          std::to_string(sandrunner) +
+                          ": Sandrunner -> Sandrider\n"
+                          "- Units 0 Sandrunner, WSA file code ref\\.: the text at " +
+                          std::to_string(runner) + ": RUNNER\\.WSA -> PUNNER\\.WSA\n");
   const CommandResult json = run({"diff", "ORIG.EXE", "RENAMED.EXE", "--format", "json"});
   EXPECT_EQ(json.status, 1);
   const nlohmann::json patch = nlohmann::json::parse(json.out);
@@ -820,9 +935,60 @@ TEST_F(PatchCommands, DiffSeesTextsThatDifferWhereTheTablesDoNot) {
   writeText(file("moved.json"), patchOut.out);
   const CommandResult applied = run({"apply", "moved.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(applied.status, 0) << applied.err;
+  // The texts it cannot carry, a warning each; the tables are the ones the
+  // patch was made to give all the same.
+  const std::string notCarried = " (not in the patch: apply writes no text, change it in the file itself)\n";
+  EXPECT_EQ(applied.err, "tabulith: warning: moved.json: note 1: Units 0 \"Sandrunner\" Name code ref.: the text at " +
+                             std::to_string(sandrunner) + ": Sandrunner -> Sandrider" + notCarried +
+                             "tabulith: warning: moved.json: note 2: Units 0 \"Sandrunner\" WSA file code ref.: the "
+                             "text at " +
+                             std::to_string(runner) + ": RUNNER.WSA -> PUNNER.WSA" + notCarried);
+  EXPECT_NE(applied.out.find("moved.json: FRESH.EXE then holds exactly the tables the patch was made to give\n"),
+            std::string::npos)
+      << applied.out;
   std::vector<uint8_t> expected = original_;
   std::copy_n(moved.begin() + static_cast<std::ptrdiff_t>(at), 4, expected.begin() + static_cast<std::ptrdiff_t>(at));
   EXPECT_EQ(byteDifferences(expected, fresh()), "");
+}
+
+// A patch from before the digest of the result, with the digest of its
+// start only, applies as it did: no line of the result. A note is read as
+// far as it is readable, its texts escaped, and refuses nothing.
+TEST_F(PatchCommands, OlderPatchesApplyAndNotesAreShownEscaped) {
+  nlohmann::json mod = writeModPatch();
+  ASSERT_TRUE(mod.contains("new_tables_sha256"));
+  ASSERT_TRUE(mod.contains("made_by"));
+  mod.erase("new_tables_sha256");
+  mod.erase("made_by");
+  writeText(file("older.json"), mod.dump());
+  const CommandResult older = run({"apply", "older.json", "-f", "FRESH.EXE"});
+  EXPECT_EQ(older.status, 0) << older.err;
+  EXPECT_EQ(older.err, "");
+  const std::string listing = readText(std::string(TABULITH_GOLDEN_DIR) + "/apply.txt");
+  const size_t resultLine = listing.find('\n') + 1;
+  std::string expected = listing.substr(0, resultLine) + listing.substr(listing.find('\n', resultLine) + 1);
+  for (size_t at = 0; (at = expected.find("mod.json", at)) != std::string::npos;) expected.replace(at, 8, "older.json");
+  EXPECT_EQ(older.out, expected);
+  EXPECT_EQ(byteDifferences(modded_, fresh()), "");
+
+  writeBytes(file("FRESH.EXE"), original_);
+  mod["notes"] = nlohmann::json::array({{{"section", "Units"},
+                                         {"record", 3},
+                                         {"record_name", "Q\x1b[2J"},
+                                         {"field", "Name code ref."},
+                                         {"text_offset", 220000},
+                                         {"old_text", "a\x07"},
+                                         {"new_text", "b\xc2\x9b"}},
+                                        {{"section", "Units"}, {"record", nlohmann::json::array()}},
+                                        7});
+  writeText(file("notes.json"), mod.dump());
+  const CommandResult noted = run({"apply", "notes.json", "-f", "FRESH.EXE", "--dry-run"});
+  EXPECT_EQ(noted.status, 0) << noted.err;
+  EXPECT_EQ(noted.err,
+            "tabulith: warning: notes.json: note 1: Units 3 \"Q\\x1B[2J\" Name code ref.: the text at 220000: "
+            "a\\x07 -> b\\xC2\\x9B (not in the patch: apply writes no text, change it in the file itself)\n"
+            "tabulith: warning: notes.json: note 2: Units ? \"?\" ?: the text at ?: ? -> ? (not in the patch: apply "
+            "writes no text, change it in the file itself)\n");
 }
 
 // Files the commands refuse: the editor's reasons, the file named, status
