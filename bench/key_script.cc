@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/key_codes.h"
+#include "model/list_state.h"
 #include "schema/section_catalog.h"
-#include "screen/list_state.h"
 #include "screen/screen_layout.h"
 #include "target/reference.h"
 

@@ -28,6 +28,9 @@ test_packages=(
   clang libclang-rt-14-dev llvm
   dpkg-dev file lintian
   strace util-linux   # the commands' safety tests: system calls traced, prlimit
+  # The Windows build and its tests under Wine: the cross compiler (its
+  # posix thread model), GoogleTest's sources to build for it, Wine 8.
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 # Installs those of the PACKAGEs that dpkg does not have installed (apt-get,

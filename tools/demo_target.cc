@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,12 @@
 
 #include "schema/section_catalog.h"
 #include "target/reference.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "base/windows_utf16.h"
+#endif
 
 namespace tabulith {
 
@@ -413,26 +420,42 @@ std::string targetPathIn(const std::string& directory) {
   return directory + "/" + targetFileName.str();
 }
 
-std::string reason(const std::string& what, const std::string& path, int error) {
-  return what + " " + path + ": " + std::strerror(error);
+// The calls the writes below make, by their names on each system: the
+// name is UTF-8, the bytes go as they are, and the descriptor stays with
+// this process.
+#ifdef _WIN32
+using FileMode = int;
+FileMode creationMode() { return _S_IREAD | _S_IWRITE; }
+int createNew(const std::string& path, FileMode mode) {
+  return ::_wopen(toUtf16(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, mode);
 }
-
-// Writes all of `bytes` to `fd` and makes them durable; 0 or the errno.
-int writeAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
+int syncFile(int fd) { return ::_commit(fd); }
+int setMode(int, FileMode) { return 0; }
+int removeName(const std::string& path) { return ::_wunlink(toUtf16(path).c_str()); }
+// Replaces `to` if it exists, as rename() does elsewhere.
+int renameOver(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(toUtf16(from).c_str(), toUtf16(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
   }
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
+  errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return -1;
 }
+// The directory entries are written through by MoveFileExW.
+void syncDirectory(const std::string&) {}
+#else
+using FileMode = mode_t;
+FileMode creationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+int createNew(const std::string& path, FileMode mode) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+int syncFile(int fd) { return ::fsync(fd); }
+int setMode(int fd, FileMode mode) { return ::fchmod(fd, mode); }
+int removeName(const std::string& path) { return ::unlink(path.c_str()); }
+int renameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
 
 // Makes a new or renamed directory entry durable. Not every file system can
 // sync a directory; those report EINVAL, which is no failure of the write.
@@ -441,6 +464,29 @@ void syncDirectory(const std::string& directory) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+#endif
+
+std::string reason(const std::string& what, const std::string& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
+}
+
+// Writes all of `bytes` to `fd` and makes them durable; 0 or the errno.
+int writeAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n =
+        ::write(fd, bytes.data() + done, static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  while (syncFile(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -487,14 +533,12 @@ std::string DemoTarget::targetPath(const std::string& directory) { return target
 
 bool DemoTarget::writeTo(const std::string& directory, bool overwrite, std::string& error) const {
   const std::string path = targetPathIn(directory);
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  const mode_t mode = 0666 & ~mask;
+  const FileMode mode = creationMode();
 
   if (!overwrite) {
     // O_EXCL: whatever stands at the name, the user's own game file above
     // all, is never opened for writing here.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = createNew(path, mode);
     if (fd < 0) {
       const int why = errno;
       error = why == EEXIST ? path + " already exists and may be a real game file; it was left untouched"
@@ -504,12 +548,12 @@ bool DemoTarget::writeTo(const std::string& directory, bool overwrite, std::stri
     const int why = writeAll(fd, bytes_);
     if (::close(fd) != 0 && why == 0) {
       error = reason("cannot write", path, errno);
-      ::unlink(path.c_str());
+      removeName(path);
       return false;
     }
     if (why != 0) {
       error = reason("cannot write", path, why);
-      ::unlink(path.c_str());  // the half-written file is ours
+      removeName(path);  // the half-written file is ours
       return false;
     }
     syncDirectory(directory);
@@ -525,12 +569,12 @@ bool DemoTarget::writeTo(const std::string& directory, bool overwrite, std::stri
     error = reason("cannot create a temporary file beside", path, errno);
     return false;
   }
-  int why = ::fchmod(fd, mode) != 0 ? errno : 0;
+  int why = setMode(fd, mode) != 0 ? errno : 0;
   if (why == 0) why = writeAll(fd, bytes_);
   if (::close(fd) != 0 && why == 0) why = errno;
-  if (why == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) why = errno;
+  if (why == 0 && renameOver(temporary, path) != 0) why = errno;
   if (why != 0) {
-    ::unlink(temporary.c_str());
+    removeName(temporary);
     error = reason("cannot replace", path, why);
     return false;
   }

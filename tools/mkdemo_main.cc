@@ -3,15 +3,20 @@
 // DUNE2.EXE is never replaced unless --force is given: it may be the user's
 // real game file.
 
-#include <sys/stat.h>
-
-#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "demo_target.h"
+
+#ifdef _WIN32
+#include <vector>
+
+#include "base/windows_utf16.h"
+#endif
 
 namespace {
 
@@ -29,23 +34,37 @@ void printUsage(std::ostream& out) {
          "  --help    show this text\n";
 }
 
+// Names are UTF-8 on every system.
+std::filesystem::path utf8Path(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
 // The absolute name of what was written, for the message; the name as given
 // when the directory cannot be resolved.
 std::string shownPath(const std::string& directory) {
-  char resolved[PATH_MAX];
-  if (::realpath(directory.c_str(), resolved) == nullptr) return tabulith::DemoTarget::targetPath(directory);
-  return tabulith::DemoTarget::targetPath(resolved);
+  std::error_code failed;
+  const std::filesystem::path resolved = std::filesystem::canonical(utf8Path(directory), failed);
+  if (failed) return tabulith::DemoTarget::targetPath(directory);
+  const std::u8string name = resolved.u8string();
+  return tabulith::DemoTarget::targetPath(std::string(name.begin(), name.end()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* const* args = argv;
+#ifdef _WIN32
+  // The directory's name as typed, in UTF-8 as everywhere.
+  const std::vector<std::string> arguments = tabulith::utf8Arguments();
+  std::vector<const char*> utf8;
+  for (const std::string& argument : arguments) utf8.push_back(argument.c_str());
+  utf8.push_back(nullptr);
+  if (arguments.size() == static_cast<size_t>(argc)) args = utf8.data();
+#endif
   bool force = false;
   bool optionsEnded = false;
   std::string directory;
   bool haveDirectory = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+    const std::string_view arg = args[i];
     if (!optionsEnded && arg == "--help") {
       printUsage(std::cout);
       return exitWritten;
@@ -63,7 +82,7 @@ int main(int argc, char** argv) {
       printUsage(std::cerr);
       return exitUsage;
     } else {
-      directory = argv[i];
+      directory = args[i];
       haveDirectory = true;
     }
   }
@@ -73,8 +92,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!demo.writeTo(directory, force, error)) {
     std::cerr << "tabulith-mkdemo: " << error << "\n";
-    struct stat st {};
-    if (!force && ::lstat(tabulith::DemoTarget::targetPath(directory).c_str(), &st) == 0) {
+    std::error_code failed;
+    if (!force && std::filesystem::exists(
+                      std::filesystem::symlink_status(utf8Path(tabulith::DemoTarget::targetPath(directory)), failed))) {
       std::cerr << "tabulith-mkdemo: nothing was written. If that file is only an earlier demo file,\n"
                    "run again with --force to replace it; a real game file would be lost.\n";
     }

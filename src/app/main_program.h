@@ -5,7 +5,7 @@
 #include "base/exit_status.h"
 #include "base/version.h"
 #include "console/console.h"
-#include "screen/run_state.h"
+#include "model/editor_state.h"
 #include "target/file_io.h"
 
 namespace tabulith {
@@ -20,12 +20,10 @@ inline constexpr Text creditText = "table editor";
 
 // Row 1: a double line with the program's name and version and the credit.
 void drawHeaderBar(Console& console);
-// The screen of the run's state, drawn whole below the header bar: the
-// lists and, when it is open, the edit panel over them.
-void drawScreen(const RunState& state);
-// Clears the screen, sets up the four list positions, loads the Units
-// section and draws the three lists.
-void buildInitialScreen(RunState& state);
+// Clears the screen, draws the header bar, puts `state` at its start (the
+// four list positions, the Units section loaded from `target`) and draws the
+// three lists.
+void buildInitialScreen(Console& console, TargetFile& target, EditorState& state);
 
 // The whole program on `console`: opens `name` (DUNE2.EXE unless the command
 // line named another file) through `opener`, checks that it is version 1.07
@@ -33,8 +31,9 @@ void buildInitialScreen(RunState& state);
 // out; why the file was refused, or which file operation failed, goes to
 // `errors` once the console is given back. Returns the exit status.
 int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name = targetFileName);
-// The same on a state the caller holds (and may watch between keys); its
-// target file must not be open yet.
-int runSession(RunState& state, FileOpener& opener, std::ostream& errors, const Text& name = targetFileName);
+// The same on a target file and a state the caller holds (and may watch
+// between keys); the target file must not be open yet.
+int runSession(Console& console, TargetFile& target, EditorState& state, FileOpener& opener, std::ostream& errors,
+               const Text& name = targetFileName);
 
 }  // namespace tabulith

@@ -16,6 +16,7 @@
 #include "base/name_hints.h"
 #include "base/version.h"
 #include "cli/command_table.h"
+#include "cli/commit_signals.h"
 
 namespace tabulith {
 
@@ -296,7 +297,7 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
     return finished(exitFailed);
   }
   CommandLineOutcome ended = finished(status);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : heldSignals) {
     if (status == exitBySignal(signal)) ended.endingSignal = signal;
   }
   return ended;

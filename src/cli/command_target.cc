@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "base/escaped.h"
 #include "base/message.h"
@@ -40,6 +42,15 @@ bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path,
     }
     name = targetFileName.str();
   } else {
+#ifdef _WIN32
+    // The name is UTF-8, which the path takes as such; the opener looks at
+    // the name itself.
+    std::error_code failed;
+    if (std::filesystem::is_directory(std::filesystem::path(std::u8string(name.begin(), name.end())), failed)) {
+      if (name.back() != '/') name += '/';
+      name += targetFileName.str();
+    }
+#else
     struct stat st {};
     const int looked = ::stat(name.c_str(), &st);
     if (looked == 0 && S_ISDIR(st.st_mode)) {
@@ -48,6 +59,7 @@ bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path,
     } else if (looked == 0 || errno == ENOENT) {
       path.look = NameLook{looked == 0 ? static_cast<uint32_t>(st.st_mode) : 0};
     }
+#endif
   }
   if (name.size() > static_cast<size_t>(Text::capacity)) {
     error = std::string(messagePrefix) + escaped(name) + ": the path is longer than 255 bytes";

@@ -4,12 +4,6 @@
 
 namespace tabulith {
 
-namespace {
-
-constexpr int heldSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-}  // namespace
-
 CommitSignals::CommitSignals() {
   sigemptyset(&held_);
   for (int signal : heldSignals) sigaddset(&held_, signal);

@@ -2,7 +2,19 @@
 
 #include <signal.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// Windows has no hang-up signal: a console window closed, a logoff or a
+// shutdown is taken as one, under its usual number.
+#ifndef SIGHUP
+#define SIGHUP 1
+#endif
+#endif
+
 namespace tabulith {
+
+// The signals held while a command commits.
+inline constexpr int heldSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The signals a command that writes holds while it commits, so that none
 // ends it between its write and the report of it. For as long as it lives:
@@ -17,6 +29,12 @@ namespace tabulith {
 // When it goes, a held signal that is still pending is taken (it came after
 // the commit was decided: the change stays), and the caller's mask and
 // dispositions are back.
+//
+// On Windows the console's control handler stands in for the signals: a
+// Ctrl-C or Ctrl-Break comes as SIGINT, a closed window, a logoff or a
+// shutdown as SIGHUP, and the handler holds the close (which the system
+// ends the process for once the handler returns) until the commit is over.
+// Windows has neither SIGPIPE nor SIGXFSZ: those writes simply fail.
 class CommitSignals {
  public:
   CommitSignals();
@@ -28,10 +46,14 @@ class CommitSignals {
   int take();
 
  private:
+#ifdef _WIN32
+  HANDLE over_;  // set when the commit is over
+#else
   sigset_t held_;
   sigset_t previousMask_;
   struct sigaction previousPipe_ {};
   struct sigaction previousFileSize_ {};
+#endif
 };
 
 // "SIGINT" for SIGINT, and so on, for the held ones; "a signal" otherwise.

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include "base/windows_utf16.h"
+#endif
+
 namespace tabulith {
 
 StandardInput standardInputOf(int fd, bool wasClosed) {
@@ -31,14 +35,19 @@ bool readInputText(const std::string& name, std::istream& in, StandardInput stan
     reason = "cannot be read";
     return false;
   }
+#ifdef _WIN32
+  // The name is UTF-8; the bytes come as they are, with no line ends changed.
+  const int fd = ::_wopen(toUtf16(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+#endif
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
   }
   char buffer[65536];
   while (text.size() <= limit) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const auto n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       reason = std::strerror(errno);

@@ -116,8 +116,11 @@ std::optional<uint8_t> keypadCharacter(uint8_t final) {
   }
 }
 
-// The Alt scan code of a letter (either case) or digit.
-std::optional<uint8_t> altKey(uint8_t ch) {
+bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+}  // namespace
+
+std::optional<uint8_t> altScanCode(uint8_t ch) {
   static constexpr char rows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   static constexpr uint8_t rowStarts[3] = {16, 30, 44};
   if (ch >= '1' && ch <= '9') return static_cast<uint8_t>(120 + (ch - '1'));
@@ -130,10 +133,6 @@ std::optional<uint8_t> altKey(uint8_t ch) {
   }
   return std::nullopt;
 }
-
-bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
-
-}  // namespace
 
 uint8_t KeyDecoder::nextKey() {
   uint8_t code = keys_.front();
@@ -229,7 +228,7 @@ void KeyDecoder::feedEscape(uint8_t byte) {
     // The first ESC was the Esc key; the second starts anew.
     push(escape);
     state_ = State::escape;
-  } else if (auto scan = altKey(byte)) {
+  } else if (auto scan = altScanCode(byte)) {
     pushScan(*scan);
   }
   // Any other byte after ESC is an Alt key the PC has no code for: dropped.

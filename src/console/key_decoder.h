@@ -3,8 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace tabulith {
+
+// The Alt scan code of a letter (either case) or digit: what Alt with that
+// key gives after the 0.
+std::optional<uint8_t> altScanCode(uint8_t ch);
 
 // Turns the bytes a terminal sends for key presses into the one-byte key
 // codes of the PC keyboard: a character arrives as its code page 437 code, a

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "console/key_codes.h"
-#include "editors/edit_panel.h"
+#include "editors/lock_notice.h"
 #include "schema/field_values.h"
 #include "schema/value_names.h"
-#include "screen/list_panels.h"
-#include "screen/screen_layout.h"
 
 namespace tabulith {
 
@@ -24,18 +22,13 @@ Text flagName(TargetFile& target, const FieldTypeInfo& type, int32_t flag) {
   return index < type.names.size() ? type.names[index] : structureName(target, flag);
 }
 
-const FieldTypeInfo& selectedType(const RunState& state) {
-  return fieldTypeInfo(state.activeFields()[state.selectedField()].type);
-}
-
 }  // namespace
 
-void buildChoiceList(RunState& state) {
+void buildChoiceList(EditorState& state, TargetFile& target) {
   const FieldAddress address = state.selectedAddress();
   ChoiceItems& items = state.choiceItems;
   ListState& list = state.list(Panel::edit);
-  TargetFile& target = state.target;
-  const FieldTypeInfo& type = selectedType(state);
+  const FieldTypeInfo& type = state.selectedType();
   if (!isListEditor(type.editor)) return;
   auto joined = joinDisplayReads(target);
   int32_t count = 0;
@@ -68,100 +61,78 @@ void buildChoiceList(RunState& state) {
   list.itemCount = count;
 }
 
-void startChoiceList(RunState& state) {
+void startChoiceList(EditorState& state, TargetFile& target) {
   const FieldAddress address = state.selectedAddress();
   ListState& list = state.list(Panel::edit);
-  switch (selectedType(state).editor) {
+  switch (state.selectedEditor()) {
     case FieldEditor::nameList: {
-      const int32_t stored = readFieldByte(state.target, address);
-      if (!(formatFieldValue(state.target, state.activeFields(), address) == invalidTypeText)) {
+      const int32_t stored = readFieldByte(target, address);
+      if (!(formatFieldValue(target, state.activeFields(), address) == invalidTypeText)) {
         moveDown(list, stored);
       }
       break;
     }
     case FieldEditor::unitList: {
       // The line of unit n is n + 1, after "None" for 255; 254 stays on "None" too.
-      const int32_t line = (readFieldByte(state.target, address) + 1) % 256;
+      const int32_t line = (readFieldByte(target, address) + 1) % 256;
       if (line != 255) moveDown(list, line);
       break;
     }
     default:  // a flag list starts on its first line, as built
       return;
   }
-  buildChoiceList(state);
+  buildChoiceList(state, target);
 }
 
 namespace {
 
-void applyFlagChoice(RunState& state, uint8_t key, int32_t byteCount, FieldAddress address) {
-  if (key == keySpace) {
-    BitFlags flags = readBitfield(state.target, byteCount, address);
-    flags.flip(static_cast<size_t>(state.list(Panel::edit).selected()));
-    // Refused, the list shows the flags as they still are.
-    lockRefused(state, writeBitfield(state.target, byteCount, flags, address));
-    buildChoiceList(state);
-  } else if (key == keyEnter) {
-    closeEditPanel(state);
-  }
+EditorNext applyFlagChoice(EditorState& state, TargetFile& target, uint8_t key, int32_t byteCount,
+                           FieldAddress address) {
+  if (key == keyEnter) return EditorNext::closes;
+  BitFlags flags = readBitfield(target, byteCount, address);
+  flags.flip(static_cast<size_t>(state.list(Panel::edit).selected()));
+  // Refused, the list shows the flags as they still are.
+  lockRefused(state, target, writeBitfield(target, byteCount, flags, address));
+  buildChoiceList(state, target);
+  return EditorNext::stays;
 }
 
-void applySingleChoice(RunState& state, FieldAddress address, bool isUnitList) {
+EditorNext applySingleChoice(EditorState& state, TargetFile& target, FieldAddress address, bool isUnitList) {
   int32_t value = state.list(Panel::edit).selected();
   if (isUnitList) value -= 1;
   // Refused, the list stays open on the value picked.
-  if (lockRefused(state, state.target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF)))) {
-    return;
+  if (lockRefused(state, target, target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF)))) {
+    return EditorNext::stays;
   }
-  closeEditPanel(state);
+  return EditorNext::closes;
 }
 
 // Space or Enter in an open list: toggles a flag (written at once) or writes
 // the chosen value and closes the list.
-void applyChoice(RunState& state, uint8_t key) {
+EditorNext applyChoice(EditorState& state, TargetFile& target, uint8_t key) {
   const FieldAddress address = state.selectedAddress();
-  const FieldTypeInfo& type = selectedType(state);
+  const FieldTypeInfo& type = state.selectedType();
   switch (type.editor) {
     case FieldEditor::flagList:
-      applyFlagChoice(state, key, type.size, address);
-      break;
+      return applyFlagChoice(state, target, key, type.size, address);
     case FieldEditor::nameList:
-      applySingleChoice(state, address, false);
-      break;
+      return applySingleChoice(state, target, address, false);
     case FieldEditor::unitList:
-      applySingleChoice(state, address, true);
-      break;
+      return applySingleChoice(state, target, address, true);
     default:
-      break;
+      return EditorNext::stays;
   }
 }
 
 }  // namespace
 
-bool handleChoiceListKey(RunState& state, uint8_t key) {
+EditorNext handleChoiceListKey(EditorState& state, TargetFile& target, uint8_t key) {
   if (moveForKey(state.list(Panel::edit), key)) {
-    buildChoiceList(state);
-  } else if (key == keySpace || key == keyEnter) {
-    applyChoice(state, key);
-  } else {
-    return false;
+    buildChoiceList(state, target);
+    return EditorNext::stays;
   }
-  return true;
-}
-
-Text choiceLine(const RunState& state, int32_t index) {
-  const PanelLayout& layout = layoutOf(Panel::edit);
-  return state.choiceItems[index].prefix(layout.markerRight - layout.textColumn());
-}
-
-void drawChoiceList(const RunState& state) {
-  Console& console = state.console;
-  const ListState& list = state.list(Panel::edit);
-  const PanelLayout& layout = layoutOf(Panel::edit);
-  const int32_t shown = std::min(list.itemCount, list.windowRows);
-  for (int32_t i = 0; i < shown; ++i) {
-    writeAt(console, layout.textColumn(), layout.firstRow + i, choiceLine(state, list.topIndex + i));
-  }
-  drawCursorMarkers(console, Panel::edit, list);
+  if (key == keySpace || key == keyEnter) return applyChoice(state, target, key);
+  return EditorNext::ignored;
 }
 
 }  // namespace tabulith

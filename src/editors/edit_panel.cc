@@ -2,10 +2,10 @@
 
 #include "console/key_codes.h"
 #include "editors/choice_lists.h"
+#include "editors/lock_notice.h"
 #include "editors/number_entry.h"
 #include "editors/reference_editor.h"
 #include "schema/field_values.h"
-#include "screen/list_panels.h"
 
 namespace tabulith {
 
@@ -13,149 +13,91 @@ namespace {
 
 // The editor of a number field, a number entry: the stored number is the
 // old value and the entry line's first text.
-void openNumberField(RunState& state) {
+void openNumberField(EditorState& state, TargetFile& target) {
   NumberEntry& entry = state.entry;
-  entry.oldValue = formatFieldValue(state.target, state.activeFields(), state.selectedAddress());
-  entry.range = fieldTypeInfo(state.activeFields()[state.selectedField()].type).range;
+  entry.oldValue = formatFieldValue(target, state.activeFields(), state.selectedAddress());
+  entry.range = state.selectedType().range;
   entry.typed = entry.oldValue;
 }
 
-FileResult writeNumberField(RunState& state, int32_t value) {
+FileResult writeNumberField(const EditorState& state, TargetFile& target, int32_t value) {
   const FieldAddress address = state.selectedAddress();
   const int32_t offset = fieldFileOffset(address);
   if (fieldSize(state.activeFields()[address.field].type) == 1) {
-    return state.target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
+    return target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
   }
-  return state.target.writeWordAt(offset, value);
+  return target.writeWordAt(offset, value);
 }
 
-// "Not written: locked by process 42 (python3)": the holder's name in
-// printable ASCII only, as it comes from another program.
-Text lockNoticeText(const LockRefusal& refusal) {
-  if (!refusal.holder) return "Not written: locked by another program";
-  Text text = Text("Not written: locked by process ") + intToText(static_cast<int32_t>(refusal.holder->pid));
-  if (!refusal.holder->name.empty()) {
-    text += " (";
-    for (char byte : refusal.holder->name) {
-      const auto code = static_cast<uint8_t>(byte);
-      text.append(code >= 0x20 && code < 0x7F ? code : uint8_t{'?'});
-    }
-    text += ")";
-  }
-  return text.prefix(lockNoticeWidth);
-}
-
-void drawNumberField(const RunState& state) {
-  const FieldType type = state.activeFields()[state.selectedField()].type;
-  writeAt(state.console, headingColumn, oldValueRow(type), Text("Old value : ") + state.entry.oldValue);
-  drawEntryLine(state);
-}
-
-// A key for the open number entry of a number or reference field. False
-// for a key that changes nothing.
-bool handleEntryKey(RunState& state, uint8_t key) {
+// A key for the open number entry of a number or reference field. What
+// waits for any key (a refused number's message, a reference's preview)
+// ends with the 0 that a key without a character starts with, so that key's
+// scan code goes on to the field list.
+EditorNext handleEntryKey(EditorState& state, TargetFile& target, KeyPress key) {
   NumberEntry& entry = state.entry;
   switch (entry.stage) {
     case NumberEntry::Stage::typing: {
-      if (key != keyEnter) return typeIntoEntry(entry.typed, entry.range, key);
+      if (key.code == keyEscape) return EditorNext::closes;
+      if (key.code != keyEnter) {
+        return typeIntoEntry(entry.typed, entry.range, key.code) ? EditorNext::stays : EditorNext::ignored;
+      }
       const EnteredNumber number = enteredNumber(entry.typed, entry.range);
       if (number.check != RangeCheck::inside) {
         entry.stage = NumberEntry::Stage::refused;
         entry.refusal = number.check;
-      } else if (state.selectedEditor() == FieldEditor::referenceEntry) {
-        previewReference(state, number.value);
-      } else if (!lockRefused(state, writeNumberField(state, number.value))) {
-        closeEditPanel(state);
+        return EditorNext::stays;
       }
-      return true;
+      if (state.selectedEditor() == FieldEditor::referenceEntry) {
+        previewReference(state, target, number.value);
+        return EditorNext::stays;
+      }
+      // Refused for a lock, the entry stays as it is, to be confirmed again.
+      if (lockRefused(state, target, writeNumberField(state, target, number.value))) return EditorNext::stays;
+      return EditorNext::closes;
     }
     case NumberEntry::Stage::refused:  // any key dismisses the message
-      closeEditPanel(state);
-      return true;
+      return key.scanCode ? EditorNext::closesBeforeScanCode : EditorNext::closes;
     case NumberEntry::Stage::confirming:
+      if (key.scanCode) return EditorNext::closesBeforeScanCode;
       // A refused save stays on the preview.
-      if ((key == keyEnter || key == keySpace) && lockRefused(state, saveReference(state))) return true;
-      closeEditPanel(state);
-      return true;
+      if ((key.code == keyEnter || key.code == keySpace) && lockRefused(state, target, saveReference(state, target))) {
+        return EditorNext::stays;
+      }
+      return EditorNext::closes;
   }
-  return false;
+  return EditorNext::ignored;
 }
 
 }  // namespace
 
-int32_t oldValueRow(FieldType type) { return typeRow + (fieldTypeInfo(type).help.hasSecondLine() ? 2 : 1); }
-
-void openEditPanel(RunState& state) {
+void openEditPanel(EditorState& state, TargetFile& target) {
   // One row until the editor gives the panel its own size.
   state.list(Panel::edit) = ListState{0, 0, 1, 1};
-  buildChoiceList(state);
+  buildChoiceList(state, target);
   state.entry = NumberEntry{};
   switch (state.selectedEditor()) {
     case FieldEditor::numberEntry:
       state.list(Panel::edit) = ListState{0, 0, 2, 2};
-      openNumberField(state);
+      openNumberField(state, target);
       break;
     case FieldEditor::referenceEntry:
       state.list(Panel::edit) = ListState{0, 0, 2, 2};
-      openReferenceField(state);
+      openReferenceField(state, target);
       break;
     case FieldEditor::flagList:
     case FieldEditor::nameList:
     case FieldEditor::unitList:
-      startChoiceList(state);
+      startChoiceList(state, target);
       break;
     case FieldEditor::none:
       break;
   }
 }
 
-bool lockRefused(RunState& state, FileResult result) {
-  if (!result.refusedForLock()) return false;
-  state.lockNotice = lockNoticeText(state.target.lockRefusal());
-  return true;
-}
-
-void closeEditPanel(RunState& state) {
-  ListState& list = state.list(Panel::edit);
-  list.cursorRow = 0;
-  list.topIndex = 0;
-  state.currentPanel = Panel::fields;
-  readFieldValues(state);
-}
-
-bool handleEditKey(RunState& state, uint8_t key) {
-  return state.entryOpen() ? handleEntryKey(state, key) : handleChoiceListKey(state, key);
-}
-
-void drawEditPanel(const RunState& state) {
-  Console& console = state.console;
-  const FieldAddress address = state.selectedAddress();
-  const FieldDef& def = state.activeFields()[address.field];
-  const FieldTypeInfo& type = fieldTypeInfo(def.type);
-
-  // The edit panel has the keyboard: its frame is the double one.
-  drawPanelFrame(console, Panel::edit, true);
-  writeAt(console, headingColumn, recordRow, Text("Section   : ") + state.recordNames[address.record]);
-  writeAt(console, headingColumn, fieldRow, Text("Option    : ") + def.name);
-  writeAt(console, headingColumn, typeRow, "Data type : ");
-  writeAt(console, typeHelpColumn, typeRow, type.help.first);
-  writeAt(console, typeHelpColumn, typeRow + 1, type.help.second);
-  writeAt(console, headingColumn, lockNoticeRow, state.lockNotice);
-
-  switch (type.editor) {
-    case FieldEditor::numberEntry:
-      drawNumberField(state);
-      break;
-    case FieldEditor::referenceEntry:
-      drawReferenceField(state);
-      break;
-    case FieldEditor::flagList:
-    case FieldEditor::nameList:
-    case FieldEditor::unitList:
-    case FieldEditor::none:
-      drawChoiceList(state);
-      break;
-  }
+EditorNext handleEditKey(EditorState& state, TargetFile& target, KeyPress key) {
+  if (state.entryOpen()) return handleEntryKey(state, target, key);
+  if (key.code == keyEscape) return EditorNext::closes;
+  return handleChoiceListKey(state, target, key.code);
 }
 
 }  // namespace tabulith

@@ -1,9 +1,6 @@
 #include "editors/number_entry.h"
 
 #include "console/key_codes.h"
-#include "editors/choice_lists.h"
-#include "editors/edit_panel.h"
-#include "screen/screen_layout.h"
 
 namespace tabulith {
 
@@ -47,18 +44,6 @@ EnteredNumber enteredNumber(const Text& typed, NumberRange range) {
   const int64_t number = parseNumber(typed);
   const RangeCheck check = checkRange(number, range);
   return {check, check == RangeCheck::inside ? static_cast<int32_t>(number) : 0};
-}
-
-void drawEntryLine(const RunState& state) {
-  Console& console = state.console;
-  const NumberEntry& entry = state.entry;
-  writeAt(console, entryColumn, entryRow, choiceLine(state, 0));
-  writeAt(console, entryColumn, entryRow, entryLine);
-  drawCursorMarkers(console, Panel::edit, state.list(Panel::edit));
-  writeAt(console, entryColumn, entryRow, entry.typed);
-  if (entry.stage == NumberEntry::Stage::refused) {
-    writeAt(console, refusalColumn, entryRow, entry.refusal == RangeCheck::above ? tooLargeMessage : tooSmallMessage);
-  }
 }
 
 }  // namespace tabulith

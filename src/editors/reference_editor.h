@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "screen/run_state.h"
+#include "model/editor_state.h"
+#include "target/target_file.h"
 
 namespace tabulith {
 
@@ -14,14 +15,11 @@ namespace tabulith {
 
 // Reads the stored reference and the file's size into the entry, which
 // starts with the stored offset.
-void openReferenceField(RunState& state);
-// The preview of the reference to `offset`, read from the file; the entry
+void openReferenceField(EditorState& state, TargetFile& target);
+// The preview of the reference to `offset`, read from `target`; the entry
 // then waits for the confirmation.
-void previewReference(RunState& state, int32_t offset);
+void previewReference(EditorState& state, TargetFile& target, int32_t offset);
 // Writes the previewed reference into the field.
-[[nodiscard]] FileResult saveReference(RunState& state);
-// The old value, the warning or the preview, the entry line and, at the
-// preview, the prompt.
-void drawReferenceField(const RunState& state);
+[[nodiscard]] FileResult saveReference(const EditorState& state, TargetFile& target);
 
 }  // namespace tabulith

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "schema/field_values.h"
 #include "screen/screen_layout.h"
 
 namespace tabulith {
 
 namespace {
 
-constexpr int fieldValueWidth = 20;
 // The field list shows names from its text column and values from here on,
 // three columns after the divider.
 constexpr int32_t fieldValueColumn = layoutOf(Panel::fields).markerLeft + 27;
@@ -44,56 +42,12 @@ void drawFieldList(Console& console, const ListState& list, const FieldCatalog& 
 
 }  // namespace
 
-void drawLists(const RunState& state) {
-  Console& console = state.console;
+void drawLists(Console& console, const EditorState& state) {
   drawListBackground(console, state.currentPanel);
   drawSectionList(console, state.list(Panel::sections));
   drawRecordList(console, state.list(Panel::records), state.recordNames);
   drawFieldList(console, state.list(Panel::fields), state.activeFields(), state.fieldValues);
   for (Panel panel : listPanels) drawCursorMarkers(console, panel, state.list(panel));
-}
-
-void readFieldValues(RunState& state) {
-  const ListState& list = state.list(Panel::fields);
-  const FieldAddress first = state.selectedAddress();
-  FieldValues values;
-  auto joined = joinDisplayReads(state.target);
-  for (int32_t i = 0; i < visibleCount(list); ++i) {
-    values[i] = formatFieldValue(state.target, state.activeFields(), {first.section, first.record, list.topIndex + i})
-                    .prefix(fieldValueWidth);
-  }
-  state.fieldValues = values;
-}
-
-void loadSection(RunState& state) {
-  int32_t section = state.selectedSection();
-  const SectionDef& def = sectionTable[section];
-  state.list(Panel::fields).itemCount = def.fieldCount;
-  state.list(Panel::records).itemCount = def.recordCount;
-  loadRecordNames(state.target, section, state.recordNames);
-}
-
-bool handleListKey(RunState& state, uint8_t key) {
-  if (!moveForKey(state.currentList(), key)) return false;
-  if (state.currentPanel == Panel::sections) {
-    loadSection(state);
-    for (Panel panel : {Panel::records, Panel::fields}) {
-      state.list(panel).topIndex = 0;
-      state.list(panel).cursorRow = 0;
-    }
-  }
-  readFieldValues(state);
-  return true;
-}
-
-void switchToNextPanel(RunState& state) {
-  state.currentPanel = listPanels[(indexOf(state.currentPanel) + 1) % listPanelCount];
-  readFieldValues(state);
-}
-
-void switchToPreviousPanel(RunState& state) {
-  state.currentPanel = listPanels[(indexOf(state.currentPanel) + listPanelCount - 1) % listPanelCount];
-  readFieldValues(state);
 }
 
 }  // namespace tabulith

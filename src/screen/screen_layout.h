@@ -4,22 +4,13 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "screen/list_state.h"
+#include "model/list_state.h"
+#include "model/panel.h"
 
 namespace tabulith {
 
-// The four panels that can have the keyboard: the three lists that Left and
-// Right move among, in that order, and the edit panel. Their order indexes
-// panelLayouts and the list positions of a run (indexOf).
-enum class Panel : int32_t { sections, records, fields, edit };
-inline constexpr int32_t listPanelCount = 3;
-inline constexpr int32_t panelCount = 4;
-inline constexpr std::array<Panel, listPanelCount> listPanels = {Panel::sections, Panel::records, Panel::fields};
-
-constexpr size_t indexOf(Panel panel) { return static_cast<size_t>(panel); }
-
 // Where a panel lies on the screen: its frame, and the window of its list
-// inside it, with the cursor markers "[" and "]" in columns markerLeft and
+// inside it (as many rows as the panel's list window), with the cursor markers "[" and "]" in columns markerLeft and
 // markerRight and the items from markerLeft + 2 on.
 struct PanelLayout {
   int32_t left, top, width, height;
@@ -32,10 +23,10 @@ struct PanelLayout {
 };
 
 inline constexpr std::array<PanelLayout, panelCount> panelLayouts = {{
-    {1, 3, 27, 4, 0, 3, 25, 4, 2},       // Panel::sections
-    {1, 8, 27, 17, 0, 3, 25, 9, 15},     // Panel::records
-    {30, 3, 50, 22, 27, 32, 54, 4, 20},  // Panel::fields: names, divider, values
-    {15, 5, 52, 15, 0, 17, 38, 12, 7},   // Panel::edit
+    {1, 3, 27, 4, 0, 3, 25, 4, windowRows(Panel::sections)},
+    {1, 8, 27, 17, 0, 3, 25, 9, windowRows(Panel::records)},
+    {30, 3, 50, 22, 27, 32, 54, 4, windowRows(Panel::fields)},  // names, divider, values
+    {15, 5, 52, 15, 0, 17, 38, 12, windowRows(Panel::edit)},
 }};
 
 constexpr const PanelLayout& layoutOf(Panel panel) { return panelLayouts[indexOf(panel)]; }

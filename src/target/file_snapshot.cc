@@ -1,6 +1,10 @@
 #include "target/file_snapshot.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -18,8 +22,13 @@ constexpr size_t mappedFrom = 128 * 1024;
 
 void* allocateSnapshotRoom(size_t bytes) {
   if (bytes < mappedFrom) return ::operator new(bytes);
+#ifdef _WIN32
+  void* at = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (at == nullptr) throw std::bad_alloc();
+#else
   void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (at == MAP_FAILED) throw std::bad_alloc();
+#endif
   return at;
 }
 
@@ -27,7 +36,11 @@ void freeSnapshotRoom(void* at, size_t bytes) noexcept {
   if (bytes < mappedFrom) {
     ::operator delete(at);
   } else {
+#ifdef _WIN32
+    ::VirtualFree(at, 0, MEM_RELEASE);
+#else
     ::munmap(at, bytes);
+#endif
   }
 }
 

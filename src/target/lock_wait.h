@@ -38,6 +38,9 @@ class LockWait {
 //    SIGHUP comes while the calling thread blocks it (a command holding
 //    them for its commit): the signal is left pending, to be taken by the
 //    one that blocks it. One that is not blocked acts as it always does.
+// On Windows, `input` (any number from 0) stands for the console: a key
+// pressed there ends the pause; without it a pause only sleeps, as a
+// command's Ctrl-C comes to its control handler instead.
 class SystemLockWait : public LockWait {
  public:
   explicit SystemLockWait(std::chrono::milliseconds limit = defaultLockWaitLimit, int input = -1)

@@ -21,10 +21,12 @@ std::string fileTypeName(unsigned type) {
       return "a block device";
     case S_IFIFO:
       return "a named pipe";
+#ifdef S_IFSOCK  // not on Windows
     case S_IFSOCK:
       return "a socket";
     case S_IFLNK:
       return "a symbolic link";
+#endif
     default:
       return "";
   }

@@ -278,6 +278,11 @@ TEST(ChoiceLists, OwnershipSpaceTogglesOneHouseAndWritesAtOnce) {
   after[1] = "* ATREIDES";
   EXPECT_EQ(shownRows(toggled), listRows(after, 1));
   EXPECT_EQ(toggled.state().currentPanel, Panel::edit);
+  // Below the panel, the field list shows the value the list opened on
+  // until the list closes.
+  const int fieldRow = 4 + toggled.state().list(Panel::fields).cursorRow;
+  ASSERT_GT(fieldRow, 19);
+  EXPECT_EQ(toggled.readableCells(fieldRow, 59, 78), "Ha,Or               ");
 
   ProgramSession closed(image);
   ASSERT_EQ(closed.run({runnerOwner.open(), Down, Space, Enter}), ProgramSession::keysRanOut);

@@ -24,11 +24,11 @@
 #include "app/main_program.h"
 #include "console/key_codes.h"
 #include "demo_target.h"
-#include "editors/number_entry.h"
+#include "model/editor_state.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
-#include "screen/run_state.h"
 #include "screen/screen_layout.h"
+#include "screen/whole_screen.h"
 #include "support/memory_file.h"
 #include "support/scripted_console.h"
 #include "support/table_bytes.h"
@@ -185,7 +185,7 @@ bool isWriteOfField(FieldType type, int32_t fieldStart, int64_t offset, size_t c
 // with every code 0 to 255 possible; Esc only when `escapeAllowed`. On the
 // field list it sometimes goes straight to a field and opens its editor,
 // so every field type is reached, not only those near the list's ends.
-std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const RunState& state, bool escapeAllowed) {
+std::vector<uint8_t> randomKeys(std::mt19937_64& rng, const EditorState& state, bool escapeAllowed) {
   // Up and down more often than the rest, left and right less, so the focus
   // stays on a list for a while.
   static constexpr uint8_t scanCodes[] = {keyUp,     keyUp,       keyUp,       keyDown, keyDown, keyDown, keyDown,
@@ -252,7 +252,7 @@ class FuzzSession {
     std::ostringstream errors;
     int status = -1;
     try {
-      status = runSession(state_, opener, errors);
+      status = runSession(console_, target_, state_, opener, errors);
     } catch (const KeysExhausted&) {
       fail("the program did not end after " + std::to_string(maxClosingEscapes) + " closing Esc keys");
     }
@@ -352,19 +352,12 @@ class FuzzSession {
   // change it made to the state, nor drew what the state does not hold.
   void expectWholeRedraw(const VirtualScreen& screen) {
     ScriptedConsole scratchConsole;
-    RunState scratch(scratchConsole, target_);
-    scratch.currentPanel = state_.currentPanel;
-    scratch.lists = state_.lists;
-    scratch.recordNames = state_.recordNames;
-    scratch.fieldValues = state_.fieldValues;
-    scratch.choiceItems = state_.choiceItems;
-    scratch.entry = state_.entry;
-    scratch.lockNotice = state_.lockNotice;
+    EditorState scratch = state_;
     if (state_.currentPanel == Panel::edit) {
-      drawScreen(scratch);
+      drawScreen(scratchConsole, scratch);
     } else {
-      readFieldValues(scratch);
-      drawLists(scratch);
+      readFieldValues(scratch, target_);
+      drawLists(scratchConsole, scratch);
       file_.clearCalls();  // its reads are not the program's
     }
     for (int row = workAreaFirstRow; row <= VirtualScreen::rows; ++row) {
@@ -429,7 +422,7 @@ class FuzzSession {
   void queueNextKey() {
     if (console_.keysLeft() > 0) return;
     if (given_ < keyBudget_) {
-      for (uint8_t key : randomKeys(rng_, state_, state_.currentPanel == Panel::edit)) queue(key);
+      for (uint8_t key : randomKeys(rng_, state_, escapeCannotEnd())) queue(key);
     } else if (closingEscapes_ < maxClosingEscapes) {
       closing_ = true;
       ++closingEscapes_;
@@ -437,7 +430,17 @@ class FuzzSession {
     }
   }
 
+  // Esc only closes the edit panel: it is open, and the code is no scan code
+  // after a 0 that ends a refused number's message or a reference's preview
+  // first (the program reads a key's two codes before it acts, so while it
+  // waits for the second the state is still the one before the key).
+  bool escapeCannotEnd() const {
+    const bool waitsForAnyKey = state_.entryOpen() && state_.entry.stage != NumberEntry::Stage::typing;
+    return state_.currentPanel == Panel::edit && !(scanCodeDue_ && waitsForAnyKey);
+  }
+
   void queue(uint8_t key) {
+    scanCodeDue_ = !scanCodeDue_ && key == 0;
     console_.addKey(key);
     ++given_;
     recent_.push_back(key);
@@ -450,11 +453,12 @@ class FuzzSession {
   uint64_t given_ = 0;
   bool closing_ = false;
   int closingEscapes_ = 0;
+  bool scanCodeDue_ = false;  // the last code queued is a 0 that a scan code follows
   MemoryFile file_;
   std::vector<uint8_t> original_;
   ScriptedConsole console_;
   TargetFile target_;
-  RunState state_{console_, target_};
+  EditorState state_;
   std::deque<uint8_t> recent_;  // the last keys queued, for the failure report
 };
 

@@ -434,7 +434,7 @@ TEST(HostileFile, EveryEditorOpensAndClosesOnAFullyHostileRecord) {
     int editorsSeen = 0;
     std::string firstFault;
     session.console().onKeyWait([&](const VirtualScreen& screen) {
-      const RunState& state = session.state();
+      const EditorState& state = session.state();
       if (state.currentPanel != Panel::edit || !firstFault.empty()) return;
       ++editorsSeen;
       const std::string optionLine = "Option    : " + def.fields[state.selectedField()].name.str();

@@ -62,11 +62,10 @@ int ProgramSession::run(const KeyScript& keys) {
 
 int ProgramSession::run(const KeyScript& keys, FileOpener& opener) {
   for (uint8_t code : keys.codes()) console_.addKey(code);
-  state_.reset();
   target_ = std::make_unique<TargetFile>();
-  state_ = std::make_unique<RunState>(console_, *target_);
+  state_ = EditorState{};
   try {
-    return runSession(*state_, opener, errors_);
+    return runSession(console_, *target_, state_, opener, errors_);
   } catch (const KeysExhausted&) {
     // The program would have closed its file on the way out; a failure of
     // that close is not what this run is about.

@@ -10,8 +10,8 @@
 
 #include "console/key_codes.h"
 #include "demo_target.h"
+#include "model/editor_state.h"
 #include "schema/field_address.h"
-#include "screen/run_state.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/file_io.h"
@@ -139,7 +139,7 @@ class ProgramSession {
   // What the program wrote to its error stream.
   std::string errorText() const { return errors_.str(); }
   // The program's state as the last run left it (list positions, focus).
-  const RunState& state() const { return *state_; }
+  const EditorState& state() const { return state_; }
 
   const TempDir& directory() const { return directory_; }
   std::string targetPath() const { return directory_.file(targetFileName.str()); }
@@ -151,7 +151,7 @@ class ProgramSession {
   ScriptedConsole console_;
   std::ostringstream errors_;
   std::unique_ptr<TargetFile> target_;
-  std::unique_ptr<RunState> state_;
+  EditorState state_;
 };
 
 // The screens of one run whose script is given in parts: the run's exit

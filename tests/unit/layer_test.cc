@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -23,11 +24,12 @@ const std::map<std::string, std::set<std::string>> allowedIncludes = {
     {"console", {"base"}},
     {"target", {"base"}},
     {"schema", {"base", "target"}},
-    {"screen", {"base", "console", "target", "schema"}},
-    {"editors", {"base", "console", "target", "schema", "screen"}},
-    {"app", {"base", "console", "target", "schema", "screen", "editors"}},
+    {"model", {"base", "console", "target", "schema"}},
+    {"screen", {"base", "console", "target", "schema", "model"}},
+    {"editors", {"base", "console", "target", "schema", "model"}},
+    {"app", {"base", "console", "target", "schema", "model", "screen", "editors"}},
     {"cli", {"base", "target", "schema"}},
-    {"", {"base", "console", "target", "schema", "screen", "editors", "app", "cli"}},
+    {"", {"base", "console", "target", "schema", "model", "screen", "editors", "app", "cli"}},
 };
 
 fs::path sourceRoot() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "src"; }
@@ -93,6 +95,22 @@ TEST(LayerTest, EveryIncludeRunsDownward) {
       EXPECT_TRUE(foldersSeen.count(folder)) << "no include read from src/" << folder;
     }
   }
+}
+
+// The screen draws the editor's state and nothing else: none of its
+// sources names the file it could read or a key it could handle.
+TEST(LayerTest, TheScreenNeitherReadsTheFileNorTakesKeys) {
+  const std::vector<std::string> banned = {"TargetFile", "readKey", "KeyPress", "console/key_codes.h"};
+  int filesRead = 0;
+  for (const auto& entry : fs::directory_iterator(sourceRoot() / "screen")) {
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++filesRead;
+    for (const std::string& word : banned) {
+      EXPECT_EQ(text.find(word), std::string::npos) << entry.path().filename().string() << " names " << word;
+    }
+  }
+  EXPECT_GT(filesRead, 0);
 }
 
 // The table itself only points down: a folder allowed to include another is

@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "base/text.h"
-#include "console/console.h"
+#include "model/list_state.h"
+#include "model/panel.h"
 #include "schema/field_types.h"
 #include "schema/section_catalog.h"
 #include "schema/section_loader.h"
-#include "screen/list_state.h"
-#include "screen/screen_layout.h"
 #include "target/target_file.h"
 
 namespace tabulith {
@@ -17,7 +16,7 @@ namespace tabulith {
 inline constexpr int choiceItemSlots = 31;
 using ChoiceItems = std::array<Text, choiceItemSlots>;
 // The texts of the field list's value column, by visible row.
-using FieldValues = std::array<Text, layoutOf(Panel::fields).rows>;
+using FieldValues = std::array<Text, windowRows(Panel::fields)>;
 
 // The number entry of the edit panel, open on a number or a reference
 // field: the line typed so far and what has become of it.
@@ -40,21 +39,15 @@ struct NumberEntry {
   Text newText;
 };
 
-// The state of one run of the editor: the console and the open target
-// file, the panel with the keyboard, the position of each panel's list, the
-// loaded section's record names, the field values as last read, the lines
-// of the last choice list built, the edit panel's number entry and its
-// notice of a write refused for a lock. The
-// routines that take a key change it; the screen is drawn from it alone,
+// The state of the editor, a plain value: the panel with the keyboard, the
+// position of each panel's list, the loaded section's record names, the
+// value texts of the field list as last read, the lines of the last choice
+// list built, the edit panel's number entry and its notice of a write
+// refused for a lock. The key dispatch and the editors change it (reading
+// and writing the file they are handed); the screen is drawn from it alone,
 // whole, after each key, so everything it shows is here, down to what an
 // earlier list left where an editor draws over part of it.
-struct RunState {
-  RunState(Console& console_, TargetFile& target_) : console(console_), target(target_) {}
-  RunState(const RunState&) = delete;
-  RunState& operator=(const RunState&) = delete;
-
-  Console& console;
-  TargetFile& target;
+struct EditorState {
   Panel currentPanel = Panel::sections;
   std::array<ListState, panelCount> lists{};  // by indexOf(Panel)
   RecordNames recordNames;
@@ -75,13 +68,29 @@ struct RunState {
   FieldAddress selectedAddress() const { return {selectedSection(), selectedRecord(), selectedField()}; }
   // The catalog of the loaded section, the selected one.
   const FieldCatalog& activeFields() const { return sectionTable[selectedSection()].fields; }
-  // The editor of the selected field, which the edit panel runs when open.
-  FieldEditor selectedEditor() const { return fieldTypeInfo(activeFields()[selectedField()].type).editor; }
+  // The type of the selected field, and the editor the edit panel runs on
+  // it when open.
+  const FieldTypeInfo& selectedType() const { return fieldTypeInfo(activeFields()[selectedField()].type); }
+  FieldEditor selectedEditor() const { return selectedType().editor; }
   // The edit panel is open with its number entry.
   bool entryOpen() const {
     const FieldEditor editor = selectedEditor();
     return currentPanel == Panel::edit && (editor == FieldEditor::numberEntry || editor == FieldEditor::referenceEntry);
   }
 };
+
+// The state a run starts in: the section list with the keyboard, every list
+// at its top, the Units section loaded from `target` with its field values.
+EditorState startingState(TargetFile& target);
+// Makes the section under the section list's cursor the loaded one: its
+// record names read from `target`, and the item counts of the record and
+// field lists.
+void loadSection(EditorState& state, TargetFile& target);
+// Reads the value texts of the field list's visible rows from `target`, in
+// reads joined for this one display: a failed read changes none of them.
+void readFieldValues(EditorState& state, TargetFile& target);
+// Gives the keyboard back to the field list, the edit panel's list back at
+// its top.
+void closeEditPanel(EditorState& state);
 
 }  // namespace tabulith

@@ -1,4 +1,4 @@
-#include "screen/list_state.h"
+#include "model/list_state.h"
 
 #include <algorithm>
 
