@@ -17,6 +17,7 @@
 #include "base/version.h"
 #include "cli/command_table.h"
 #include "cli/commit_signals.h"
+#include "schema/game_file.h"
 
 namespace tabulith {
 

@@ -11,7 +11,7 @@
 
 #include "base/escaped.h"
 #include "base/message.h"
-#include "target/signature_check.h"
+#include "schema/signature_check.h"
 
 namespace tabulith {
 

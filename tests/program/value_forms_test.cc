@@ -18,6 +18,7 @@
 #include "cli/field_report.h"
 #include "cli/value_refusal.h"
 #include "demo_target.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "schema/value_input.h"
 #include "support/command_run.h"
@@ -25,7 +26,6 @@
 #include "support/program_session.h"
 #include "support/temp_dir.h"
 #include "support/unusual_demo.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {

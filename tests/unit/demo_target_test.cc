@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "schema/field_values.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "schema/value_names.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/posix_file.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {
@@ -115,7 +115,7 @@ class DemoFileTest : public ::testing::Test {
 };
 
 TEST_F(DemoFileTest, PassesTheVersionCheck) {
-  EXPECT_EQ(target_.readZString(signatureOffset), signatureText);
+  EXPECT_EQ(readZString(target_, signatureOffset), signatureText);
   EXPECT_EQ(target_.readByteAt(signatureOffset + signatureText.length()), 0);
   EXPECT_EQ(target_.targetSize(), DemoTarget::defaultSize);
   EXPECT_EQ(target_.readByteAt(0), 'M');
