@@ -1,6 +1,9 @@
 #include "cli/value_refusal.h"
 
+#include <algorithm>
+
 #include "base/escaped.h"
+#include "base/name_hints.h"
 
 namespace tabulith {
 
@@ -17,6 +20,23 @@ std::string nameList(const std::vector<NamedValue>& names) {
     list += named.name;
   }
   return list;
+}
+
+// What the user may have meant by a word no name of the list is: a list
+// separated by semicolons (as some spreadsheets separate them) where names
+// go between commas, or the names closest to the word; nothing for a
+// number or no word at all.
+std::string listHint(std::string_view word, FieldEditor editor, const std::vector<NamedValue>& names) {
+  // A number is refused as one that no name stands for.
+  if (word.find_first_not_of("0123456789 ") == std::string_view::npos) return {};
+  if (editor == FieldEditor::flagList && word.find(';') != std::string_view::npos) {
+    std::string commas(word);
+    std::replace(commas.begin(), commas.end(), ';', ',');
+    return "; separate names with commas: " + escapedQuoted(commas);
+  }
+  std::vector<std::string> candidates;
+  for (const NamedValue& named : names) candidates.push_back(named.name);
+  return didYouMean(closestNames(word, candidates));
 }
 
 }  // namespace
@@ -52,6 +72,11 @@ std::string refusalText(const ValueInput& input, FieldType type, const ValueChoi
       }
       return word + " is not one of: " + nameList(choiceNames(type, choices));
   }
+}
+
+std::string refusalHint(const ValueInput& input, FieldType type, const ValueChoices& choices) {
+  if (input.refusal != InputRefusal::notListed) return {};
+  return listHint(input.word, fieldTypeInfo(type).editor, choiceNames(type, choices));
 }
 
 }  // namespace tabulith
