@@ -5,9 +5,9 @@
 
 #include "console/key_codes.h"
 #include "model/list_state.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "screen/screen_layout.h"
-#include "target/reference.h"
 
 namespace tabulith {
 

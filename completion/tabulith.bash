@@ -217,6 +217,7 @@ _tabulith_options_of() {  # COMMAND
   set) _tabulith_options=(-h --help -f) ;;
   import) _tabulith_options=(-h --help -f --dry-run) ;;
   check) _tabulith_options=(-h --help -f --format) ;;
+  fields) _tabulith_options=(-h --help --format) ;;
   *) _tabulith_options=() ;;
   esac
 }
@@ -298,10 +299,11 @@ _tabulith() {
   fi
 
   case $command in
-  "") _tabulith_offer dump diff apply get set import check ;;
+  "") _tabulith_offer dump diff apply get set import check fields ;;
   diff) ((${#positionals[@]} < 2)) && _tabulith_files ;;
   apply) _tabulith_files ;;  # one patch or several
   import) ((${#positionals[@]} < 1)) && _tabulith_files ;;
+  fields) ((${#positionals[@]} < 1)) && _tabulith_offer units structures ;;
   get | set)
     case ${#positionals[@]} in
     0) _tabulith_offer units structures ;;

@@ -121,6 +121,7 @@ complete -c tabulith -n __tabulith_command_is -a get -d 'Print the value of one 
 complete -c tabulith -n __tabulith_command_is -a set -d "Write one field, by the editor's rules"
 complete -c tabulith -n __tabulith_command_is -a import -d 'Write the cells of a table from dump --format csv, all or none'
 complete -c tabulith -n __tabulith_command_is -a check -d 'List the values of the tables that the editor cannot give'
+complete -c tabulith -n __tabulith_command_is -a fields -d 'List every field: its type, size, offset, what it takes and its help'
 complete -c tabulith -n __tabulith_command_is -l version -d 'Show the version'
 
 complete -c tabulith -s h -l help -d 'Show the help'
@@ -130,7 +131,7 @@ complete -c tabulith -n "__tabulith_command_is; or __tabulith_command_is dump ap
 complete -c tabulith -n '__tabulith_command_is dump' -l format -x -a 'text json csv' -d 'The output format'
 complete -c tabulith -n '__tabulith_command_is dump' -l section -x -a 'units structures' -d 'Only this table'
 complete -c tabulith -n '__tabulith_command_is diff' -l format -x -a 'text json markdown' -d 'The output format'
-complete -c tabulith -n '__tabulith_command_is get check' -l format -x -a 'text json' -d 'The output format'
+complete -c tabulith -n '__tabulith_command_is get check fields' -l format -x -a 'text json' -d 'The output format'
 complete -c tabulith -n '__tabulith_command_is diff' -l title -x -d "The patch's title"
 complete -c tabulith -n '__tabulith_command_is diff' -l author -x -d 'Who made the patch'
 complete -c tabulith -n '__tabulith_command_is diff' -l description -x -d 'What the patch does'
@@ -142,6 +143,6 @@ complete -c tabulith -n '__tabulith_command_is apply' -F
 complete -c tabulith -n '__tabulith_argument_is 1 import' -F
 
 complete -c tabulith -n '__tabulith_command_is get' -l value -d 'Print the value as set takes it back'
-complete -c tabulith -n '__tabulith_argument_is 1 get set' -a 'units structures'
+complete -c tabulith -n '__tabulith_argument_is 1 get set fields' -a 'units structures'
 complete -c tabulith -n '__tabulith_argument_is 2 get set' -a '(__tabulith_names records)'
 complete -c tabulith -n '__tabulith_argument_is 3 get set' -a '(__tabulith_names fields)'

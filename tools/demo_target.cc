@@ -11,8 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
-#include "target/reference.h"
 
 #ifdef _WIN32
 #include <windows.h>

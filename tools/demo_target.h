@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "schema/game_file.h"
+#include "schema/reference.h"
 #include "target/target_file.h"
 
 namespace tabulith {

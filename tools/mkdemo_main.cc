@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "demo_target.h"
 
 #ifdef _WIN32
-#include <vector>
-
 #include "base/windows_utf16.h"
 #endif
 
@@ -27,8 +26,8 @@ constexpr int exitUsage = 2;
 void printUsage(std::ostream& out) {
   out << "Usage: tabulith-mkdemo [--force] [DIRECTORY]\n"
          "Writes a demo DUNE2.EXE with made-up unit and structure tables into\n"
-         "DIRECTORY (the current directory by default), for trying tabulith\n"
-         "without the game.\n"
+         "DIRECTORY (the current directory by default; made, with any missing\n"
+         "parents, when it does not exist), for trying tabulith without the game.\n"
          "\n"
          "  --force   replace an existing DUNE2.EXE (it may be your real game file)\n"
          "  --help    show this text\n";
@@ -45,6 +44,46 @@ std::string shownPath(const std::string& directory) {
   if (failed) return tabulith::DemoTarget::targetPath(directory);
   const std::u8string name = resolved.u8string();
   return tabulith::DemoTarget::targetPath(std::string(name.begin(), name.end()));
+}
+
+std::string utf8Name(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// Makes `directory` and each missing directory above it, as mkdir -p does,
+// adding the ones made to `made`, the outermost first. False, with why, when
+// one cannot be made or a name on the way is not a directory.
+bool makeDirectories(const std::string& directory, std::vector<std::string>& made, std::string& error) {
+  std::vector<std::filesystem::path> missing;  // the innermost first
+  std::filesystem::path at = utf8Path(directory);
+  if (!at.has_filename()) at = at.parent_path();  // "new/" is "new"
+  while (!at.empty()) {
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(at, failed);
+    if (std::filesystem::is_directory(status)) break;
+    if (std::filesystem::exists(status)) {
+      error = utf8Name(at) + " is not a directory";
+      return false;
+    }
+    if (status.type() != std::filesystem::file_type::not_found) {
+      error = "cannot reach " + utf8Name(at) + ": " + failed.message();
+      return false;
+    }
+    missing.push_back(at);
+    const std::filesystem::path parent = at.parent_path();
+    if (parent == at) break;
+    at = parent;
+  }
+  for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
+    std::error_code failed;
+    if (!std::filesystem::create_directory(*path, failed) && failed) {
+      error = "cannot make the directory " + utf8Name(*path) + ": " + failed.message();
+      return false;
+    }
+    made.push_back(utf8Name(*path));
+  }
+  return true;
 }
 
 }  // namespace
@@ -90,6 +129,12 @@ int main(int argc, char** argv) {
 
   const tabulith::DemoTarget demo;
   std::string error;
+  std::vector<std::string> made;
+  if (!makeDirectories(directory, made, error)) {
+    std::cerr << "tabulith-mkdemo: " << error << "; nothing was written\n";
+    return exitNotWritten;
+  }
+  for (const std::string& name : made) std::cout << "Made the directory " << name << "\n";
   if (!demo.writeTo(directory, force, error)) {
     std::cerr << "tabulith-mkdemo: " << error << "\n";
     std::error_code failed;

@@ -6,9 +6,9 @@
 #include "app/key_dispatch.h"
 #include "console/key_press.h"
 #include "schema/field_values.h"
+#include "schema/signature_check.h"
 #include "screen/screen_layout.h"
 #include "screen/whole_screen.h"
-#include "target/signature_check.h"
 #include "target/target_file.h"
 
 namespace tabulith {
@@ -39,6 +39,7 @@ int runOnOpenTarget(Console& console, TargetFile& target, EditorState& state, co
   }
   {
     auto joined = joinDisplayReads(target);
+    if (target.failed()) return exitFailed;
     buildInitialScreen(console, target, state);
   }
   // Where a failure of the file ends the program: no key is read, and
@@ -80,6 +81,8 @@ void buildInitialScreen(Console& console, TargetFile& target, EditorState& state
   }
   drawHeaderBar(console);
   state = startingState(target);
+  // A failed read leaves nothing of the file on the screen above the report.
+  if (target.failed()) return;
   drawScreen(console, state);
 }
 

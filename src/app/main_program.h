@@ -6,6 +6,7 @@
 #include "base/version.h"
 #include "console/console.h"
 #include "model/editor_state.h"
+#include "schema/game_file.h"
 #include "target/file_io.h"
 
 namespace tabulith {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -42,14 +43,59 @@ size_t doneCount(const LoadedPatch& patch) {
   return static_cast<size_t>(std::count(patch.done.begin(), patch.done.end(), true));
 }
 
+// The texts of a patch's changes as the file would show them: `before`
+// the file with every change's old bytes laid over it, `after` with its
+// new ones (a patch changes a field once, so each field reads the patch's
+// own value), each with its record names.
+struct PatchValues {
+  TargetFile before;
+  TargetFile after;
+  ValueChoices beforeChoices;
+  ValueChoices afterChoices;
+};
+
+PatchValues patchValues(TargetFile& file, std::span<const FieldChange> changes) {
+  std::vector<FieldChange> backwards;
+  backwards.reserve(changes.size());
+  for (const FieldChange& change : changes) backwards.push_back({change.address, change.newBytes, change.oldBytes});
+  PatchValues values{withChangesLaidOver(file, backwards), withChangesLaidOver(file, changes), {}, {}};
+  values.beforeChoices = commandChoices(values.before);
+  values.afterChoices = commandChoices(values.after);
+  return values;
+}
+
+// A field's value text for a message: an empty one (a reference to an
+// empty text) as "".
+std::string valueText(TargetFile& file, FieldAddress address, const ValueChoices& choices) {
+  std::string text = readFieldReport(file, address, choices).text;
+  return text.empty() ? "\"\"" : text;
+}
+
+// A change that finds neither its old nor its new bytes, with values:
+//   Units 2 "Dust Crawler" Cost is 300 here; the patch expects 250 (-> 275) [2c01, fa00 -> 1301]
+// the bytes in brackets: the file's, then the patch's old and new.
+std::string mismatchText(const FieldChange& change, std::span<const uint8_t> held, TargetFile& file,
+                         const ValueChoices& fileChoices, PatchValues& values, bool reverse) {
+  const FieldAddress address = change.address;
+  return fieldLabel(address, recordName(fileChoices, address.section, address.record)) + " is " +
+         valueText(file, address, fileChoices) + " here; " +
+         (reverse ? "undoing the patch expects " : "the patch expects ") +
+         valueText(values.before, address, values.beforeChoices) + " (-> " +
+         valueText(values.after, address, values.afterChoices) + ") [" + hexBytes(held) + ", " +
+         hexBytes(change.before()) + " -> " + hexBytes(change.after()) + ']';
+}
+
 // Checks each change against the file: one whose bytes the file holds is
 // to be written; one whose new bytes it holds already is done; one that
-// finds neither is a problem (unless `force`). Keeps what the file holds as
-// the old bytes of each change to be written, for the listing and the
-// write.
+// finds neither is a problem (unless `force`), told with the values. Keeps
+// what the file holds as the old bytes of each change to be written, for
+// the listing and the write.
 void checkAgainstFile(LoadedPatch& patch, TargetFile& file, bool force, bool reverse) {
   PatchReading& reading = patch.reading;
   patch.done.assign(reading.changes.size(), false);
+  const std::vector<FieldChange> asRead = reading.changes;  // the old bytes below become the file's
+  std::optional<PatchValues> values;                        // made at the first problem
+  std::optional<ValueChoices> fileChoices;
   for (size_t i = 0; i < reading.changes.size(); ++i) {
     FieldChange& change = reading.changes[i];
     std::array<uint8_t, 4> now{};
@@ -66,10 +112,12 @@ void checkAgainstFile(LoadedPatch& patch, TargetFile& file, bool force, bool rev
     if (force) {
       ++patch.forcedOver;
     } else {
-      reading.problems.push_back({reading.numbers[i], changeName(change) + ": the file holds " + hexBytes(held) +
-                                                          ", not the patch's " + (reverse ? "new " : "old ") +
-                                                          hexBytes(change.before()) + " nor its " +
-                                                          (reverse ? "old " : "new ") + hexBytes(change.after())});
+      if (!values) {
+        values.emplace(patchValues(file, asRead));
+        fileChoices.emplace(commandChoices(file));
+      }
+      reading.problems.push_back(
+          {reading.numbers[i], mismatchText(change, held, file, *fileChoices, *values, reverse)});
     }
     change.oldBytes = now;
   }
@@ -124,14 +172,27 @@ RefusedChange refusedChange(const std::vector<LoadedPatch>& patches, size_t p, s
   return {change.address, change.newBytes, 0, 0};
 }
 
+// The fields that patches change to different values, each with the
+// messages that name them.
+struct Conflicts {
+  std::vector<std::string> messages;
+  std::set<FieldAddress> fields;
+};
+
 // The changes of all the patches as one list, a change that two patches
 // make alike taken once and one the file holds already left out; a field
 // that two change to different bytes is a conflict, with a message naming
-// both.
-std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, std::vector<std::string>& conflicts,
-                                      std::vector<std::pair<size_t, size_t>>& conflicting) {
+// both and the values each would give:
+//   conflict: a.json change 3 sets Units 2 "Dust Crawler" Hit points to 200, c.json change 2 to 201 [c800, c900]
+std::vector<FieldChange> mergeChanges(std::vector<LoadedPatch>& patches, TargetFile& file, Conflicts& conflicts) {
   std::vector<FieldChange> merged;
   std::map<FieldAddress, ChangeSource> first;
+  std::vector<std::optional<PatchValues>> values(patches.size());  // made at a patch's first conflict
+  std::optional<ValueChoices> fileChoices;
+  const auto newText = [&](size_t p, FieldAddress address) {
+    if (!values[p]) values[p].emplace(patchValues(file, patches[p].reading.changes));
+    return valueText(values[p]->after, address, values[p]->afterChoices);
+  };
   for (size_t p = 0; p < patches.size(); ++p) {
     const PatchReading& reading = patches[p].reading;
     for (size_t i = 0; i < reading.changes.size(); ++i) {
@@ -146,24 +207,26 @@ std::vector<FieldChange> mergeChanges(const std::vector<LoadedPatch>& patches, s
       const std::span<const uint8_t> beforeBytes = before.after();
       const std::span<const uint8_t> changeBytes = change.after();
       if (std::equal(beforeBytes.begin(), beforeBytes.end(), changeBytes.begin(), changeBytes.end())) continue;
-      conflicts.push_back(other.name + " change " + std::to_string(other.reading.numbers[earlier->second.index]) +
-                          " and " + patches[p].name + " change " + std::to_string(reading.numbers[i]) + " change " +
-                          changeName(change) + " to different bytes: " + hexBytes(before.after()) + " and " +
-                          hexBytes(change.after()));
-      conflicting.emplace_back(earlier->second.patch, other.reading.numbers[earlier->second.index]);
-      conflicting.emplace_back(p, reading.numbers[i]);
+      if (!fileChoices) fileChoices.emplace(commandChoices(file));
+      const FieldAddress address = change.address;
+      conflicts.messages.push_back("conflict: " + other.name + " change " +
+                                   std::to_string(other.reading.numbers[earlier->second.index]) + " sets " +
+                                   fieldLabel(address, recordName(*fileChoices, address.section, address.record)) +
+                                   " to " + newText(earlier->second.patch, address) + ", " + patches[p].name +
+                                   " change " + std::to_string(reading.numbers[i]) + " to " + newText(p, address) +
+                                   " [" + hexBytes(before.after()) + ", " + hexBytes(change.after()) + ']');
+      conflicts.fields.insert(address);
     }
   }
   return merged;
 }
 
 // Every problem, in the order of the patches and their changes (the first
-// problemListLimit of them), and how many changes were refused.
-void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::string>& conflicts,
-                    const std::vector<std::pair<size_t, size_t>>& conflicting, const TargetPath& target,
+// problemListLimit of them), and how many changes were refused: a field in
+// conflict counts once, however many patches change it.
+void reportProblems(std::vector<LoadedPatch>& patches, const Conflicts& conflicts, const TargetPath& target,
                     std::ostream& errors) {
   std::set<RefusedChange> refused;
-  for (const auto& [p, number] : conflicting) refused.insert(refusedChange(patches, p, number));
   ProblemList listed;
   std::string names;
   for (size_t p = 0; p < patches.size(); ++p) {
@@ -174,12 +237,13 @@ void reportProblems(std::vector<LoadedPatch>& patches, const std::vector<std::st
                      [](const PatchProblem& a, const PatchProblem& b) { return a.change < b.change; });
     for (const PatchProblem& problem : problems) {
       listed.add(patch.name + ": change " + std::to_string(problem.change) + ": " + problem.what);
-      refused.insert(refusedChange(patches, p, problem.change));
+      const RefusedChange change = refusedChange(patches, p, problem.change);
+      if (!conflicts.fields.contains(change.address)) refused.insert(change);
     }
   }
-  for (const std::string& conflict : conflicts) listed.add(conflict);
+  for (const std::string& conflict : conflicts.messages) listed.add(conflict);
   listed.write(errors, std::string(messagePrefix));
-  const size_t count = refused.size();
+  const size_t count = refused.size() + conflicts.fields.size();
   errors << messagePrefix << names << ": " << counted(count, "change") << " refused; nothing written to "
          << target.shown << '\n';
 }
@@ -352,11 +416,10 @@ int runApply(const ApplyOptions& options, CommandStreams& streams) {
     checkAgainstFile(patch, target, options.force, options.reverse);
     refused = refused || !patch.reading.problems.empty();
   }
-  std::vector<std::string> conflicts;
-  std::vector<std::pair<size_t, size_t>> conflicting;
-  const std::vector<FieldChange> changes = mergeChanges(patches, conflicts, conflicting);
-  if (refused || !conflicts.empty()) {
-    reportProblems(patches, conflicts, conflicting, options.target, errors);
+  Conflicts conflicts;
+  const std::vector<FieldChange> changes = mergeChanges(patches, target, conflicts);
+  if (refused || !conflicts.messages.empty()) {
+    reportProblems(patches, conflicts, options.target, errors);
     return exitRefused;
   }
   warnOfUnsettableValues(patches, target, changes, errors);

@@ -13,9 +13,11 @@
 
 #include "base/escaped.h"
 #include "base/message.h"
+#include "base/name_hints.h"
 #include "base/version.h"
 #include "cli/command_table.h"
 #include "cli/commit_signals.h"
+#include "schema/game_file.h"
 
 namespace tabulith {
 
@@ -131,11 +133,86 @@ void defineCommands(CLI::App& app, Commands& commands, std::string_view only) {
   app.footer(commandsFooter);
 }
 
-// CLI11's message quotes the arguments as they were given: escaped, as
-// every message shows what comes from outside.
-int usageError(CLI::App& app, const CLI::ParseError& error, std::ostream& errors) {
-  errors << messagePrefix << escaped(error.what()) << "\n\n" << app.help();
+// An option's words in a usage line: "-f PATH", "--format text|json|csv"
+// (the words its check takes), "--dry-run".
+std::string optionUsage(const CLI::Option& option) {
+  std::string usage =
+      option.get_lnames().empty() ? "-" + option.get_snames().front() : "--" + option.get_lnames().front();
+  if (option.get_type_size() == 0) return usage;
+  std::string type = option.get_type_name();
+  if (type.empty()) return usage;
+  const size_t open = type.find(":{");
+  if (open != std::string::npos && type.back() == '}') {
+    type = type.substr(open + 2, type.size() - open - 3);
+    std::replace(type.begin(), type.end(), ',', '|');
+  }
+  return usage + ' ' + type;
+}
+
+// One line of usage: the command, each option in brackets, the arguments.
+std::string usageLine(const CLI::App& command) {
+  std::string line = "Usage: ";
+  line += command.get_parent() == nullptr ? command.get_name()
+                                          : command.get_parent()->get_name() + ' ' + command.get_name();
+  for (const CLI::Option* option : command.get_options()) {
+    if (option == command.get_help_ptr() || option->get_positional() ||
+        option->get_lnames() == std::vector<std::string>{"version"})
+      continue;
+    line += " [" + optionUsage(*option) + ']';
+  }
+  for (const CLI::Option* option : command.get_options()) {
+    if (!option->get_positional()) continue;
+    std::string name = option->get_name(true);
+    if (option->get_expected_max() > 1) name += "...";
+    line += ' ' + (option->get_required() ? name : '[' + name + ']');
+  }
+  if (command.get_parent() == nullptr) line += " [COMMAND]";
+  return line;
+}
+
+// A usage error: the reason, then one line of the usage of the command
+// given (the program's own when none is) and where its help is. CLI11's
+// reasons quote the arguments as they were given: escaped, as every
+// message shows what comes from outside.
+int usageError(const CLI::App& app, std::string_view reason, std::ostream& errors) {
+  const CLI::App* command = &app;
+  for (const CLI::App* parsed : app.get_subcommands()) command = parsed;
+  errors << messagePrefix << reason << '\n'
+         << usageLine(*command) << "\nSee '" << app.get_name() << (command == &app ? "" : " " + command->get_name())
+         << " --help'.\n";
   return exitFailed;
+}
+
+// For an option that the command given (the program, when none is) does
+// not have, its closest options; empty when none was given or none is near.
+std::string optionHint(const CLI::App& app) {
+  const CLI::App* command = &app;
+  for (const CLI::App* parsed : app.get_subcommands()) command = parsed;
+  for (const std::string& extra : command->remaining()) {
+    if (extra.size() < 2 || extra.front() != '-') continue;
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command->get_options()) {
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    }
+    return didYouMean(closestNames(extra.substr(0, extra.find('=')), names));
+  }
+  return {};
+}
+
+// The command word of the arguments: the first that is not an option nor
+// the path after -f; empty for none.
+std::string_view commandWord(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "-f") {
+      ++i;
+    } else if (word.empty() || word.front() != '-') {
+      return word;
+    } else if (word == "--") {
+      return i + 1 < argc ? std::string_view(argv[i + 1]) : std::string_view();
+    }
+  }
+  return {};
 }
 
 CommandLineOutcome finished(int status) {
@@ -164,11 +241,11 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
 
   CLI::App app{"", std::string(programName)};
   Commands commands;
-  const std::string_view first = argv[1];
-  const std::span<const CommandEntry> table = commandTable();
-  const bool named =
-      std::any_of(table.begin(), table.end(), [&](const CommandEntry& entry) { return first == entry.name; });
-  defineCommands(app, commands, named ? first : std::string_view());
+  const std::string_view word = commandWord(argc, argv);
+  std::vector<std::string> commandNames;
+  for (const CommandEntry& entry : commandTable()) commandNames.emplace_back(entry.name);
+  const bool named = std::find(commandNames.begin(), commandNames.end(), word) != commandNames.end();
+  defineCommands(app, commands, named ? word : std::string_view());
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -178,7 +255,12 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
     out << version.what() << '\n';
     return finished(exitDone);
   } catch (const CLI::ParseError& error) {
-    return finished(usageError(app, error, errors));
+    // A word that no command has, where a command goes.
+    if (!named && !word.empty() && app.get_subcommands().empty()) {
+      return finished(
+          usageError(app, "no command " + escapedQuoted(word) + didYouMean(closestNames(word, commandNames)), errors));
+    }
+    return finished(usageError(app, escaped(error.what()) + optionHint(app), errors));
   }
 
   Commands::Defined* given = nullptr;
@@ -190,10 +272,13 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
     outcome.editorFile = commands.editorFile.name;
     return outcome;
   }
-  if (commands.editor->gameFileGiven()) {
-    errors << messagePrefix << "give -f after the command: tabulith " << given->entry->name << " -f PATH\n\n"
-           << app.help();
-    return finished(exitFailed);
+  switch (given->setup->takeGameFileOf(*commands.editor)) {
+    case CommandSetup::HandOver::taken:
+      break;
+    case CommandSetup::HandOver::noOption:
+      return finished(usageError(app, std::string(given->entry->name) + " takes no -f", errors));
+    case CommandSetup::HandOver::givenTwice:
+      return finished(usageError(app, "-f is given twice: once is enough, before the command or after it", errors));
   }
   int status = exitFailed;
   CommandStreams streams{files, in, out, errors};

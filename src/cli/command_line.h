@@ -28,11 +28,13 @@ struct OutputForms {
 };
 
 // Reads the arguments (argv[0] is the program's name) and runs the command
-// they give: dump, diff, apply, get, set, import or check, or --help or
-// --version. With no arguments, or only -f PATH, it runs nothing and names
-// the editor's file: DUNE2.EXE in the current directory, or the one PATH
-// gives. A usage error prints the reason and the usage on `errors`, status
-// 2. Every argument a message quotes is escaped.
+// they give (command_table.h), or --help or --version. With no arguments,
+// or only -f PATH, it runs nothing and names the editor's file: DUNE2.EXE
+// in the current directory, or the one PATH gives; -f PATH before a
+// command is that command's. A usage error prints the reason (with the
+// closest command or option names, for one that does not exist), one line
+// of the usage and where the help is on `errors`, status 2. Every argument
+// a message quotes is escaped.
 CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFiles& files, std::istream& in,
                                   std::ostream& out, std::ostream& errors, OutputForms forms = {});
 

@@ -18,9 +18,25 @@ void CommandSetup::gameFileArgument(const std::string& name, const std::string& 
 
 bool CommandSetup::gameFileGiven() const {
   for (const auto& file : gameFiles_) {
-    if (file->option->count() > 0) return true;
+    if (file->option->count() > 0 || file->handedOver) return true;
   }
   return false;
+}
+
+CommandSetup::HandOver CommandSetup::takeGameFileOf(const CommandSetup& before) {
+  const GameFile* given = nullptr;
+  for (const auto& file : before.gameFiles_) {
+    if (file->defaulted && file->option->count() > 0) given = file.get();
+  }
+  if (given == nullptr) return HandOver::taken;
+  for (const auto& file : gameFiles_) {
+    if (!file->defaulted) continue;
+    if (file->option->count() > 0) return HandOver::givenTwice;
+    file->given = given->given;
+    file->handedOver = true;
+    return HandOver::taken;
+  }
+  return HandOver::noOption;
 }
 
 void addFieldArguments(CLI::App& command, FieldArguments& arguments) {
@@ -36,7 +52,7 @@ void addFieldArguments(CLI::App& command, FieldArguments& arguments) {
 bool CommandSetup::findGameFiles(std::ostream& errors) {
   for (const auto& file : gameFiles_) {
     // -f "" is no path at all: only an absent -f means DUNE2.EXE here.
-    const bool absent = file->option->count() == 0;
+    const bool absent = file->option->count() == 0 && !file->handedOver;
     std::string error;
     if (!resolveTargetPath(file->given, file->defaulted && absent, *file->path, error)) {
       errors << error << '\n';

@@ -35,6 +35,11 @@ class CommandSetup {
   void gameFileArgument(const std::string& name, const std::string& description, TargetPath& path);
   // Whether the command line gave -f (the editor's must come alone).
   bool gameFileGiven() const;
+  // Takes the -f PATH that `before` (the program's own options, before the
+  // command) was given as this command's -f: `tabulith -f PATH dump` is
+  // `tabulith dump -f PATH`. Taken also when `before` has none.
+  enum class HandOver { taken, noOption, givenTwice };
+  HandOver takeGameFileOf(const CommandSetup& before);
 
   // Fills every path registered, once the arguments are parsed; false with
   // the reason on `errors` at the first that names no file.
@@ -44,7 +49,8 @@ class CommandSetup {
   struct GameFile {
     std::string given;
     CLI::Option* option = nullptr;
-    bool defaulted = false;  // DUNE2.EXE when not given
+    bool defaulted = false;   // DUNE2.EXE when not given
+    bool handedOver = false;  // given before the command (takeGameFileOf)
     TargetPath* path = nullptr;
   };
 

@@ -6,6 +6,7 @@
 #include "cli/check_command.h"
 #include "cli/diff_command.h"
 #include "cli/dump_command.h"
+#include "cli/fields_command.h"
 #include "cli/get_command.h"
 #include "cli/import_command.h"
 #include "cli/set_command.h"
@@ -24,6 +25,8 @@ std::span<const CommandEntry> commandTable() {
                    defineImport, runImport),
       commandEntry("check", "List the values of the tables that the editor cannot give", exitFailed, defineCheck,
                    runCheck),
+      commandEntry("fields", "List every field: its type, size, offset, what it takes and its help", exitRefused,
+                   defineFields, runFields),
   };
   return table;
 }

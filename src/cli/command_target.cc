@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -9,9 +11,26 @@
 
 #include "base/escaped.h"
 #include "base/message.h"
-#include "target/signature_check.h"
+#include "schema/signature_check.h"
 
 namespace tabulith {
+
+namespace {
+
+// Whether the file opens as JSON does, with "{" after any blanks: a patch
+// given where a game file goes.
+bool looksLikeJson(TargetFile& target) {
+  std::array<uint8_t, 64> start{};
+  const auto size = std::min(start.size(), static_cast<size_t>(std::max(target.targetSize(), 0)));
+  target.readBytesAt(0, start.data(), size);
+  for (size_t i = 0; i < size; ++i) {
+    if (start[i] == '{') return true;
+    if (start[i] != ' ' && start[i] != '\t' && start[i] != '\n' && start[i] != '\r') return false;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool resolveTargetPath(std::string_view given, bool defaulted, TargetPath& path, std::string& error) {
   std::string name(given);
@@ -72,6 +91,10 @@ TargetOpening openCommandTarget(const TargetPath& path, TargetAccess access, Com
   }
   if (!signature.matches) {
     errors << signature.report(path.name) << '\n';
+    if (looksLikeJson(target)) {
+      errors << messagePrefix << path.shown << " looks like a patch: to write it into a game file, use tabulith apply "
+             << path.shown << " -f GAME.EXE\n";
+    }
     return TargetOpening::refused;
   }
   return TargetOpening::opened;

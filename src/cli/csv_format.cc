@@ -49,6 +49,13 @@ std::string_view unguardedCell(std::string_view cell) {
   return cell;
 }
 
+bool looksLikeJson(std::string_view text) {
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, byteOrderMark.size()) == byteOrderMark) text.remove_prefix(byteOrderMark.size());
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
+}
+
 CsvReading readCsv(std::string_view text) {
   CsvReading reading;
   constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";

@@ -41,6 +41,11 @@ struct CsvReading {
   std::string problem;
 };
 
+// Whether `text` is JSON (a patch, a dump) rather than a table: after a
+// byte-order mark and white space it opens an object or a list. No header
+// row starts so: no column's name begins with '{' or '['.
+bool looksLikeJson(std::string_view text);
+
 // Reads CSV text; the separator is the one that follows the first cell of
 // the first row (a comma when neither follows).
 CsvReading readCsv(std::string_view text);

@@ -11,18 +11,12 @@
 #include "cli/field_change.h"
 #include "cli/field_report.h"
 #include "cli/patch_document.h"
-#include "target/reference.h"
+#include "schema/field_values.h"
+#include "schema/reference.h"
 
 namespace tabulith {
 
 namespace {
-
-// The tables' bytes, from the first byte of the lower one on.
-std::vector<uint8_t> tableBytes(TargetFile& target) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(tablesEnd() - tablesBegin()));
-  target.readBytesAt(tablesBegin(), bytes.data(), bytes.size());
-  return bytes;
-}
 
 std::vector<FieldChange> changedFields(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
   std::vector<FieldChange> changes;
@@ -42,24 +36,10 @@ std::vector<FieldChange> changedFields(const std::vector<uint8_t>& before, const
   return changes;
 }
 
-// Every reference field of both tables, record by record.
-std::vector<FieldAddress> referenceFields() {
-  std::vector<FieldAddress> fields;
-  for (int32_t section = 0; section < sectionCount; ++section) {
-    const SectionDef& def = sectionTable[section];
-    for (int32_t record = 0; record < def.recordCount; ++record) {
-      for (int32_t field = 0; field < def.fieldCount; ++field) {
-        if (def.fields[field].type == FieldType::stringReference) fields.push_back({section, record, field});
-      }
-    }
-  }
-  return fields;
-}
-
 // What OLD holds of the reference fields: their texts with the changes laid
 // over its tables (which are then NEW's), and the record names.
 struct OldTexts {
-  std::vector<std::string> texts;  // of referenceFields(), in order
+  std::vector<std::string> texts;  // of referenceFieldAddresses(), in order
   std::vector<std::string> recordNames[sectionCount];
 };
 
@@ -72,7 +52,7 @@ OldTexts readOldTexts(TargetFile& target, std::span<const FieldChange> changes) 
   }
   TargetFile patched = withChangesLaidOver(target, changes);
   const ValueChoices choices = commandChoices(patched);
-  for (const FieldAddress& address : referenceFields()) {
+  for (const FieldAddress& address : referenceFieldAddresses()) {
     old.texts.push_back(readFieldReport(patched, address, choices).text);
   }
   return old;
@@ -83,12 +63,12 @@ OldTexts readOldTexts(TargetFile& target, std::span<const FieldChange> changes) 
 std::vector<TextNote> differingTexts(const OldTexts& old, TargetFile& after) {
   std::vector<TextNote> notes;
   std::set<int32_t> offsets;
-  const std::vector<FieldAddress> fields = referenceFields();
+  const std::span<const FieldAddress> fields = referenceFieldAddresses();
   const ValueChoices choices = commandChoices(after);
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldReport report = readFieldReport(after, fields[i], choices);
     if (report.text == old.texts[i]) continue;
-    const int32_t offset = refToOffset(after.readRefAt(report.offset));
+    const int32_t offset = refToOffset(readRefAt(after, report.offset));
     if (!offsets.insert(offset).second) continue;
     notes.push_back(
         {fields[i], offset, old.recordNames[fields[i].section][fields[i].record], old.texts[i], report.text});

@@ -14,6 +14,8 @@ namespace tabulith {
 
 // The section named "units" or "structures" in any case; -1 for neither.
 int32_t sectionNamed(std::string_view name);
+// Why `name` names no section, with the name it may have meant.
+std::string noSectionText(std::string_view name);
 
 // The slots of the section's fields whose name is `name` in any case, the
 // catalog's padding aside. Six structure fields share one name.

@@ -13,6 +13,7 @@
 #include "cli/field_report.h"
 #include "cli/json_layout.h"
 #include "cli/patch_parser.h"
+#include "schema/field_values.h"
 
 namespace tabulith {
 
@@ -348,10 +349,6 @@ std::string writePatch(const PatchContents& patch) {
   return text;
 }
 
-Sha256Digest tablesDigest(TargetFile& target) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(tablesEnd() - tablesBegin()));
-  target.readBytesAt(tablesBegin(), bytes.data(), bytes.size());
-  return sha256(bytes);
-}
+Sha256Digest tablesDigest(TargetFile& target) { return sha256(tableBytes(target)); }
 
 }  // namespace tabulith

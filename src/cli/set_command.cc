@@ -48,7 +48,7 @@ int runSet(const SetOptions& options, CommandStreams& streams) {
   const ValueInput input = parseFieldInput(type, options.value, change.before(), choices);
   if (input.refusal != InputRefusal::none) {
     errors << messagePrefix << options.target.shown << ": " << fieldLabel(target, address) << ": "
-           << refusalText(input, type, choices) << "; nothing written\n";
+           << refusalText(input, type, choices) << "; nothing written" << refusalHint(input, type, choices) << '\n';
     return exitRefused;
   }
   change.newBytes = input.bytes;

@@ -4,6 +4,7 @@
 
 #include "console/key_codes.h"
 #include "editors/lock_notice.h"
+#include "schema/field_codec.h"
 #include "schema/field_values.h"
 #include "schema/value_names.h"
 
@@ -98,10 +99,11 @@ EditorNext applyFlagChoice(EditorState& state, TargetFile& target, uint8_t key, 
 }
 
 EditorNext applySingleChoice(EditorState& state, TargetFile& target, FieldAddress address, bool isUnitList) {
-  int32_t value = state.list(Panel::edit).selected();
-  if (isUnitList) value -= 1;
+  StoredValue choice;
+  choice.number = state.list(Panel::edit).selected();
+  if (isUnitList) choice.number -= 1;
   // Refused, the list stays open on the value picked.
-  if (lockRefused(state, target, target.writeByteAt(fieldFileOffset(address), static_cast<uint8_t>(value & 0xFF)))) {
+  if (lockRefused(state, target, writeStored(target, state.activeFields()[address.field].type, address, choice))) {
     return EditorNext::stays;
   }
   return EditorNext::closes;

@@ -5,6 +5,7 @@
 #include "editors/lock_notice.h"
 #include "editors/number_entry.h"
 #include "editors/reference_editor.h"
+#include "schema/field_codec.h"
 #include "schema/field_values.h"
 
 namespace tabulith {
@@ -22,11 +23,9 @@ void openNumberField(EditorState& state, TargetFile& target) {
 
 FileResult writeNumberField(const EditorState& state, TargetFile& target, int32_t value) {
   const FieldAddress address = state.selectedAddress();
-  const int32_t offset = fieldFileOffset(address);
-  if (fieldSize(state.activeFields()[address.field].type) == 1) {
-    return target.writeByteAt(offset, static_cast<uint8_t>(value & 0xFF));
-  }
-  return target.writeWordAt(offset, value);
+  StoredValue number;
+  number.number = value;
+  return writeStored(target, state.activeFields()[address.field].type, address, number);
 }
 
 // A key for the open number entry of a number or reference field. What

@@ -2,8 +2,8 @@
 
 #include "schema/field_types.h"
 #include "schema/field_values.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
-#include "target/reference.h"
 
 namespace tabulith {
 
@@ -26,7 +26,7 @@ void previewReference(EditorState& state, TargetFile& target, int32_t offset) {
 }
 
 FileResult saveReference(const EditorState& state, TargetFile& target) {
-  return target.writeRefAt(state.entry.newReference, fieldFileOffset(state.selectedAddress()));
+  return writeRefAt(target, state.entry.newReference, fieldFileOffset(state.selectedAddress()));
 }
 
 }  // namespace tabulith

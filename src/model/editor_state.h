@@ -7,6 +7,7 @@
 #include "model/list_state.h"
 #include "model/panel.h"
 #include "schema/field_types.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "schema/section_loader.h"
 #include "target/target_file.h"

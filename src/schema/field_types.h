@@ -23,6 +23,17 @@ enum class FieldType : int32_t {
   prerequisites = 10,
 };
 
+// How a field's bytes hold its value. field_codec.h reads and writes each
+// layout, for the editors, the command line and the check alike.
+enum class FieldStorage : uint8_t {
+  none,          // an empty slot: no bytes
+  unsignedByte,  // one byte, 0 to 255
+  signedWord,    // two bytes, low byte first, two's complement: -32768 to 32767
+  reference,     // four bytes, the least significant first
+  bitSet,        // flag n is bit n % 8 of byte n / 8, over the field's bytes
+  choice,        // the first byte, 0 to 255, picks from a list; the bytes after it are not the value's
+};
+
 // How a field's value reads in the field list.
 enum class ValueDisplay : uint8_t {
   none,               // an empty slot: nothing
@@ -82,13 +93,14 @@ struct TypeHelpLines {
 };
 
 // Everything that one field type decides: its name, how many bytes it takes
-// in a record, how its value reads, which editor changes it, what the editor
-// accepts and the help the edit panel shows.
+// in a record and how they hold its value, how its value reads, which editor
+// changes it, what the editor accepts and the help the edit panel shows.
 struct FieldTypeInfo {
   // As the command line prints it: "SingleByte", "DoubleByte", ...; empty
   // for an empty slot.
   std::string_view name;
   int32_t size = 0;
+  FieldStorage storage = FieldStorage::none;
   ValueDisplay display = ValueDisplay::none;
   FieldEditor editor = FieldEditor::none;
   // numberEntry: what may be typed.

@@ -5,8 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "schema/game_file.h"
+#include "schema/reference.h"
 #include "schema/value_names.h"
-#include "target/reference.h"
 #include "target/text_gathering.h"
 
 namespace tabulith {
@@ -29,6 +30,16 @@ Text recordName(TargetFile& target, int32_t section, int32_t number) {
   return fieldRefText(target, {section, number, 1});
 }
 
+// The value of `storage` held by the field's first `count` bytes (at most
+// four), read in one call: the display reads every value it shows so, and
+// with the layout known here the decoding is a few instructions.
+template <FieldStorage storage>
+StoredValue readValue(TargetFile& target, FieldAddress address, size_t count = storageBytes(storage)) {
+  FieldBytes bytes{};
+  target.readBytesAt(fieldFileOffset(address), bytes.data(), count);
+  return decode(storage, std::span(bytes.data(), count));
+}
+
 // The file offsets of every reference field of both tables, worked out once.
 struct ReferenceFields {
   std::array<int32_t, textReferenceSlots> offsets{};
@@ -37,19 +48,20 @@ struct ReferenceFields {
 
 ReferenceFields referenceFields() {
   ReferenceFields fields;
-  for (int32_t section = 0; section < sectionCount; ++section) {
-    const SectionDef& def = sectionTable[section];
-    for (int32_t record = 0; record < def.recordCount; ++record) {
-      for (int32_t field = 0; field < def.fieldCount; ++field) {
-        if (def.fields[field].type != FieldType::stringReference || fields.count == fields.offsets.size()) continue;
-        fields.offsets[fields.count++] = fieldFileOffset({section, record, field});
-      }
-    }
+  for (const FieldAddress& address : referenceFieldAddresses()) {
+    if (fields.count == fields.offsets.size()) break;
+    fields.offsets[fields.count++] = fieldFileOffset(address);
   }
   return fields;
 }
 
 }  // namespace
+
+std::vector<uint8_t> tableBytes(TargetFile& target) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(tablesEnd() - tablesBegin()));
+  target.readBytesAt(tablesBegin(), bytes.data(), bytes.size());
+  return bytes;
+}
 
 TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   TargetFile::JoinedReads joined = target.joinReads(tablesBegin(), static_cast<size_t>(tablesEnd() - tablesBegin()));
@@ -59,15 +71,16 @@ TargetFile::JoinedReads joinDisplayReads(TargetFile& target) {
   std::array<int32_t, textReferenceSlots> offsets;  // the first fields.count only
   const int32_t begin = tablesBegin();
   if (const uint8_t* tables = target.windowBytes(begin, static_cast<size_t>(tablesEnd() - begin))) {
-    for (size_t i = 0; i < fields.count; ++i)
-      offsets[i] = refToOffset(TargetFile::referenceFrom(tables + (fields.offsets[i] - begin)));
+    for (size_t i = 0; i < fields.count; ++i) {
+      const std::span<const uint8_t> stored(tables + (fields.offsets[i] - begin), 4);
+      offsets[i] = refToOffset(decode(FieldStorage::reference, stored).reference);
+    }
   } else {
-    for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(target.readRefAt(fields.offsets[i]));
+    for (size_t i = 0; i < fields.count; ++i) offsets[i] = refToOffset(readRefAt(target, fields.offsets[i]));
   }
   const size_t count = fields.count;
-  const std::vector<FileSpan> spans =
-      gatherTextSpans(std::span(offsets.data(), count), TargetFile::textLimit, target.windowRoom(),
-                      static_cast<size_t>(target.windowSpansLeft()), textGap);
+  const std::vector<FileSpan> spans = gatherTextSpans(std::span(offsets.data(), count), textLimit, target.windowRoom(),
+                                                      static_cast<size_t>(target.windowSpansLeft()), textGap);
   for (const FileSpan& span : spans) {
     target.joinMoreReads(span.offset, span.length);
   }
@@ -97,25 +110,32 @@ Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, Fiel
   return Text();
 }
 
-int32_t readFieldByte(TargetFile& target, FieldAddress address) { return target.readByteAt(fieldFileOffset(address)); }
+int32_t readFieldByte(TargetFile& target, FieldAddress address) {
+  return readValue<FieldStorage::unsignedByte>(target, address).number;
+}
 
 int32_t readFieldWord(TargetFile& target, FieldAddress address) {
-  uint8_t bytes[2];
-  target.readBytesAt(fieldFileOffset(address), bytes, 2);
-  int32_t value = bytes[1] * 256 + bytes[0];
-  return value > 32767 ? value - 65536 : value;
+  return readValue<FieldStorage::signedWord>(target, address).number;
+}
+
+FileResult writeWordAt(TargetFile& target, int32_t offset, int32_t value) {
+  StoredValue word;
+  word.number = value;
+  uint8_t bytes[2] = {};
+  encode(FieldStorage::signedWord, word, bytes);
+  return target.writeBytesAt(offset, bytes, 2);
 }
 
 int32_t fieldRefOffset(TargetFile& target, FieldAddress address) {
-  return checkedRefOffset(target, target.readRefAt(fieldFileOffset(address)));
+  return checkedRefOffset(target, readRefAt(target, fieldFileOffset(address)));
 }
 
 Text fieldRefText(TargetFile& target, FieldAddress address) {
-  return refText(target, target.readRefAt(fieldFileOffset(address)));
+  return refText(target, readRefAt(target, fieldFileOffset(address)));
 }
 
 Text fieldRefHex(TargetFile& target, FieldAddress address) {
-  return refHex(target.readRefAt(fieldFileOffset(address)));
+  return refHex(readRefAt(target, fieldFileOffset(address)));
 }
 
 Text unitName(TargetFile& target, int32_t number) { return recordName(target, unitsSection, number); }
@@ -127,28 +147,17 @@ Text unitFieldText(TargetFile& target, FieldAddress address) {
 }
 
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address) {
-  BitFlags flags;
-  byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
-  uint8_t bytes[4] = {};
-  target.readBytesAt(fieldFileOffset(address), bytes, static_cast<size_t>(byteCount));
-  for (int32_t j = 0; j < byteCount; ++j) {
-    uint8_t byte = bytes[j];
-    for (int k = 0; k < 8; ++k) {
-      if (byte & (1u << k)) flags.set(static_cast<size_t>(j * 8 + k));
-    }
-  }
-  return flags;
+  // A BitFlags holds four bytes.
+  return readValue<FieldStorage::bitSet>(target, address, static_cast<size_t>(std::clamp(byteCount, 0, 4))).flags;
 }
 
 FileResult writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address) {
-  byteCount = std::clamp(byteCount, 0, 4);  // a BitFlags holds four bytes
-  uint8_t bytes[4] = {};
-  for (int32_t j = 0; j < byteCount; ++j) {
-    for (int k = 0; k < 8; ++k) {
-      if (flags.test(static_cast<size_t>(j * 8 + k))) bytes[j] = static_cast<uint8_t>(bytes[j] | (1u << k));
-    }
-  }
-  return target.writeBytesAt(fieldFileOffset(address), bytes, static_cast<size_t>(byteCount));
+  FieldBytes bytes{};
+  const auto count = static_cast<size_t>(std::clamp(byteCount, 0, 4));  // a BitFlags holds four bytes
+  StoredValue value;
+  value.flags = flags;
+  encode(FieldStorage::bitSet, value, std::span(bytes.data(), count));
+  return target.writeBytesAt(fieldFileOffset(address), bytes.data(), count);
 }
 
 Text ownershipText(TargetFile& target, FieldAddress address) {

@@ -1,16 +1,18 @@
 #pragma once
 
-#include <bitset>
 #include <cstdint>
+#include <vector>
 
 #include "base/text.h"
+#include "schema/field_codec.h"
 #include "schema/section_catalog.h"
 #include "target/target_file.h"
 
 namespace tabulith {
 
-// Up to four bytes of a bit-set field: flag n is bit n % 8 of byte n / 8.
-using BitFlags = std::bitset<32>;
+// The bytes of both tables, from the first byte of the lower one on, in
+// one read.
+std::vector<uint8_t> tableBytes(TargetFile& target);
 
 // Joins the reads of one display into at most three: the two tables in one
 // read (field values, the references of records), then the texts that every
@@ -28,6 +30,8 @@ Text formatFieldValue(TargetFile& target, const FieldCatalog& activeFields, Fiel
 int32_t readFieldByte(TargetFile& target, FieldAddress address);
 // The field's first two bytes as a signed little-endian word.
 int32_t readFieldWord(TargetFile& target, FieldAddress address);
+// The low 16 bits of `value`, two's complement, low byte first.
+[[nodiscard]] FileResult writeWordAt(TargetFile& target, int32_t offset, int32_t value);
 
 // checkedRefOffset, refText and refHex of the reference stored in a field.
 int32_t fieldRefOffset(TargetFile& target, FieldAddress address);
@@ -40,6 +44,7 @@ Text unitName(TargetFile& target, int32_t number);
 Text structureName(TargetFile& target, int32_t number);
 Text unitFieldText(TargetFile& target, FieldAddress address);
 
+// The field's first `byteCount` bytes (at most four) as a bit set.
 BitFlags readBitfield(TargetFile& target, int32_t byteCount, FieldAddress address);
 // Writes the field's first `byteCount` bytes, changed or not, in one write.
 [[nodiscard]] FileResult writeBitfield(TargetFile& target, int32_t byteCount, BitFlags flags, FieldAddress address);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace tabulith {
 
@@ -187,6 +188,22 @@ int32_t tablesEnd() {
 int32_t fieldFileOffset(FieldAddress address) {
   const auto [section, record, field] = address;
   return sectionTable[section].baseOffset + record * recordSize(section) + leadingFieldsSize(section, field);
+}
+
+std::span<const FieldAddress> referenceFieldAddresses() {
+  static const std::vector<FieldAddress> fields = [] {
+    std::vector<FieldAddress> found;
+    for (int32_t section = 0; section < sectionCount; ++section) {
+      const SectionDef& def = sectionTable[section];
+      for (int32_t record = 0; record < def.recordCount; ++record) {
+        for (int32_t field = 0; field < def.fieldCount; ++field) {
+          if (def.fields[field].type == FieldType::stringReference) found.push_back({section, record, field});
+        }
+      }
+    }
+    return found;
+  }();
+  return fields;
 }
 
 }  // namespace tabulith

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "base/text.h"
 #include "schema/field_address.h"
@@ -50,5 +51,8 @@ int32_t tablesEnd();
 // Absolute file offset of a field of a record. Neither record nor field is
 // checked against the table: the formula applies to any record number.
 int32_t fieldFileOffset(FieldAddress address);
+// Every reference field of both tables, section by section and record by
+// record, worked out once.
+std::span<const FieldAddress> referenceFieldAddresses();
 
 }  // namespace tabulith

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "schema/field_values.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
-#include "target/reference.h"
 
 namespace tabulith {
 
@@ -44,7 +44,7 @@ void checkText(TargetFile& target, FieldAddress address, int32_t offset, int32_t
 }
 
 void checkReference(TargetFile& target, FieldAddress address, int32_t size, std::vector<TableFinding>& findings) {
-  const Reference ref = target.readRefAt(fieldFileOffset(address));
+  const Reference ref = readRefAt(target, fieldFileOffset(address));
   if (ref == nullReference) return;
   const int32_t offset = refToOffset(ref);
   if (offset < 0) {

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "schema/field_codec.h"
+#include "schema/reference.h"
 #include "schema/value_names.h"
-#include "target/reference.h"
 
 namespace tabulith {
 
 namespace {
-
-uint8_t byteAt(std::span<const uint8_t> bytes, size_t at) { return at < bytes.size() ? bytes[at] : 0; }
 
 std::string_view trimmedBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -35,23 +34,17 @@ bool fitsFlagList(const std::string& name) {
          !equalIgnoringCase(trimmed, noFlagsText.view());
 }
 
-FieldValue numberValue(const FieldTypeInfo& info, std::span<const uint8_t> bytes) {
+FieldValue numberValue(FieldType type, std::span<const uint8_t> bytes) {
   FieldValue value;
   value.kind = ValueKind::number;
-  if (info.size == 1) {
-    value.number = byteAt(bytes, 0);
-  } else {
-    const int32_t word = byteAt(bytes, 1) * 256 + byteAt(bytes, 0);
-    value.number = word > 32767 ? word - 65536 : word;
-  }
+  value.number = decodeField(type, bytes).number;
   return value;
 }
 
-FieldValue referenceValue(std::span<const uint8_t> bytes, const ValueChoices& choices) {
+FieldValue referenceValue(FieldType type, std::span<const uint8_t> bytes, const ValueChoices& choices) {
   FieldValue value;
   value.kind = ValueKind::reference;
-  // Stored least significant byte first; b[0] is the most significant.
-  const Reference ref{{byteAt(bytes, 3), byteAt(bytes, 2), byteAt(bytes, 1), byteAt(bytes, 0)}};
+  const Reference ref = decodeField(type, bytes).reference;
   value.nullReference = ref == nullReference;
   value.number = value.nullReference ? 0 : refToOffset(ref);
   // The entry stores 0 as the null reference and 1 on exactly as offset + base.
@@ -63,7 +56,7 @@ FieldValue referenceValue(std::span<const uint8_t> bytes, const ValueChoices& ch
 FieldValue choiceValue(FieldType type, std::span<const uint8_t> bytes, const ValueChoices& choices) {
   FieldValue value;
   value.kind = ValueKind::choice;
-  value.number = byteAt(bytes, 0);
+  value.number = decodeField(type, bytes).number;
   const std::vector<NamedValue> names = choiceNames(type, choices);
   for (const NamedValue& named : names) {
     if (named.value != value.number) continue;
@@ -81,9 +74,9 @@ FieldValue flagsValue(FieldType type, std::span<const uint8_t> bytes, const Valu
   FieldValue value;
   value.kind = ValueKind::flags;
   const std::vector<NamedValue> names = choiceNames(type, choices);
-  const auto bits = static_cast<int32_t>(std::min<size_t>(bytes.size(), 4) * 8);
-  for (int32_t bit = 0; bit < bits; ++bit) {
-    if (((bytes[static_cast<size_t>(bit / 8)] >> (bit % 8)) & 1) == 0) continue;
+  const BitFlags flags = decodeField(type, bytes).flags;
+  for (int32_t bit = 0; bit < static_cast<int32_t>(flags.size()); ++bit) {
+    if (!flags.test(static_cast<size_t>(bit))) continue;
     FlagMember member;
     member.bit = bit;
     if (bit < info.flagCount && bit < static_cast<int32_t>(names.size())) {
@@ -108,9 +101,9 @@ FieldValue readFieldValue(FieldType type, std::span<const uint8_t> bytes, const 
   const FieldTypeInfo& info = fieldTypeInfo(type);
   switch (info.editor) {
     case FieldEditor::numberEntry:
-      return numberValue(info, bytes);
+      return numberValue(type, bytes);
     case FieldEditor::referenceEntry:
-      return referenceValue(bytes, choices);
+      return referenceValue(type, bytes, choices);
     case FieldEditor::nameList:
     case FieldEditor::unitList:
       return choiceValue(type, bytes, choices);

@@ -17,7 +17,8 @@ namespace tabulith {
 //   references       the offset the reference leads to, "0" for the null
 //                    reference; one the reference entry cannot store (it
 //                    leads outside the file, or to offset 0 without being
-//                    null) as "invalid OFFSET", which no entry takes
+//                    null) as "invalid OFFSET", which no entry takes and
+//                    parseFieldInput keeps only where the field holds it
 //   single choices   the name, or the number where the name picks another
 //                    value (a unit named "3", two units named alike), where
 //                    it starts with '-' (a command line would take it for

@@ -1,12 +1,13 @@
 #include "schema/value_input.h"
 
 #include <algorithm>
-#include <bitset>
 #include <optional>
 
+#include "schema/field_codec.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
+#include "schema/value_form.h"
 #include "schema/value_names.h"
-#include "target/reference.h"
 
 namespace tabulith {
 
@@ -111,15 +112,15 @@ namespace {
 // Whether `word` is the number of a bit past the named flags that `held`
 // (the field's bits as they are) has set: naming it keeps it, as every bit
 // without a name is kept.
-bool namesHeldBit(std::string_view word, const std::bitset<32>& held, size_t namedFlags) {
+bool namesHeldBit(std::string_view word, const BitFlags& held, size_t namedFlags) {
   const std::optional<int64_t> number = listNumber(trimmed(word));
   return number && *number >= static_cast<int64_t>(namedFlags) && *number < 32 &&
          held.test(static_cast<size_t>(*number));
 }
 
 // Sets the flags that "name,name,..." names; "none" (or "(none)") names none.
-ValueInput pickFlags(const std::vector<NamedValue>& names, std::string_view text, const std::bitset<32>& held,
-                     size_t namedFlags, std::bitset<32>& flags) {
+ValueInput pickFlags(const std::vector<NamedValue>& names, std::string_view text, const BitFlags& held,
+                     size_t namedFlags, BitFlags& flags) {
   std::string_view whole = trimmed(text);
   if (equalIgnoringCase(whole, "none") || equalIgnoringCase(whole, noFlagsText.view())) return {};
   while (true) {
@@ -137,6 +138,19 @@ ValueInput pickFlags(const std::vector<NamedValue>& names, std::string_view text
     if (comma == std::string_view::npos) return {};
     whole.remove_prefix(comma + 1);
   }
+}
+
+// Whether `text` is "invalid OFFSET" (value_form.h) for the reference the
+// field holds: one the entry cannot store, which is taken back only as the
+// field's own.
+bool namesHeldInvalidReference(FieldType type, std::string_view text, std::span<const uint8_t> oldBytes,
+                               const ValueChoices& choices) {
+  constexpr std::string_view mark = "invalid ";
+  text = trimmed(text);
+  if (!startsWithIgnoringCase(text, mark)) return false;
+  const std::optional<int64_t> offset = decimalNumber(trimmed(text.substr(mark.size())));
+  const FieldValue held = readFieldValue(type, oldBytes, choices);
+  return offset && held.kind == ValueKind::reference && !held.storable && held.number == *offset;
 }
 
 std::vector<NamedValue> tableNames(std::span<const Text> table, size_t count) {
@@ -185,18 +199,19 @@ ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<cons
       int64_t number = 0;
       ValueInput checked = numberInput(text, info.range, number);
       if (checked.refusal != InputRefusal::none) return checked;
-      // The number's low bytes, as many as the field has, low byte first.
-      const auto bits = static_cast<uint32_t>(number);
-      for (int32_t i = 0; i < info.size; ++i)
-        input.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+      StoredValue value;
+      value.number = static_cast<int32_t>(number);
+      input.bytes = encodeField(type, value, input.bytes);
       return input;
     }
     case FieldEditor::referenceEntry: {
+      if (namesHeldInvalidReference(type, text, oldBytes, choices)) return input;
       int64_t offset = 0;
       ValueInput checked = numberInput(text, choices.referenceOffset, offset);
       if (checked.refusal != InputRefusal::none) return checked;
-      const Reference ref = offsetToRef(static_cast<int32_t>(offset));
-      input.bytes = {ref.b[3], ref.b[2], ref.b[1], ref.b[0]};
+      StoredValue value;
+      value.reference = offsetToRef(static_cast<int32_t>(offset));
+      input.bytes = encodeField(type, value, input.bytes);
       return input;
     }
     case FieldEditor::nameList:
@@ -207,26 +222,21 @@ ValueInput parseFieldInput(FieldType type, std::string_view text, std::span<cons
       if (picked.refusal == InputRefusal::notListed && listNumber(trimmed(text)) == int64_t{input.bytes[0]})
         return input;
       if (picked.refusal != InputRefusal::none) return picked;
-      input.bytes[0] = static_cast<uint8_t>(value);
+      StoredValue choice;
+      choice.number = value;
+      input.bytes = encodeField(type, choice, input.bytes);
       return input;
     }
     case FieldEditor::flagList: {
-      std::bitset<32> held, flags;
-      for (size_t bit = 0; bit < static_cast<size_t>(info.size) * 8; ++bit) {
-        if ((input.bytes[bit / 8] >> (bit % 8)) & 1) held.set(bit);
-      }
-      ValueInput picked = pickFlags(choiceNames(type, choices), text, held, static_cast<size_t>(info.flagCount), flags);
+      const BitFlags held = decodeField(type, std::span(input.bytes.data(), static_cast<size_t>(info.size))).flags;
+      StoredValue picks;
+      ValueInput picked =
+          pickFlags(choiceNames(type, choices), text, held, static_cast<size_t>(info.flagCount), picks.flags);
       if (picked.refusal != InputRefusal::none) return picked;
-      for (size_t j = 0; j < static_cast<size_t>(info.size); ++j) {
-        uint8_t byte = 0;
-        for (size_t k = 0; k < 8; ++k) {
-          const size_t flag = j * 8 + k;
-          const bool named = flag < static_cast<size_t>(info.flagCount);
-          if (named ? flags.test(flag) : ((input.bytes[j] >> k) & 1) != 0)
-            byte = static_cast<uint8_t>(byte | (1u << k));
-        }
-        input.bytes[j] = byte;
-      }
+      // The bits no name stands for keep their value.
+      for (size_t bit = static_cast<size_t>(info.flagCount); bit < picks.flags.size(); ++bit)
+        picks.flags.set(bit, held.test(bit));
+      input.bytes = encodeField(type, picks, input.bytes);
       return input;
     }
     case FieldEditor::none:

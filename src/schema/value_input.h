@@ -28,7 +28,9 @@ namespace tabulith {
 //
 // The lists cannot pick a number that no name stands for, but the field may
 // hold one: given as a number, the first byte's own value (a choice) or a
-// bit the field has set (a flag list) is taken, and kept as it is.
+// bit the field has set (a flag list) is taken, and kept as it is. So is a
+// reference the entry cannot store, given as "invalid OFFSET" (the form
+// value_form.h gives it) where the field holds exactly that.
 //
 // Names match without regard to the case of ASCII letters, and a name may be
 // shortened to any start that belongs to no other name of the list: "ha"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "target/reference.h"
+#include "schema/reference.h"
 
 namespace tabulith {
 

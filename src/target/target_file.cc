@@ -179,32 +179,7 @@ uint8_t TargetFile::readByteAt(int32_t offset) {
   return byte;
 }
 
-void TargetFile::readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { read(offset, buffer, count); }
-
 FileResult TargetFile::writeByteAt(int32_t offset, uint8_t value) { return writeBytesAt(offset, &value, 1); }
-
-FileResult TargetFile::writeWordAt(int32_t offset, int32_t value) {
-  uint32_t word = static_cast<uint32_t>(value) & 0xFFFFu;
-  uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
-  return writeBytesAt(offset, bytes, 2);
-}
-
-FileResult TargetFile::writeRefAt(Reference value, int32_t offset) {
-  uint8_t bytes[4] = {value.b[3], value.b[2], value.b[1], value.b[0]};
-  return writeBytesAt(offset, bytes, 4);
-}
-
-Text TargetFile::readZString(int32_t offset) {
-  uint8_t copy[textLimit];
-  const uint8_t* bytes = snapshot_.find(offset, textLimit);
-  if (bytes == nullptr) {
-    readOutsideWindow(offset, copy, textLimit);
-    bytes = copy;
-  }
-  const void* zero = std::memchr(bytes, 0, textLimit);
-  const size_t length = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : textLimit;
-  return Text(std::string_view(reinterpret_cast<const char*>(bytes), length));
-}
 
 int32_t TargetFile::targetSize() {
   int64_t bytes = 0;

@@ -18,24 +18,13 @@
 
 namespace tabulith {
 
-inline constexpr Text targetFileName = "DUNE2.EXE";
-inline constexpr int32_t signatureOffset = 228274;
-inline constexpr Text signatureText = "DUNE2.EXE";
-
-// A stored reference as four bytes, b[0] the most significant. In the file
-// it is little-endian: b[3] at the field's offset, b[0] three bytes later.
-struct Reference {
-  std::array<uint8_t, 4> b{};
-  friend bool operator==(const Reference&, const Reference&) = default;
-};
-
 // Bytes to lay over a file at an offset.
 struct ByteRun {
   int64_t offset = 0;
   std::span<const uint8_t> bytes;
 };
 
-// The one open handle on the game executable. Every read goes to the file
+// The one open handle on the file edited. Every read goes to the file
 // when it is made, unless a snapshot of the file answers it (see joinReads
 // and readWholeFile), and every write is on stable storage when it returns.
 // A read at or past the end of the file yields 0 bytes there.
@@ -70,19 +59,9 @@ class TargetFile {
   const LockRefusal& lockRefusal() const { return lockRefusal_; }
 
   uint8_t readByteAt(int32_t offset);
-  // The `count` bytes of one value from `offset` on, in one read.
-  void readBytesAt(int32_t offset, uint8_t* buffer, size_t count);
-  Reference readRefAt(int32_t offset) {
-    uint8_t bytes[4];
-    read(offset, bytes, 4);
-    return referenceFrom(bytes);
-  }
-  // The reference stored in the four bytes at `bytes`.
-  static Reference referenceFrom(const uint8_t* bytes) { return Reference{{bytes[3], bytes[2], bytes[1], bytes[0]}}; }
-  // The zero-terminated text at `offset`, cut to its first textLimit
-  // characters: one read of textLimit bytes.
-  static constexpr size_t textLimit = 18;
-  Text readZString(int32_t offset);
+  // The `count` bytes of one value from `offset` on, in one read. Inline:
+  // the schema reads every value and reference of a display through it.
+  void readBytesAt(int32_t offset, uint8_t* buffer, size_t count) { read(offset, buffer, count); }
   int32_t targetSize();
 
   // Each write of `count` bytes at `offset`, in one write and one sync:
@@ -102,10 +81,6 @@ class TargetFile {
   // the bytes are written.
   [[nodiscard]] FileResult writeBytesAt(int32_t offset, const uint8_t* bytes, size_t count);
   [[nodiscard]] FileResult writeByteAt(int32_t offset, uint8_t value);
-  // The low 16 bits of `value`, two's complement, low byte first.
-  [[nodiscard]] FileResult writeWordAt(int32_t offset, int32_t value);
-  // All four bytes in one write, so a failure cannot leave half a reference.
-  [[nodiscard]] FileResult writeRefAt(Reference value, int32_t offset);
 
   // Joins the reads of one display into a few: the bytes from `offset` to
   // offset + count are read at once, and reads that lie wholly inside them

@@ -140,13 +140,16 @@ completion)
     _tabulith tabulith "${COMP_WORDS[COMP_CWORD]##*[=:]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
   }
-  [ "$(complete_words tabulith '')" = "apply check diff dump get import set " ] ||
+  [ "$(complete_words tabulith '')" = "apply check diff dump fields get import set " ] ||
     fail "commands: $(complete_words tabulith '')"
   [ "$(complete_words tabulith -)" = "--help --version -f -h " ] || fail "options: $(complete_words tabulith -)"
   [ "$(complete_words tabulith d)" = "diff dump " ] || fail "d: $(complete_words tabulith d)"
   [ "$(complete_words tabulith dump --format '')" = "csv json text " ] || fail "dump --format"
   [ "$(complete_words tabulith diff --format '')" = "json markdown text " ] || fail "diff --format"
   [ "$(complete_words tabulith dump --section s)" = "structures " ] || fail "--section"
+  [ "$(complete_words tabulith fields '')" = "structures units " ] || fail "fields: $(complete_words tabulith fields '')"
+  [ "$(complete_words tabulith fields units '')" = " " ] || fail "fields units: $(complete_words tabulith fields units '')"
+  [ "$(complete_words tabulith fields --format '')" = "json text " ] || fail "fields --format"
   [ "$(complete_words tabulith dump --)" = "--format --help --section " ] || fail "dump --"
   [ "$(complete_words tabulith set -f x.exe '')" = "structures units " ] ||
     fail "set: $(complete_words tabulith set -f x.exe '')"

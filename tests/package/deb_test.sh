@@ -102,6 +102,16 @@ zcat "$changelog" >"$work/changelog"
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)" = "$maintainer" ] ||
   fail "the changelog's latest entry is by $(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)"
 
+# The latest entry names every command that tabulith --help lists (the
+# first word of each line under "Commands:"), so that a new command cannot
+# ship unmentioned.
+latest=$(dpkg-parsechangelog -l "$work/changelog" -S Changes)
+commands=$("$root/bin/tabulith" --help | sed -n '/^Commands:$/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
+[ "$(echo "$commands" | wc -l)" -ge 7 ] || fail "no commands read from tabulith --help: $commands"
+for command in $commands; do
+  grep -qw -- "$command" <<<"$latest" || fail "the changelog's latest entry does not name the command $command"
+done
+
 # The programs and manual pages.
 [ "$("$root/bin/tabulith" --version)" = "tabulith $version" ] || fail "tabulith --version: $("$root/bin/tabulith" --version)"
 (cd "$work" && "$root/bin/tabulith-mkdemo" . >/dev/null) || fail "tabulith-mkdemo did not run"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "demo_target.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "support/command_run.h"
 #include "support/temp_dir.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_program.h"
@@ -79,6 +80,7 @@ TEST(CommandLine, AnEmptyPathIsRefusedEverywhere) {
       {{"apply", "mod.json", "-f", ""}, 1},
       {{"apply", "mod.json", "-f", "", "--dry-run"}, 1},
       {{"get", "-f", "", "units", "0", "hit"}, 1},
+      {{"-f", "", "get", "units", "0", "hit"}, 1},
       {{"dump", "-f", ""}, 1},
       {{"diff", "", "DUNE2.EXE"}, 2},
       {{"diff", "DUNE2.EXE", ""}, 2},
@@ -88,6 +90,7 @@ TEST(CommandLine, AnEmptyPathIsRefusedEverywhere) {
       {{"check", "--format", "json", "-f", ""}, 2},
   };
   for (const CommandEntry& entry : commandTable()) {
+    if (std::string_view(entry.name) == "fields") continue;  // it reads no game file
     EXPECT_TRUE(
         std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return c.args.front() == entry.name; }))
         << entry.name << " has no case";
@@ -106,30 +109,51 @@ TEST(CommandLine, AnEmptyPathIsRefusedEverywhere) {
   EXPECT_NE(readBytes(dir.file("DUNE2.EXE")), demo);
 }
 
-// Each is refused with the reason and the usage on standard error, nothing
-// on standard output, status 2.
+// Each is refused with the reason, one line of usage and where the help is
+// on standard error, nothing on standard output, status 2.
 TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
   struct Case {
     std::vector<std::string> args;
     std::string reason;
-    std::string usage;
+    std::string usage;  // the line after the reason
   };
+  const std::string program = "Usage: tabulith [-f PATH] [COMMAND]\nSee 'tabulith --help'.\n";
+  const std::string dump =
+      "Usage: tabulith dump [-f PATH] [--format text|json|csv] [--section units|structures]\nSee 'tabulith dump "
+      "--help'.\n";
+  const std::string diff = "Usage: tabulith diff [--format text|json|markdown] [--title TEXT] [--author TEXT] "
+                           "[--description TEXT] OLD NEW\nSee "
+                           "'tabulith diff --help'.\n";
+  const std::string apply =
+      "Usage: tabulith apply [-f PATH] [--dry-run] [--force] [--reverse] PATCH...\nSee 'tabulith apply --help'.\n";
+  const std::string get =
+      "Usage: tabulith get [-f PATH] [--value] [--format text|json] SECTION RECORD FIELD\nSee 'tabulith get --help'.\n";
+  const std::string set = "Usage: tabulith set [-f PATH] SECTION RECORD FIELD VALUE\nSee 'tabulith set --help'.\n";
   const Case cases[] = {
-      {{"bogus"}, "The following argument was not expected: bogus", "Usage: tabulith [OPTIONS] [COMMAND]"},
-      {{"--bogus"}, "--bogus", "Usage: tabulith [OPTIONS] [COMMAND]"},
-      {{"-f"}, "-f", "Usage: tabulith [OPTIONS] [COMMAND]"},
-      {{"dump", "--format", "xml"}, "xml not in {text,json,csv}", "Usage: tabulith dump [OPTIONS]"},
-      {{"dump", "--section", "vehicles"}, "vehicles not in {units,structures}", "Usage: tabulith dump"},
-      {{"dump", "extra"}, "extra", "Usage: tabulith dump"},
-      {{"diff", "A.EXE"}, "NEW is required", "Usage: tabulith diff [OPTIONS] OLD NEW"},
-      {{"diff", "A.EXE", "B.EXE", "--format", "csv"}, "csv not in {text,json,markdown}", "Usage: tabulith diff"},
-      {{"apply"}, "PATCH is required", "Usage: tabulith apply [OPTIONS] PATCH"},
-      {{"apply", "p.json", "--dry"}, "--dry", "Usage: tabulith apply"},
-      {{"get", "units", "0"}, "FIELD is required", "Usage: tabulith get [OPTIONS] SECTION RECORD FIELD"},
-      {{"set", "units", "0", "cost"}, "VALUE is required", "Usage: tabulith set [OPTIONS] SECTION RECORD FIELD VALUE"},
-      {{"set", "units", "0", "cost", "1", "2"}, "2", "Usage: tabulith set"},
-      {{"dump", "diff"}, "diff", "Usage: tabulith dump"},
-      {{"-f", "GAME.EXE", "dump"}, "give -f after the command: tabulith dump -f PATH", "Usage: tabulith dump"},
+      {{"bogus"}, "no command \"bogus\"", program},
+      {{"dmup"}, "no command \"dmup\"; did you mean \"dump\"?", program},
+      {{"-f", "GAME.EXE", "gte", "units"}, "no command \"gte\"; did you mean \"get\"?", program},
+      {{"sit"}, "no command \"sit\"; did you mean \"set\"?", program},
+      {{"--bogus"}, "The following argument was not expected: --bogus", program},
+      {{"-f"}, "-f: 1 required PATH missing", program},
+      {{"dump", "--format", "xml"}, "--format: xml not in {text,json,csv}", dump},
+      {{"dump", "--section", "vehicles"}, "vehicles not in {units,structures}", dump},
+      {{"dump", "extra"}, "The following argument was not expected: extra", dump},
+      {{"diff", "A.EXE"}, "NEW is required", diff},
+      {{"diff", "A.EXE", "B.EXE", "--format", "csv"}, "csv not in {text,json,markdown}", diff},
+      {{"-f", "GAME.EXE", "diff", "A.EXE", "B.EXE"}, "diff takes no -f", diff},
+      {{"apply"}, "PATCH is required", apply},
+      {{"apply", "p.json", "--dry"}, "not expected: --dry; did you mean \"--dry-run\"?", apply},
+      {{"--verison"}, "not expected: --verison; did you mean \"--version\"?", program},
+      {{"dump", "--formt=json"}, "not expected: --formt=json; did you mean \"--format\"?", dump},
+      {{"get", "--valeu", "units", "0", "cost"}, "not expected: --valeu; did you mean \"--value\"?", get},
+      {{"get", "units", "0"}, "FIELD is required", get},
+      {{"-f", "A.EXE", "get", "-f", "B.EXE", "units", "0", "cost"},
+       "-f is given twice: once is enough, before the command or after it",
+       get},
+      {{"set", "units", "0", "cost"}, "VALUE is required", set},
+      {{"set", "units", "0", "cost", "1", "2"}, "The following argument was not expected: 2", set},
+      {{"dump", "diff"}, "The following argument was not expected: diff", dump},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
@@ -138,9 +162,51 @@ TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("tabulith: ", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find(c.usage), std::string::npos) << result.err;
+    // The reason ends the first line: nothing is suggested but what the
+    // case says.
+    const std::string line = result.err.substr(0, result.err.find('\n'));
+    EXPECT_TRUE(line.ends_with(c.reason)) << result.err;
+    EXPECT_EQ(result.err.substr(line.size() + 1), c.usage);
   }
+}
+
+// -f PATH before the command is the command's -f PATH.
+TEST(CommandLine, TheGameFileMayComeBeforeTheCommand) {
+  TempDir dir;
+  writeBytes(dir.file("MOD.EXE"), DemoTarget().bytes());
+  const CommandResult before = runTabulith({"-f", dir.file("MOD.EXE"), "get", "units", "0", "cost"});
+  EXPECT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out, "60\n");
+  EXPECT_EQ(runTabulith({"-f", dir.file("MOD.EXE"), "set", "units", "0", "cost", "61"}).status, 0);
+  EXPECT_EQ(runTabulith({"get", "-f", dir.file("MOD.EXE"), "units", "0", "cost"}).out, "61\n");
+  const CommandResult here = runTabulith({"-f", dir.file("MOD.EXE"), "dump"});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(here.out.rfind(dir.file("MOD.EXE") + ": ", 0), 0u) << here.out.substr(0, 80);
+}
+
+// A patch given where a game file goes is refused with a word on apply;
+// another file that is not 1.07 gets none.
+TEST(CommandLine, APatchGivenAsAGameFileIsPointedToApply) {
+  TempDir dir;
+  InDirectory inside(dir.path());
+  writeBytes(dir.file("DUNE2.EXE"), DemoTarget().bytes());
+  writeText(dir.file("mod.json"), "\n  {\"tabulith-patch\": 1, \"changes\": []}\n");
+  writeText(dir.file("notes.txt"), "a {brace} later\n");
+  const std::string hint = "tabulith: mod.json looks like a patch: to write it into a game file, use tabulith apply "
+                           "mod.json -f GAME.EXE\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"diff", "mod.json", "DUNE2.EXE"},
+        std::vector<std::string>{"diff", "DUNE2.EXE", "mod.json"},
+        std::vector<std::string>{"get", "-f", "mod.json", "units", "0", "cost"}}) {
+    SCOPED_TRACE(args.front());
+    const CommandResult result = runTabulith(args);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("mod.json is not version 1.07"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(hint), std::string::npos) << result.err;
+  }
+  const CommandResult other = runTabulith({"diff", "notes.txt", "DUNE2.EXE"});
+  EXPECT_NE(other.err.find("notes.txt is not version 1.07"), std::string::npos) << other.err;
+  EXPECT_EQ(other.err.find("patch"), std::string::npos) << other.err;
 }
 
 TEST(CommandLine, HelpAndVersion) {
@@ -228,10 +294,6 @@ TEST(CommandLine, EveryHelpFitsEightyColumns) {
     EXPECT_GT(count, 8);
     for (const std::string& text : c.texts) EXPECT_NE(oneLine(result.out).find(text), std::string::npos) << text;
   }
-  // A usage error prints the same help, the command's.
-  const CommandResult refused = runTabulith({"set", "units"});
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find(runTabulith({"set", "--help"}).out), std::string::npos) << refused.err;
 }
 
 // The editor on a file that -f named: the opener is asked for that name,

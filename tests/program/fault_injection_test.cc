@@ -302,12 +302,10 @@ TEST_F(FaultInjection, EveryFailingCallEndsTheRunWithTheWritesMadeBeforeIt) {
     EXPECT_EQ(run.status, exitFailed);
     EXPECT_EQ(run.finishes, 1);
     EXPECT_EQ(run.finishesBeforeReport, 1) << "the report came before the console was finished";
-    // From the first key on, nothing is drawn after the failure: no value
-    // from the failed file (a read's missing bytes, a write undone)
-    // reaches the screen above the report.
-    if (n > clean_->callsBeforeFirstKey) {
-      EXPECT_EQ(drawnAfterTheCall(run), "");
-    }
+    // Nothing is drawn after the failure, the start-up's screen included:
+    // no value from the failed file (a read's missing bytes, a write
+    // undone) reaches the screen above the report.
+    EXPECT_EQ(drawnAfterTheCall(run), "");
     const std::string operation = reportedOperation(failing.op);
     EXPECT_EQ(run.errors.rfind("tabulith: " + operation + " failed", 0), 0u) << run.errors;
     EXPECT_NE(run.errors.find(std::strerror(error)), std::string::npos) << run.errors;

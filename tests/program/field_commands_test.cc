@@ -109,7 +109,8 @@ TEST_F(FieldCommands, SetWritesEachTypeByTheEditorsRules) {
 }
 
 // A refused value, or a record or field that cannot be found: the message
-// on standard error, status 1, and the file as it was.
+// on standard error, with the numbers there are or the names closest to a
+// name not found, status 1, and the file as it was.
 TEST_F(FieldCommands, ARefusedSetWritesNothing) {
   struct Case {
     std::vector<std::string> args;
@@ -127,15 +128,30 @@ TEST_F(FieldCommands, ARefusedSetWritesNothing) {
        "Owner: \"Corrino\" is not one of: Harkonnen, Atreides, Ordos, Fremen, Sardaukar, Mercenary (or none)"},
       {{"units", "0", "Sidebar command #1", "ret"}, "Sidebar command #1: \"ret\" fits several: Retreat, Return"},
       {{"units", "0", "Movement type", "Hover"},
-       "\"Hover\" is not one of: Foot, Tracked, Harvester, Wheeled, Flying, Slither"},
+       "\"Hover\" is not one of: Foot, Tracked, Harvester, Wheeled, Flying, Slither; nothing written\n"},
       {{"units", "0", "Weapon type", "27"}, "Weapon type: \"27\" is not one of: None, Sandrunner, Dune Skiff,"},
-      {{"units", "99", "cost", "1"}, "tabulith: DUNE2.EXE: no record \"99\" in Units\n"},
+      {{"units", "99", "cost", "1"}, "tabulith: DUNE2.EXE: no record \"99\" in Units: records are 0 to 26\n"},
+      {{"units", "27", "cost", "1"}, "no record \"27\" in Units: records are 0 to 26\n"},
+      {{"structures", "19", "cost", "1"}, "no record \"19\" in Structures: records are 0 to 18\n"},
+      {{"units", "Sandrunnr", "cost", "1"}, "no record \"Sandrunnr\" in Units; did you mean \"Sandrunner\"?\n"},
+      {{"units", "0", "Cots", "1"}, "tabulith: DUNE2.EXE: no field \"Cots\" in Units; did you mean \"Cost\"?\n"},
+      {{"units", "0", "46", "1"}, "no field \"46\" in Units: fields are 0 to 45\n"},
+      {{"units", "0", "Xylophone", "1"}, "no field \"Xylophone\" in Units\n"},
+      {{"structures", "0", "(building graphic) 38", "1"},
+       "no field \"(building graphic) 38\" in Structures; did you mean \"(building graphics) 38\"?\n"},
+      {{"unts", "0", "cost", "1"}, "no section \"unts\": units or structures; did you mean \"units\"?\n"},
+      {{"units", "0", "Owner", "Harkonen"}, "(or none); nothing written; did you mean \"Harkonnen\"?\n"},
+      {{"units", "0", "Movement type", "Treked"}, "Slither; nothing written; did you mean \"Tracked\"?\n"},
+      {{"units", "0", "Prerequisites", "Troop Hall;Militia Camp"},
+       "(or none); nothing written; separate names with commas: \"Troop Hall,Militia Camp\"\n"},
+      {{"units", "0", "Owner", "Harkonnen;Ordos"},
+       "nothing written; separate names with commas: \"Harkonnen,Ordos\"\n"},
       {{"units", "dune", "cost", "1"},
        "record \"dune\" fits several in Units; give the number of one: 1 (Dune Skiff), 13 (Dune Ranger), 19 (Dune "
        "Wyrm)\n"},
       {{"structures", "0", "(building graphics)", "1"},
        "field \"(building graphics)\" fits several in Structures; give the number of one: 35, 36, 38, 39, 41, 42\n"},
-      {{"structures", "0", "54", "1"}, "no field \"54\" in Structures"},
+      {{"structures", "0", "54", "1"}, "no field \"54\" in Structures: fields are 0 to 53\n"},
       {{"vehicles", "0", "cost", "1"}, "tabulith: DUNE2.EXE: no section \"vehicles\": units or structures\n"},
       {{"units", "0", "armour\x1b[31m", "1"}, "no field \"armour\\x1B[31m\" in Units"},
   };

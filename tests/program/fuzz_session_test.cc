@@ -25,6 +25,7 @@
 #include "console/key_codes.h"
 #include "demo_target.h"
 #include "model/editor_state.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "screen/list_panels.h"
 #include "screen/screen_layout.h"
@@ -32,7 +33,6 @@
 #include "support/memory_file.h"
 #include "support/scripted_console.h"
 #include "support/table_bytes.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {

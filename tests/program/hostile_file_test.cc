@@ -15,12 +15,12 @@
 #include "base/cp437.h"
 #include "console/terminal_output.h"
 #include "demo_target.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "support/program_session.h"
 #include "support/screen_rows.h"
 #include "support/table_bytes.h"
 #include "support/terminal_stream.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {

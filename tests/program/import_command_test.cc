@@ -161,16 +161,35 @@ TEST_F(ImportCommand, ATableThatIsNotOneSectionsDumpIsRefusedWhole) {
   const Case cases[] = {
       {"an unknown column",
        changed([](Table& t) { t[0][7] = "Armour"; }),
-       {"table.csv: row 1, cell 8: \"Armour\" is no column of the Units table\n",
-        "row 1: the column \"Unknown 006\" of the Units table is missing\n"}},
+       {"table.csv: row 1, cell 8: \"Armour\" is no column of the Units table\n"}},
       {"a column twice",
        changed([](Table& t) { t[0][8] = "Cost"; }),
        {"row 1, cell 12: column \"Cost\" again (cell 9 has it)\n"}},
-      {"a missing column",
+      {"no Index column",
        changed([](Table& t) {
-         for (auto& row : t) row.pop_back();
+         for (auto& row : t) row.erase(row.begin());
        }),
-       {"row 1: the column \"Unknown 046\" of the Units table is missing\n"}},
+       {"table.csv: row 1: no column \"Index\", which tells each row's record\n"}},
+      {"no field column",
+       changed([](Table& t) {
+         for (auto& row : t) row.resize(2);
+       }),
+       {"table.csv: row 1: no column of a field: a table changes the fields it has columns for, the others keep "
+        "their values\n"}},
+      {"columns of each section",
+       "Index,Speed,Foundation size\r\n2,30,3x3\r\n",
+       {"table.csv: row 1, cell 3: \"Foundation size\" is no column of the Units table\n"}},
+      {"columns of both sections, rows that tell neither",
+       "Index,Cost\r\n2,275\r\n",
+       {"table.csv: row 1: both the Units and the Structures table have these columns: give the Name column as "
+        "dump writes it, or a column only one of them has, to tell which\n"}},
+      {"an empty cell of a number",
+       changed([](Table& t) { t[3][11] = ""; }),
+       {"table.csv: row 4, column \"Cost\": the cell is empty: give the field's value (the file holds \"250\"); "
+        "only a cell of houses or structures may be empty, for none\n"}},
+      {"an empty cell of a choice",
+       changed([](Table& t) { t[3][33] = " "; }),
+       {"row 4, column \"Movement type\": the cell is empty: give the field's value (the file holds \"Tracked\")"}},
       {"no such record", changed([](Table& t) { t[3][0] = "27"; }), {"row 4: no record \"27\" in Units (0 to 26)\n"}},
       {"no record at all", changed([](Table& t) { t[3][0] = "two"; }), {"row 4: no record \"two\" in Units"}},
       {"a record twice", changed([](Table& t) { t[5][0] = "2"; }), {"row 6: record 2 again (row 4 has it)\n"}},
@@ -185,10 +204,18 @@ TEST_F(ImportCommand, ATableThatIsNotOneSectionsDumpIsRefusedWhole) {
         "row 5, column \"Owner\": \"Corrino\" is not one of: Harkonnen,",
         "row 8, column \"Short name ID\": \"x\\x1B\" is not a decimal number (-32768 to 32767)\n",
         "table.csv: 3 problems; nothing written to DUNE2.EXE\n"}},
-      {"a name that is not the record's",
-       changed([](Table& t) { t[1][1] = "Sandrunner II"; }),
-       {"row 2, column \"Name\": \"Sandrunner II\" is not the record's name \"Sandrunner\": it is the text that "
-        "Name code ref. points to; change that column instead\n"}},
+      {"numbers as a spreadsheet may write them",
+       changed([](Table& t) {
+         t[1][11] = "110.0";
+         t[2][11] = "1,000";
+         t[3][3] = "220 444";
+       }),
+       {"row 2, column \"Cost\": \"110.0\" is not a plain whole number: give digits alone, from -32768 to 32767, "
+        "with no decimal point or separators\n",
+        "row 3, column \"Cost\": \"1,000\" is not a plain whole number: give digits alone, from -32768 to 32767, "
+        "with no decimal point or separators\n",
+        "row 4, column \"Name code ref.\": \"220 444\" is not a plain whole number: give digits alone, from 0 to "
+        "283455, with no decimal point or separators\n"}},
       {"a bit the field does not hold",
        changed([](Table& t) { t[1][25] = "Harkonnen,6"; }),
        {"row 2, column \"Owner\": \"6\" is not one of: Harkonnen"}},
@@ -224,9 +251,9 @@ TEST_F(ImportCommand, ATableOfManyFaultsListsFiftyAndCountsTheRest) {
     size_t problems;
   };
   const Case cases[] = {
-      {"a header of commas", std::string(1 << 20, ','), (size_t{1} << 20) + 1 + 48},
+      {"a header of commas", std::string(1 << 20, ','), (size_t{1} << 20) + 1 + 2},
       {"81 refused cells", write(refused), 81},
-      {"exactly 50: two empty cells, 48 columns missing", ",", 50},
+      {"exactly 50: 48 empty cells, no Index, no field", std::string(47, ','), 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +268,105 @@ TEST_F(ImportCommand, ATableOfManyFaultsListsFiftyAndCountsTheRest) {
     EXPECT_EQ(result.err.substr(result.err.size() - more.size() - summary.size()), more + summary);
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 50 + (more.empty() ? 0 : 1) + 1)
         << result.err.substr(0, 2000);
+    EXPECT_EQ(byteDifferences(bytes_, stored()), "");
+  }
+}
+
+// A table of some columns changes those fields and keeps the others: the
+// section is the one whose columns it names, or, where both have them,
+// the one the Index or the Name cells tell. The dump afterwards is the
+// dump before with exactly the edited cells changed.
+TEST_F(ImportCommand, AnyColumnsWillDoTheOthersKeepTheirValues) {
+  struct Edit {
+    int record;
+    std::string column;
+    std::string value;
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string section;
+    std::vector<Edit> edits;
+  };
+  const Case cases[] = {
+      {"a column only Units has",
+       "Index,Hit points,Speed\r\n2,200,30\r\n0,60,5\r\n",
+       "units",
+       {{2, "Hit points", "200"}, {2, "Speed", "30"}, {0, "Hit points", "60"}}},
+      {"a column only Structures has, before the Index",
+       "Foundation size,Index\n3x3,10\n",
+       "structures",
+       {{10, "Foundation size", "3x3"}}},
+      {"the Name column tells Units", "Index,Name,Cost\r\n2,Dust Crawler,275\r\n", "units", {{2, "Cost", "275"}}},
+      {"the Name column tells Structures, whose fields come in another order",
+       "Index,Name,Cost,Owner\r\n1,Wide Bedrock Pad,25,Harkonnen\r\n",
+       "structures",
+       {{1, "Cost", "25"}, {1, "Owner", "Harkonnen"}}},
+      {"an Index past the Structures tells Units", "index;COST\r\n20;5\r\n", "units", {{20, "Cost", "5"}}},
+      {"empty cells of houses and structures are none",
+       "Index,Name,Owner,Prerequisites\r\n2,Dust Crawler,,\r\n",
+       "units",
+       {{2, "Owner", "none"}, {2, "Prerequisites", "none"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use(DemoTarget().bytes());
+    Table expected = dumped(c.section);
+    const std::string other = c.section == "units" ? "structures" : "units";
+    const Table untouched = dumped(other);
+    for (const Edit& e : c.edits) edit(expected, e.record, e.column, e.value);
+    const CommandResult result = importText(c.text);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("\n" + std::to_string(c.edits.size()) + " change"), std::string::npos) << result.out;
+    EXPECT_EQ(dumped(c.section), expected);
+    EXPECT_EQ(dumped(other), untouched);
+  }
+}
+
+// The Name column is for reading: a name that is not the record's (a
+// spreadsheet's reading of "007" or "Jan 2", a name typed over) is a
+// warning that says how a record is renamed, and the rest is written.
+TEST_F(ImportCommand, ANameThatDiffersIsAWarningNotARefusal) {
+  use(unusualDemo().bytes());
+  Table table = dumped("units");
+  edit(table, 4, "Name", "42");           // "=1+41", as a spreadsheet works it out
+  edit(table, 9, "Name", "7");            // "007"
+  edit(table, 10, "Name", "2027/01/02");  // "Jan 2"
+  edit(table, 1, "Name", "Dune Skiff II");
+  edit(table, 1, "Cost", "160");
+  const std::string renamed =
+      "; the column is not read: a record is renamed through its column \"Name code ref.\", the offset of the text "
+      "it names it by\n";
+  const std::string misread = " (a spreadsheet may have read the name as a number or a date)";
+  const CommandResult result = importText(write(table));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "tabulith: warning: table.csv: row 3, column \"Name\": \"Dune Skiff II\" is not the record's "
+                        "name \"Dune Skiff\"" +
+                            renamed +
+                            "tabulith: warning: table.csv: row 6, column \"Name\": \"42\" is not the record's name "
+                            "\"=1+41\"" +
+                            misread + renamed +
+                            "tabulith: warning: table.csv: row 11, column \"Name\": \"7\" is not the record's name "
+                            "\"007\"" +
+                            misread + renamed +
+                            "tabulith: warning: table.csv: row 12, column \"Name\": \"2027/01/02\" is not the "
+                            "record's name \"Jan 2\"" +
+                            misread + renamed);
+  EXPECT_EQ(result.out, "Units 1 \"Dune Skiff\" Cost: 150 -> 160\n1 change written to DUNE2.EXE\n");
+  std::vector<uint8_t> expected = bytes_;
+  expected[195760 + 90 + 22] = 160;  // Units 1 Cost
+  EXPECT_EQ(byteDifferences(expected, stored()), "");
+}
+
+// A patch or another JSON file given to import is named for what it is.
+TEST_F(ImportCommand, APatchIsSentToApply) {
+  for (const std::string& text :
+       {std::string("{\"tabulith-patch\": 1, \"changes\": []}"), std::string("\xEF\xBB\xBF\r\n  [1, 2]")}) {
+    const CommandResult result = importText(text);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tabulith: table.csv: this looks like a patch (JSON), not a CSV table: use tabulith apply "
+                          "table.csv; nothing written to DUNE2.EXE\n");
     EXPECT_EQ(byteDifferences(bytes_, stored()), "");
   }
 }

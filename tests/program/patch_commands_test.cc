@@ -310,10 +310,10 @@ TEST_F(PatchCommands, AHalfWrittenPatchIsFinishedAndAHalfUndoneOneUndone) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err,
-            "tabulith: mod.json: change 6: Units record 7 Name code ref.: the file holds 01020304, not the patch's "
-            "old " +
-                sixth["old"].get<std::string>() + " nor its new " + sixth["new"].get<std::string>() +
-                "\n"
+            "tabulith: mod.json: change 6: Units 7 \"<invalid ref>\" Name code ref. is <invalid ref> here; the "
+            "patch expects Mirage Scout (-> DUNE2.EXE) [01020304, " +
+                sixth["old"].get<std::string>() + " -> " + sixth["new"].get<std::string>() +
+                "]\n"
                 "tabulith: mod.json: 1 change refused; nothing written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(other, fresh()), "");
   const CommandResult forced = run({"apply", "mod.json", "-f", "FRESH.EXE", "--force"});
@@ -381,10 +381,10 @@ TEST_F(PatchCommands, ASharedChangeCountsOnceAmongTheRefused) {
     writeBytes(file("FRESH.EXE"), c.bytes);
     const CommandResult result = run(c.args);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("tabulith: a.json: change 3: Units record 2 Hit points: the file holds 0102"),
+    EXPECT_NE(result.err.find("tabulith: a.json: change 3: Units 2 \"Dust Crawler\" Hit points is 513 here; "),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("tabulith: b.json: change 1: Units record 2 Hit points: the file holds 0102"),
+    EXPECT_NE(result.err.find("tabulith: b.json: change 1: Units 2 \"Dust Crawler\" Hit points is 513 here; "),
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("tabulith: a.json, b.json: 1 change refused; nothing written to FRESH.EXE\n"),
@@ -470,7 +470,8 @@ TEST_F(PatchCommands, ForceWritesOverBytesThatDifferFromThePatch) {
   writeBytes(file("FRESH.EXE"), other);
   const CommandResult refused = run({"apply", "mod.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("change 3: Units record 2 Hit points: the file holds 0102, not the patch's old a000"),
+  EXPECT_NE(refused.err.find("change 3: Units 2 \"Dust Crawler\" Hit points is 513 here; the patch expects 160 "
+                             "(-> 200) [0102, a000 -> c800]\n"),
             std::string::npos)
       << refused.err;
   EXPECT_NE(refused.err.find("1 change refused"), std::string::npos) << refused.err;
@@ -538,7 +539,12 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
       {"too few bytes", hitPointsPatch("new", "\"3c\""), "\"new\" is \"3c\", 1 bytes for a field of 2"},
       {"too many bytes", hitPointsPatch("old", "\"32000000\""), "\"old\" is \"32000000\", 4 bytes for a field of 2"},
       {"old bytes not in the file", hitPointsPatch("old", "\"3300\""),
-       "change 1: Units record 0 Hit points: the file holds 3200, not the patch's old 3300"},
+       "change 1: Units 0 \"Sandrunner\" Hit points is 50 here; the patch expects 51 (-> 60) [3200, 3300 -> 3c00]\n"},
+      {"old bytes not in the file, and a value of no text",
+       "{\"tabulith-patch\": 1, \"changes\": [{\"section\": \"Units\", \"record\": 0, \"field\": \"WSA file code "
+       "ref.\", \"offset\": 195768, \"old\": \"fbe1ef32\", \"new\": \"f1e1ef32\"}]}",
+       "change 1: Units 0 \"Sandrunner\" WSA file code ref. is RUNNER.WSA here; the patch expects \"\" (-> "
+       "Sandrunner) [fce1ef32, fbe1ef32 -> f1e1ef32]\n"},
       {"one field twice", "{\"tabulith-patch\": 1, \"changes\": [" + good + ", " + good + "]}",
        "change 2: changes Units record 1 Cost again, as change 1 does"},
       {"a good change and a bad one", "{\"tabulith-patch\": 1, \"changes\": [" + good + ", {\"section\": \"Units\"}]}",
@@ -609,7 +615,7 @@ TEST_F(PatchCommands, ABadPatchWritesNothingAndSaysWhy) {
     // --force skips only the check of the old bytes: every other refusal
     // stands, and nothing of the patch is written.
     for (bool force : {false, true}) {
-      if (force && c.name == "old bytes not in the file") continue;
+      if (force && c.name.starts_with("old bytes not in the file")) continue;
       SCOPED_TRACE(c.name + (force ? " (--force)" : ""));
       std::vector<std::string> args = {"apply", "mod.json", "-f", "FRESH.EXE"};
       if (force) args.push_back("--force");
@@ -639,8 +645,8 @@ TEST_F(PatchCommands, EveryFailedChangeIsListed) {
   EXPECT_EQ(result.err,
             "tabulith: standard input: change 1: \"record\" is 40; Units has records 0 to 26\n"
             "tabulith: standard input: change 1: \"new\" is \"x\", an odd number of hex digits\n"
-            "tabulith: standard input: change 3: Structures record 0 Owner: the file holds 3f, not the patch's old "
-            "00 nor its new 01\n"
+            "tabulith: standard input: change 3: Structures 0 \"Bedrock Pad\" Owner is Harkonnen, Atreides, Ordos, "
+            "Fremen, Sardaukar, Mercenary here; the patch expects (none) (-> Harkonnen) [3f, 00 -> 01]\n"
             "tabulith: standard input: 2 changes refused; nothing written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 }
@@ -699,8 +705,8 @@ TEST_F(PatchCommands, ReverseUndoesAPatchFromThePatchAlone) {
   const CommandResult refused = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "tabulith: mod.json: change 3: Units record 2 Hit points: the file holds 0102, not the patch's new c800 "
-            "nor its old a000\n"
+            "tabulith: mod.json: change 3: Units 2 \"Dust Crawler\" Hit points is 513 here; undoing the patch "
+            "expects 200 (-> 160) [0102, c800 -> a000]\n"
             "tabulith: mod.json: 1 change refused; nothing written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(other, fresh()), "");
   const CommandResult forced = run({"apply", "--reverse", "mod.json", "-f", "FRESH.EXE", "--force"});
@@ -738,9 +744,9 @@ TEST_F(PatchCommands, SeveralPatchesAreTakenAsOne) {
   EXPECT_EQ(conflict.status, 1);
   EXPECT_EQ(conflict.out, "");
   EXPECT_EQ(conflict.err,
-            "tabulith: a.json change 3 and c.json change 2 change Units record 2 Hit points to different bytes: c800 "
-            "and c900\n"
-            "tabulith: a.json, b.json, c.json: 2 changes refused; nothing written to FRESH.EXE\n");
+            "tabulith: conflict: a.json change 3 sets Units 2 \"Dust Crawler\" Hit points to 200, c.json change 2 "
+            "to 201 [c800, c900]\n"
+            "tabulith: a.json, b.json, c.json: 1 change refused; nothing written to FRESH.EXE\n");
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
 
   // A bad patch among good ones: none is written.
@@ -748,8 +754,8 @@ TEST_F(PatchCommands, SeveralPatchesAreTakenAsOne) {
   const CommandResult bad = run({"apply", "a.json", "bad.json", "-f", "FRESH.EXE"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err,
-            "tabulith: bad.json: change 1: Units record 0 Hit points: the file holds 3200, not the patch's old 3300 "
-            "nor its new 3c00\n"
+            "tabulith: bad.json: change 1: Units 0 \"Sandrunner\" Hit points is 50 here; the patch expects 51 (-> 60) "
+            "[3200, 3300 -> 3c00]\n"
             "tabulith: a.json, bad.json: 1 change refused; nothing written to FRESH.EXE\n");
   // Wherever it stands among them, the good ones after it included.
   for (const std::vector<std::string>& order :
@@ -771,6 +777,72 @@ TEST_F(PatchCommands, SeveralPatchesAreTakenAsOne) {
   EXPECT_NE(broken.err.find("tabulith: missing.json: No such file or directory\n"), std::string::npos) << broken.err;
   EXPECT_EQ(run({"apply", "-", "-", "-f", "FRESH.EXE"}).status, 2);
   EXPECT_EQ(byteDifferences(original_, fresh()), "");
+}
+
+// A field that several patches change to different values is one refused
+// change, named with each patch's value (the bytes after them tell apart
+// values that read alike), whether or not the file holds its old bytes.
+TEST_F(PatchCommands, AConflictNamesEachPatchsValueAndCountsOnce) {
+  const nlohmann::json mod = writeModPatch();
+  const auto changed = [&](size_t index, const std::string& bytes) {
+    nlohmann::json change = mod["changes"][index];
+    change["new"] = bytes;
+    return change;
+  };
+  writePart("a.json", mod, {0, 2, 4});  // 4: Units 5 Sidebar command #2, Move (01 00 -> 01 7f)
+  writeText(file("c.json"), nlohmann::json{{"tabulith-patch", 1}, {"changes", {changed(2, "c900")}}}.dump());
+  writeText(file("d.json"),
+            nlohmann::json{{"tabulith-patch", 1}, {"changes", {changed(4, "0180"), changed(2, "ca00")}}}.dump());
+  const std::string hitPoints = "Units 2 \"Dust Crawler\" Hit points";
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> patches;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"two patches",
+       original_,
+       {"a.json", "c.json"},
+       "tabulith: conflict: a.json change 2 sets " + hitPoints +
+           " to 200, c.json change 1 to 201 [c800, c900]\n"
+           "tabulith: a.json, c.json: 1 change refused; nothing written to FRESH.EXE\n"},
+      {"three patches, and values that read alike",
+       original_,
+       {"a.json", "c.json", "d.json"},
+       "tabulith: conflict: a.json change 2 sets " + hitPoints +
+           " to 200, c.json change 1 to 201 [c800, c900]\n"
+           "tabulith: conflict: a.json change 3 sets Units 5 \"Storm Lancer\" Sidebar command #2 to Move, d.json "
+           "change 1 to Move [017f, 0180]\n"
+           "tabulith: conflict: a.json change 2 sets " +
+           hitPoints +
+           " to 200, d.json change 2 to 202 [c800, ca00]\n"
+           "tabulith: a.json, c.json, d.json: 2 changes refused; nothing written to FRESH.EXE\n"},
+      {"a field in conflict that holds other bytes",
+       patched(original_, 195956, {0x01, 0x02}),
+       {"c.json", "a.json"},
+       "tabulith: c.json: change 1: " + hitPoints +
+           " is 513 here; the patch expects 160 (-> 201) [0102, a000 -> c900]\n"
+           "tabulith: a.json: change 2: " +
+           hitPoints +
+           " is 513 here; the patch expects 160 (-> 200) [0102, a000 -> c800]\n"
+           "tabulith: conflict: c.json change 1 sets " +
+           hitPoints +
+           " to 201, a.json change 2 to 200 [c900, c800]\n"
+           "tabulith: c.json, a.json: 1 change refused; nothing written to FRESH.EXE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(file("FRESH.EXE"), c.bytes);
+    std::vector<std::string> args = {"apply"};
+    args.insert(args.end(), c.patches.begin(), c.patches.end());
+    args.insert(args.end(), {"-f", "FRESH.EXE"});
+    const CommandResult result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(byteDifferences(c.bytes, fresh()), "");
+  }
 }
 
 TEST_F(PatchCommands, APatchSaysWhatItIsAndWhatItWasMadeFrom) {

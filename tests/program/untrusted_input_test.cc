@@ -44,7 +44,7 @@ TEST(UntrustedInput, UsageErrorsShowTheArgumentsEscaped) {
       {{"dump", "--format", "\x1b[31m"}, "tabulith: --format: \\x1B[31m not in {text,json,csv}\n"},
       {{"\x9b"
         "31m"},
-       "tabulith: The following argument was not expected: \\x9B31m\n"},
+       "tabulith: no command \"\\x9B31m\"\n"},
       {{"set", "units", "0", "cost", "1", "\xc2\x9b"},
        "tabulith: The following argument was not expected: \\xC2\\x9B\n"},
       {{"apply", "p.json", "--\x7f"}, "\\x7F"},

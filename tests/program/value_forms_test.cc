@@ -18,6 +18,7 @@
 #include "cli/field_report.h"
 #include "cli/value_refusal.h"
 #include "demo_target.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "schema/value_input.h"
 #include "support/command_run.h"
@@ -25,7 +26,6 @@
 #include "support/program_session.h"
 #include "support/temp_dir.h"
 #include "support/unusual_demo.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {
@@ -179,8 +179,9 @@ TEST_F(ValueForms, ArgumentsAfterADoubleDashAreNeverOptions) {
 
 // A reference the entry cannot store (it leads past the end of the file, or
 // to offset 0 without being null) is given as "invalid OFFSET", which set
-// refuses: the file stays as it was rather than take another reference.
-TEST_F(ValueForms, AReferenceTheEditorCannotStoreIsRefusedNotChanged) {
+// takes only where the field holds it, changing nothing, and refuses on
+// any other field: the file never takes another reference for it.
+TEST_F(ValueForms, AReferenceTheEditorCannotStoreIsKeptNotChanged) {
   DemoTarget demo;
   demo.setFieldRefOffset(unitsSection, 0, 3, DemoTarget::defaultSize + 100);
   demo.setFieldRef(unitsSection, 1, 3, referenceBase);
@@ -194,8 +195,15 @@ TEST_F(ValueForms, AReferenceTheEditorCannotStoreIsRefusedNotChanged) {
     const CommandResult form = run({"get", "--value", "units", c.record, "WSA file code ref."});
     EXPECT_EQ(form.out, c.form + "\n");
     const CommandResult set = run({"set", "units", c.record, "WSA file code ref.", c.form});
-    EXPECT_EQ(set.status, 1);
-    EXPECT_NE(set.err.find("is not a decimal number"), std::string::npos) << set.err;
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(byteDifferences(bytes_, stored()), "");
+    // Units 2's reference is an ordinary one.
+    const CommandResult elsewhere = run({"set", "units", "2", "WSA file code ref.", c.form});
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.err, "tabulith: DUNE2.EXE: Units 2 \"Dust Crawler\" WSA file code ref.: \"" + c.form +
+                                 "\" is a reference the entry cannot store, taken only where the field holds it "
+                                 "already: give a decimal offset (0 to " +
+                                 std::to_string(DemoTarget::defaultSize - 1) + "); nothing written\n");
     EXPECT_EQ(byteDifferences(bytes_, stored()), "");
   }
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "schema/game_file.h"
+
 namespace tabulith {
 
 namespace {

@@ -12,6 +12,7 @@
 #include "demo_target.h"
 #include "model/editor_state.h"
 #include "schema/field_address.h"
+#include "schema/game_file.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/file_io.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "schema/game_file.h"
 #include "target/target_file.h"
 
 namespace tabulith {

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "schema/field_values.h"
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "schema/value_names.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "target/posix_file.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {
@@ -115,7 +115,7 @@ class DemoFileTest : public ::testing::Test {
 };
 
 TEST_F(DemoFileTest, PassesTheVersionCheck) {
-  EXPECT_EQ(target_.readZString(signatureOffset), signatureText);
+  EXPECT_EQ(readZString(target_, signatureOffset), signatureText);
   EXPECT_EQ(target_.readByteAt(signatureOffset + signatureText.length()), 0);
   EXPECT_EQ(target_.targetSize(), DemoTarget::defaultSize);
   EXPECT_EQ(target_.readByteAt(0), 'M');
@@ -336,6 +336,27 @@ TEST_F(MkdemoToolTest, LeavesAnExistingFileAloneWithoutForce) {
   const Outcome forced = run({"--force", work_.path()}, output_.path());
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(fileBytes(path), DemoTarget().bytes());
+}
+
+// A missing directory is made, with its missing parents, and each named;
+// a file in the way stops it before anything is made or written.
+TEST_F(MkdemoToolTest, MakesAMissingDirectoryWithItsParents) {
+  const Outcome made = run({"new/deeper"}, work_.path());
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "Made the directory new\nMade the directory new/deeper\nWrote the demo file " +
+                          std::filesystem::canonical(work_.path()).string() + "/new/deeper/DUNE2.EXE\n");
+  EXPECT_EQ(fileBytes(work_.file("new/deeper/DUNE2.EXE")), DemoTarget().bytes());
+
+  const Outcome again = run({"new/other"}, work_.path());  // one level only
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.rfind("Made the directory new/other\nWrote", 0), 0u) << again.out;
+
+  writeFile(work_.file("plain"), "a file");
+  const Outcome blocked = run({"plain/sub"}, work_.path());
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.out, "");
+  EXPECT_EQ(blocked.err, "tabulith-mkdemo: plain is not a directory; nothing was written\n");
+  EXPECT_EQ(namesIn(work_.path()), (std::vector<std::string>{"new", "plain"}));
 }
 
 TEST_F(MkdemoToolTest, RefusesBadArgumentsAndExplainsItself) {

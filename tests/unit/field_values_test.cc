@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "schema/reference.h"
 #include "schema/section_catalog.h"
 #include "support/memory_demo.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {

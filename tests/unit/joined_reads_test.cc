@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "schema/field_values.h"
+#include "schema/game_file.h"
+#include "schema/reference.h"
 #include "support/memory_demo.h"
 #include "support/memory_file.h"
 #include "target/target_file.h"
@@ -64,12 +66,12 @@ TEST_F(JoinedReadsTest, MoreSpansAnswerReadsInsideThemUntilTheWindowEnds) {
     ASSERT_TRUE(target_.joinMoreReads(1010, 30));  // past the end of the file: zeros there
     EXPECT_EQ(file_.reads(), 3);
     EXPECT_EQ(target_.readByteAt(20), 20);
-    EXPECT_EQ(target_.readZString(600).length(), 18);
+    EXPECT_EQ(readZString(target_, 600).length(), 18);
     EXPECT_EQ(target_.readByteAt(639), 639 % 251);
     EXPECT_EQ(target_.readByteAt(1020), 1020 % 251);
     EXPECT_EQ(target_.readByteAt(1030), 0);
     EXPECT_EQ(file_.reads(), 3);
-    EXPECT_EQ(target_.readRefAt(638), (Reference{{139, 138, 137, 136}}));
+    EXPECT_EQ(readRefAt(target_, 638), (Reference{{139, 138, 137, 136}}));
     EXPECT_EQ(file_.reads(), 4);  // 638 to 641 reaches past the span: read anew
     EXPECT_FALSE(target_.joinMoreReads(700, 10)) << "three spans at most";
     EXPECT_EQ(file_.reads(), 4);
@@ -93,7 +95,7 @@ TEST_F(JoinedReadsTest, AWriteReachesEverySpanItTouchesAndTheRoomIsBounded) {
   EXPECT_EQ(file_.reads(), 3);
   EXPECT_EQ(target_.readByteAt(98), 0x11);
   EXPECT_EQ(target_.readByteAt(99), 0x22);
-  EXPECT_EQ(target_.readRefAt(210), (Reference{{0x44, 0x33, 0x22, 0x11}}));
+  EXPECT_EQ(readRefAt(target_, 210), (Reference{{0x44, 0x33, 0x22, 0x11}}));
   EXPECT_EQ(target_.readByteAt(50), 50);
   EXPECT_EQ(file_.reads(), 3);
   EXPECT_EQ(target_.readByteAt(100), 0x33);  // between the spans: from the file

@@ -1,4 +1,4 @@
-#include "target/reference.h"
+#include "schema/reference.h"
 
 #include <gtest/gtest.h>
 

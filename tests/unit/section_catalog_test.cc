@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
+#include "schema/reference.h"
 #include "schema/section_loader.h"
 #include "support/memory_demo.h"
-#include "target/reference.h"
 
 namespace tabulith {
 namespace {
@@ -112,6 +114,21 @@ TEST(SectionCatalogTest, SlotsHoldTheirNamesTypesAndRecordOffsets) {
     EXPECT_EQ(field.type, c.type);
     EXPECT_EQ(leadingFieldsSize(c.section, c.slot), c.recordOffset);
   }
+}
+
+// Each record has two references, its name (slot 1) and its WSA file (slot
+// 3), and the walk visits them table by table, record by record.
+TEST(SectionCatalogTest, TheReferenceFieldsAreTheNameAndWsaOfEveryRecord) {
+  std::vector<FieldAddress> expected;
+  for (int32_t section = 0; section < sectionCount; ++section) {
+    for (int32_t record = 0; record < sectionTable[section].recordCount; ++record) {
+      expected.push_back({section, record, 1});
+      expected.push_back({section, record, 3});
+    }
+  }
+  ASSERT_EQ(expected.size(), size_t{2 * (27 + 19)});
+  const std::span<const FieldAddress> found = referenceFieldAddresses();
+  EXPECT_EQ(std::vector<FieldAddress>(found.begin(), found.end()), expected);
 }
 
 TEST(SectionCatalogTest, SixBuildingGraphicsSlots) {

@@ -25,6 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "schema/field_values.h"
+#include "schema/game_file.h"
+#include "schema/reference.h"
 #include "support/memory_file.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
@@ -553,7 +556,7 @@ TEST_F(RealFileTest, AWriteRefusesAFileChangedByAnotherProgram) {
     const bool nameExisted = fs::exists(fs::symlink_status(targetPath()));
     const std::vector<uint8_t> nameBefore = nameExisted ? readTarget() : Bytes{};
 
-    const std::optional<FileFailure> failure = failureOf(target, [&] { EXPECT_FALSE(target.writeWordAt(2, 300)); });
+    const std::optional<FileFailure> failure = failureOf(target, [&] { EXPECT_FALSE(writeWordAt(target, 2, 300)); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->change, c.expected);
     EXPECT_EQ(failure->operation, FileOperation::write);
@@ -673,9 +676,9 @@ TEST_P(TargetFileTest, ReadsAtAndPastTheEndGiveZero) {
   EXPECT_EQ(target_.readByteAt(8), 0);
   EXPECT_EQ(target_.readByteAt(9), 0);
   EXPECT_EQ(target_.readByteAt(1000000), 0);
-  EXPECT_EQ(target_.readRefAt(6).b, (std::array<uint8_t, 4>{0, 0, 8, 7}));
-  EXPECT_EQ(target_.readRefAt(8).b, (std::array<uint8_t, 4>{0, 0, 0, 0}));
-  EXPECT_EQ(target_.readZString(8).str(), "");
+  EXPECT_EQ(readRefAt(target_, 6).b, (std::array<uint8_t, 4>{0, 0, 8, 7}));
+  EXPECT_EQ(readRefAt(target_, 8).b, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(readZString(target_, 8).str(), "");
   EXPECT_EQ(target_.targetSize(), 8);
 }
 
@@ -699,7 +702,7 @@ TEST_P(TargetFileTest, ReadZString) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     load(Bytes(c.file.begin(), c.file.end()));
-    EXPECT_EQ(target_.readZString(c.offset).str(), c.expected);
+    EXPECT_EQ(readZString(target_, c.offset).str(), c.expected);
   }
 }
 
@@ -713,7 +716,7 @@ TEST_P(TargetFileTest, WriteWordAtStoresTheLow16BitsLowByteFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     load(Bytes(16, 0xAA));
-    EXPECT_TRUE(target_.writeWordAt(7, c.value));
+    EXPECT_TRUE(writeWordAt(target_, 7, c.value));
     Bytes expected(16, 0xAA);
     expected[7] = c.low;
     expected[8] = c.high;
@@ -726,15 +729,15 @@ TEST_P(TargetFileTest, ReferencesAndBytesInFileOrder) {
   const uint8_t stored[] = {0x10, 0x86, 0xEC, 0x32};
   std::copy(std::begin(stored), std::end(stored), bytes.begin() + 20);
   load(bytes);
-  const Reference ref = target_.readRefAt(20);
+  const Reference ref = readRefAt(target_, 20);
   EXPECT_EQ(ref.b, (std::array<uint8_t, 4>{0x32, 0xEC, 0x86, 0x10}));
 
-  EXPECT_TRUE(target_.writeRefAt(ref, 33));
+  EXPECT_TRUE(writeRefAt(target_, ref, 33));
   EXPECT_TRUE(target_.writeByteAt(47, 0x01));
   std::copy(std::begin(stored), std::end(stored), bytes.begin() + 33);
   bytes[47] = 0x01;
   EXPECT_EQ(contents(), bytes);
-  EXPECT_TRUE(target_.readRefAt(33) == ref);
+  EXPECT_TRUE(readRefAt(target_, 33) == ref);
 }
 
 TEST_P(TargetFileTest, NothingIsCachedEitherWay) {
@@ -745,7 +748,7 @@ TEST_P(TargetFileTest, NothingIsCachedEitherWay) {
   EXPECT_EQ(target_.readByteAt(5), 0x77);
   poke(6, 0x99);
   EXPECT_EQ(target_.readByteAt(6), 0x99);
-  EXPECT_EQ(target_.readRefAt(5).b, (std::array<uint8_t, 4>{0, 0, 0x99, 0x77}));
+  EXPECT_EQ(readRefAt(target_, 5).b, (std::array<uint8_t, 4>{0, 0, 0x99, 0x77}));
 }
 
 TEST_P(TargetFileTest, TargetSizeIsTheFilesCurrentSize) {
@@ -761,7 +764,7 @@ TEST_P(TargetFileTest, TargetSizeIsTheFilesCurrentSize) {
   std::copy(letters.begin(), letters.end(), shortFile.begin() + signatureOffset);
   load(shortFile);
   EXPECT_EQ(target_.targetSize(), signatureOffset + 9);
-  EXPECT_TRUE(target_.readZString(signatureOffset) == signatureText);
+  EXPECT_TRUE(readZString(target_, signatureOffset) == signatureText);
 
   // A write past the end makes the file longer.
   load(Bytes(10, 1));
@@ -845,10 +848,10 @@ TEST_F(TargetFileCallsTest, EachWriteIsOneWriteAndOneSyncBetweenTwoLookUpsUnderT
   };
   const Case cases[] = {
       {"writeByteAt", [](TargetFile& t) { return t.writeByteAt(100, 0x7F); }, 100, {0x7F}},
-      {"writeWordAt", [](TargetFile& t) { return t.writeWordAt(101, 300); }, 101, {0x2C, 0x01}},
+      {"writeWordAt", [](TargetFile& t) { return writeWordAt(t, 101, 300); }, 101, {0x2C, 0x01}},
       {"writeRefAt",
        [](TargetFile& t) {
-         return t.writeRefAt(Reference{{0x32, 0xEC, 0x86, 0x10}}, 103);
+         return writeRefAt(t, Reference{{0x32, 0xEC, 0x86, 0x10}}, 103);
        },
        103,
        {0x10, 0x86, 0xEC, 0x32}},
@@ -872,8 +875,8 @@ TEST_F(TargetFileCallsTest, EachWriteIsOneWriteAndOneSyncBetweenTwoLookUpsUnderT
 
 TEST_F(TargetFileCallsTest, ReadsNeitherWriteNorSync) {
   target_.readByteAt(3);
-  target_.readRefAt(4);
-  target_.readZString(8);
+  readRefAt(target_, 4);
+  readZString(target_, 8);
   target_.targetSize();
   EXPECT_EQ(file_.writes(), 0);
   EXPECT_EQ(file_.syncs(), 0);
@@ -887,11 +890,11 @@ TEST_F(TargetFileCallsTest, JoinedReadsLastOneDisplayAndHoldWhatItWrote) {
     auto joined = target_.joinReads(16, 64);
     ASSERT_EQ(file_.reads(), 1);
     EXPECT_EQ(target_.readByteAt(16), 16);
-    EXPECT_EQ(target_.readRefAt(76), (Reference{{79, 78, 77, 76}}));  // the window's last four bytes
+    EXPECT_EQ(readRefAt(target_, 76), (Reference{{79, 78, 77, 76}}));  // the window's last four bytes
     EXPECT_EQ(file_.reads(), 1);
-    EXPECT_EQ(target_.readRefAt(78), (Reference{{81, 80, 79, 78}}));  // reaches past it: read anew
+    EXPECT_EQ(readRefAt(target_, 78), (Reference{{81, 80, 79, 78}}));  // reaches past it: read anew
     EXPECT_EQ(file_.reads(), 2);
-    EXPECT_TRUE(target_.writeWordAt(78, 0x2211));  // across the window's end
+    EXPECT_TRUE(writeWordAt(target_, 78, 0x2211));  // across the window's end
     EXPECT_EQ(target_.readByteAt(78), 0x11);
     EXPECT_EQ(target_.readByteAt(20), 20);
     EXPECT_EQ(file_.reads(), 2);
@@ -920,25 +923,26 @@ TEST_F(TargetFileCallsTest, AFailedCallIsKeptWithOperationOffsetAndErrnoAndEndsT
   const Reference ref{{0x32, 0xEC, 0x86, 0x10}};
   const Case cases[] = {
       {Op::read, 1, EIO, [](TargetFile& t) { t.readByteAt(123); }, FileOperation::read, 123, false},
-      {Op::read, 1, EIO, [](TargetFile& t) { t.readRefAt(60); }, FileOperation::read, 60, false},
-      {Op::read, 1, EBADF, [](TargetFile& t) { t.readZString(70); }, FileOperation::read, 70, false},
+      {Op::read, 1, EIO, [](TargetFile& t) { readRefAt(t, 60); }, FileOperation::read, 60, false},
+      {Op::read, 1, EBADF, [](TargetFile& t) { readZString(t, 70); }, FileOperation::read, 70, false},
       {Op::read, 1, EIO, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(75, 1)); }, FileOperation::read, 75, false},
       {Op::lock, 1, ENOLCK, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(77, 1)); }, FileOperation::lock, 77, false},
       {Op::write, 1, ENOSPC, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(80, 1)); }, FileOperation::write, 80,
        false},
-      {Op::write, 1, EROFS, [](TargetFile& t) { EXPECT_FALSE(t.writeWordAt(90, 2)); }, FileOperation::write, 90, false},
-      {Op::write, 1, EFBIG, [&](TargetFile& t) { EXPECT_FALSE(t.writeRefAt(ref, 100)); }, FileOperation::write, 100,
+      {Op::write, 1, EROFS, [](TargetFile& t) { EXPECT_FALSE(writeWordAt(t, 90, 2)); }, FileOperation::write, 90,
+       false},
+      {Op::write, 1, EFBIG, [&](TargetFile& t) { EXPECT_FALSE(writeRefAt(t, ref, 100)); }, FileOperation::write, 100,
        false},
       {Op::check, 1, EACCES, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(105, 3)); }, FileOperation::nameCheck, -1,
        false},
-      {Op::check, 1, ELOOP, [&](TargetFile& t) { EXPECT_FALSE(t.writeRefAt(ref, 106)); }, FileOperation::nameCheck, -1,
+      {Op::check, 1, ELOOP, [&](TargetFile& t) { EXPECT_FALSE(writeRefAt(t, ref, 106)); }, FileOperation::nameCheck, -1,
        false},
       {Op::sync, 1, EIO, [](TargetFile& t) { EXPECT_FALSE(t.writeByteAt(110, 3)); }, FileOperation::sync, 110, true},
-      {Op::sync, 1, EDQUOT, [&](TargetFile& t) { EXPECT_FALSE(t.writeRefAt(ref, 120)); }, FileOperation::sync, 120,
+      {Op::sync, 1, EDQUOT, [&](TargetFile& t) { EXPECT_FALSE(writeRefAt(t, ref, 120)); }, FileOperation::sync, 120,
        true},
-      {Op::check, 2, EIO, [&](TargetFile& t) { EXPECT_FALSE(t.writeRefAt(ref, 125)); }, FileOperation::nameCheck, -1,
+      {Op::check, 2, EIO, [&](TargetFile& t) { EXPECT_FALSE(writeRefAt(t, ref, 125)); }, FileOperation::nameCheck, -1,
        true},
-      {Op::unlock, 1, EINVAL, [](TargetFile& t) { EXPECT_FALSE(t.writeWordAt(130, 9)); }, FileOperation::unlock, 130,
+      {Op::unlock, 1, EINVAL, [](TargetFile& t) { EXPECT_FALSE(writeWordAt(t, 130, 9)); }, FileOperation::unlock, 130,
        true},
       {Op::size, 1, EOVERFLOW, [](TargetFile& t) { t.targetSize(); }, FileOperation::size, -1, false},
       {Op::close, 1, EIO, [](TargetFile& t) { t.closeTarget(); }, FileOperation::close, -1, false},
@@ -989,7 +993,7 @@ TEST_F(TargetFileCallsTest, AFailedWriteLeavesTheFileAsItWas) {
   const Bytes oldBytes(256, 0xAA);
   const Reference ref{{0x32, 0xEC, 0x86, 0x10}};
 
-  ASSERT_TRUE(target_.writeRefAt(ref, 50));
+  ASSERT_TRUE(writeRefAt(target_, ref, 50));
   const size_t callsOfOneWrite = file_.calls().size();
   ASSERT_GE(callsOfOneWrite, 1u);
 
@@ -1006,7 +1010,7 @@ TEST_F(TargetFileCallsTest, AFailedWriteLeavesTheFileAsItWas) {
       } else {
         file_.failAt(number, EIO);
       }
-      EXPECT_FALSE(target_.writeRefAt(ref, 50));
+      EXPECT_FALSE(writeRefAt(target_, ref, 50));
       ASSERT_TRUE(target_.failed());
       EXPECT_EQ(file_.bytes(), oldBytes) << target_.failure()->report("DUNE2.EXE");
       if (file_.calls()[k - 1].op != MemoryFile::Op::write) break;

@@ -88,7 +88,8 @@ TEST(ValueForm, EachValueReadsBackToItsBytes) {
 }
 
 // A reference the entry cannot store has a form no entry takes, so that set
-// refuses it instead of storing another reference.
+// refuses it instead of storing another reference, and takes it back only
+// as the field's own, where it changes nothing.
 TEST(ValueForm, AReferenceTheEntryCannotStoreIsMarkedInvalid) {
   const ValueChoices choices = trickyChoices();
   struct RefCase {
@@ -108,7 +109,18 @@ TEST(ValueForm, AReferenceTheEntryCannotStoreIsMarkedInvalid) {
     EXPECT_FALSE(value.nullReference);
     EXPECT_EQ(value.number, c.offset);
     EXPECT_EQ(valueInputForm(value), c.form);
-    EXPECT_NE(parseFieldInput(FieldType::stringReference, c.form, c.bytes, choices).refusal, InputRefusal::none);
+    const ValueInput same = parseFieldInput(FieldType::stringReference, c.form, c.bytes, choices);
+    ASSERT_EQ(same.refusal, InputRefusal::none) << c.form;
+    EXPECT_EQ(std::vector<uint8_t>(same.bytes.begin(), same.bytes.end()), c.bytes);
+    EXPECT_EQ(parseFieldInput(FieldType::stringReference, "  INVALID " + c.form.substr(8), c.bytes, choices).refusal,
+              InputRefusal::none);
+    // Where the field holds another reference, stored or not, it is refused.
+    for (const std::vector<uint8_t>& other : {std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00},     // null
+                                              std::vector<uint8_t>{0x01, 0x85, 0xEC, 0x32},     // offset 1
+                                              std::vector<uint8_t>{0xFE, 0x84, 0xEC, 0x32}}) {  // invalid -2
+      EXPECT_EQ(parseFieldInput(FieldType::stringReference, c.form, other, choices).refusal, InputRefusal::notNumber)
+          << c.form << " over " << other[0] + 0;
+    }
   }
 }
 

@@ -44,6 +44,26 @@ fail() {
   failures=$((failures + 1))
 }
 
+# run_windows ARGS...: tabulith.exe under Wine in the Windows directory.
+# Wine 8's loader now and then fails its own assertion in _dl_fini as the
+# process ends ("Inconsistency detected by ld.so", status 127), after the
+# program has done its work: the run is then made again on the directory as
+# it was before, at most twice, so that a fault of Wine's is not taken for
+# one of the program's.
+run_windows() {
+  local try status
+  rm -rf "$work/windows.before" && cp -a "$work/windows" "$work/windows.before"
+  for try in 1 2 3; do
+    status=0
+    (cd "$work/windows" && timeout 60 "$wine" "$exe" "$@" <"$work/stdin" >"$work/out.windows" 2>"$work/err.windows") ||
+      status=$?
+    ((status == 127)) && grep -q '^Inconsistency detected by ld.so' "$work/err.windows" || return "$status"
+    echo "note: Wine's loader failed at the exit of try $try; running it again" >&2
+    rm -rf "$work/windows" && cp -a "$work/windows.before" "$work/windows"
+  done
+  return "$status"
+}
+
 # run NAME GOLDEN ARGS...: the command in both directories; GOLDEN is the
 # golden file its standard output must equal, or -.
 run() {
@@ -51,8 +71,7 @@ run() {
   shift 2
   local status_linux=0 status_windows=0
   (cd "$work/linux" && "$linux" "$@" <"$work/stdin" >"$work/out.linux" 2>"$work/err.linux") || status_linux=$?
-  (cd "$work/windows" && timeout 60 "$wine" "$exe" "$@" <"$work/stdin" >"$work/out.windows" 2>"$work/err.windows") ||
-    status_windows=$?
+  run_windows "$@" || status_windows=$?
   compared=$((compared + 1))
   [[ $status_linux == "$status_windows" ]] || fail "$name: status $status_linux on Linux, $status_windows on Windows"
   cmp -s "$work/out.linux" "$work/out.windows" ||

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "base/text.h"
 #include "target/target_file.h"
 
 namespace tabulith {
+
+// A stored reference as four bytes, b[0] the most significant. In the file
+// it is little-endian: b[3] at the field's offset, b[0] three bytes later.
+struct Reference {
+  std::array<uint8_t, 4> b{};
+  friend bool operator==(const Reference&, const Reference&) = default;
+};
 
 // A stored value V points at file offset V - referenceBase; the null
 // reference (four zero bytes) points at nothing.
@@ -17,6 +25,11 @@ inline constexpr uint32_t referenceBaseLow =
     (uint32_t{referenceBase.b[1]} << 16) | (uint32_t{referenceBase.b[2]} << 8) | referenceBase.b[3];
 // The largest offset offsetToRef can encode with its top byte kept, 1276671.
 inline constexpr int32_t maxReferenceOffset = static_cast<int32_t>(0xFFFFFFu - referenceBaseLow);
+
+// The reference stored at `offset`, in one read.
+Reference readRefAt(TargetFile& target, int32_t offset);
+// All four bytes in one write, so a failure cannot leave half a reference.
+[[nodiscard]] FileResult writeRefAt(TargetFile& target, Reference value, int32_t offset);
 
 // V - referenceBase as a signed 32-bit number; the file is not consulted.
 // Inline: a display turns every reference of both tables into an offset.

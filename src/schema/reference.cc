@@ -1,4 +1,7 @@
-#include "target/reference.h"
+#include "schema/reference.h"
+
+#include "schema/field_codec.h"
+#include "schema/game_file.h"
 
 #include "base/hex.h"
 
@@ -9,6 +12,20 @@ namespace {
 bool isNull(Reference ref) { return ref == nullReference; }
 
 }  // namespace
+
+Reference readRefAt(TargetFile& target, int32_t offset) {
+  uint8_t bytes[4];
+  target.readBytesAt(offset, bytes, 4);
+  return decode(FieldStorage::reference, bytes).reference;
+}
+
+FileResult writeRefAt(TargetFile& target, Reference value, int32_t offset) {
+  StoredValue stored;
+  stored.reference = value;
+  uint8_t bytes[4] = {};
+  encode(FieldStorage::reference, stored, bytes);
+  return target.writeBytesAt(offset, bytes, 4);
+}
 
 Reference offsetToRef(int32_t offset) {
   if (offset == 0) return nullReference;
@@ -26,7 +43,7 @@ int32_t checkedRefOffset(TargetFile& target, Reference ref) {
 Text refText(TargetFile& target, Reference ref) {
   int32_t offset = refToOffset(ref);
   if (isNull(ref)) return "<no reference>";
-  if (offset > 0) return target.readZString(offset);
+  if (offset > 0) return readZString(target, offset);
   return "<invalid ref>";
 }
 

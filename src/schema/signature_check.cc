@@ -1,4 +1,4 @@
-#include "target/signature_check.h"
+#include "schema/signature_check.h"
 
 #include "base/escaped.h"
 #include "base/message.h"
@@ -9,7 +9,7 @@ SignatureCheck checkSignature(TargetFile& target) {
   SignatureCheck check;
   check.fileSize = target.targetSize();
   if (check.fileSize <= signatureOffset + signatureText.length()) return check;
-  check.found = target.readZString(signatureOffset);
+  check.found = readZString(target, signatureOffset);
   check.matches = check.found == signatureText;
   return check;
 }

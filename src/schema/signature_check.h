@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "schema/game_file.h"
 #include "target/target_file.h"
 
 namespace tabulith {
