@@ -2,7 +2,8 @@
 // Whatever the bytes, reading never crashes, and what it lets through keeps
 // the promises apply relies on: every change is a field of a record of the
 // two tables, at that field's offset, with bytes of its size, no field
-// twice; every message is printable ASCII; and a patch written from what
+// twice; every message is valid UTF-8 without a control character (C0, DEL
+// or C1); and a patch written from what
 // was read (its changes, what it says of itself, its digest) reads back as
 // the same.
 
@@ -19,6 +20,33 @@ namespace {
 
 void check(bool promise) {
   if (!promise) __builtin_trap();
+}
+
+// True when `text` is well-formed UTF-8 (no overlong form, no surrogate,
+// nothing past U+10FFFF) and holds no C0 control, DEL or C1 control.
+bool printableUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (lead < 0x80) {
+      if (lead < 0x20 || lead == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t code = lead & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    if (code <= 0x9F) return false;  // C1
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace
@@ -43,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const PatchProblem& problem : reading.problems) {
     check(!problem.what.empty());
-    for (char c : problem.what) check(c >= 0x20 && c < 0x7F);
+    check(printableUtf8(problem.what));
   }
 
   if (reading.problems.empty()) {
