@@ -209,7 +209,7 @@ _tabulith_complete_names() {  # KIND SECTION
 # The options of COMMAND (none: tabulith's own) into _tabulith_options.
 _tabulith_options_of() {  # COMMAND
   case $1 in
-  "") _tabulith_options=(-h --help --version -f) ;;
+  "") _tabulith_options=(-h --help --version -f -r --read-only) ;;
   dump) _tabulith_options=(-h --help -f --format --section) ;;
   diff) _tabulith_options=(-h --help --format --title --author --description) ;;
   apply) _tabulith_options=(-h --help -f --dry-run --force --reverse) ;;

@@ -123,6 +123,7 @@ complete -c tabulith -n __tabulith_command_is -a import -d 'Write the cells of a
 complete -c tabulith -n __tabulith_command_is -a check -d 'List the values of the tables that the editor cannot give'
 complete -c tabulith -n __tabulith_command_is -a fields -d 'List every field: its type, size, offset, what it takes and its help'
 complete -c tabulith -n __tabulith_command_is -l version -d 'Show the version'
+complete -c tabulith -n __tabulith_command_is -s r -l read-only -d 'Open the editor for reading only'
 
 complete -c tabulith -s h -l help -d 'Show the help'
 complete -c tabulith -n "__tabulith_command_is; or __tabulith_command_is dump apply get set import check" \

@@ -82,9 +82,14 @@ int main(int argc, char** argv) {
   // A key typed while a confirmed value waits for another program's lock
   // ends the wait: the value is refused, and the key acts.
   tabulith::SystemLockWait keyEndsWait(tabulith::defaultLockWaitLimit, STDIN_FILENO);
-  tabulith::PosixFileOpener editorOpener(AT_FDCWD, tabulith::PosixFileOpener::Access::readWrite, keyEndsWait);
+  // Read-only, the file is opened as the commands that only read open it:
+  // without the editor's exclusive lock.
+  tabulith::PosixFileOpener editorOpener(
+      AT_FDCWD,
+      command.readOnly ? tabulith::PosixFileOpener::Access::readOnly : tabulith::PosixFileOpener::Access::readWrite,
+      keyEndsWait);
   try {
-    return tabulith::runProgram(console, editorOpener, errors, command.editorFile);
+    return tabulith::runProgram(console, editorOpener, errors, command.editorFile, command.readOnly);
   } catch (const std::exception& error) {
     // Nothing but running out of memory gets here; the terminal is given
     // back all the same.

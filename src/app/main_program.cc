@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/key_dispatch.h"
+#include "base/message.h"
 #include "console/key_press.h"
 #include "schema/field_values.h"
 #include "schema/signature_check.h"
@@ -80,15 +81,18 @@ void buildInitialScreen(Console& console, TargetFile& target, EditorState& state
     console.clearToLineEnd();
   }
   drawHeaderBar(console);
+  const bool readOnly = state.readOnly;
   state = startingState(target);
+  state.readOnly = readOnly;
   // A failed read leaves nothing of the file on the screen above the report.
   if (target.failed()) return;
   drawScreen(console, state);
 }
 
-int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name) {
+int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name, bool readOnly) {
   TargetFile target;
   EditorState state;
+  state.readOnly = readOnly;
   return runSession(console, target, state, opener, errors, name);
 }
 
@@ -102,6 +106,12 @@ int runSession(Console& console, TargetFile& target, EditorState& state, FileOpe
   console.moveCursor(1, startMessageRow);
   if (const std::optional<OpenFailure> failure = target.openTarget(opener, name)) {
     refusal = failure->report(name);
+    if (!state.readOnly &&
+        (failure->refusal == OpenRefusal::noWritePermission || failure->refusal == OpenRefusal::readOnlyFileSystem ||
+         failure->refusal == OpenRefusal::permissionDenied)) {
+      refusal +=
+          std::string("\n") + std::string(messagePrefix) + "tabulith --read-only opens it to look, writing nothing";
+    }
     console.writeText(Text("Error opening \"") + name + "\".");
     console.endLine();
     console.readKey();

@@ -30,10 +30,13 @@ void buildInitialScreen(Console& console, TargetFile& target, EditorState& state
 // line named another file) through `opener`, checks that it is version 1.07
 // and runs the key loop until Esc. The console is finished on every way
 // out; why the file was refused, or which file operation failed, goes to
-// `errors` once the console is given back. Returns the exit status.
-int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name = targetFileName);
+// `errors` once the console is given back. Returns the exit status. With
+// `readOnly` (the opener then opens for reading only) no change is written.
+int runProgram(Console& console, FileOpener& opener, std::ostream& errors, const Text& name = targetFileName,
+               bool readOnly = false);
 // The same on a target file and a state the caller holds (and may watch
-// between keys); the target file must not be open yet.
+// between keys); the target file must not be open yet. A state with
+// readOnly set keeps it.
 int runSession(Console& console, TargetFile& target, EditorState& state, FileOpener& opener, std::ostream& errors,
                const Text& name = targetFileName);
 

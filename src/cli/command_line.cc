@@ -96,6 +96,7 @@ class WrappingFormatter : public CLI::Formatter {
 // table, with what runs each.
 struct Commands {
   TargetPath editorFile;
+  bool readOnly = false;  // the editor opens the file for reading only
   std::unique_ptr<CommandSetup> editor;
   struct Defined {
     const CommandEntry* entry;
@@ -120,6 +121,8 @@ void defineCommands(CLI::App& app, Commands& commands, std::string_view only) {
   app.set_version_flag("--version", std::string(programName) + " " + std::string(programVersion.view().substr(1)));
   commands.editor = std::make_unique<CommandSetup>(app);
   commands.editor->gameFileOption(commands.editorFile);
+  app.add_flag("-r,--read-only", commands.readOnly,
+               "The editor opens the file for reading only: it shows every screen and writes nothing");
   app.require_subcommand(0, 1);
   for (const CommandEntry& entry : commandTable()) {
     if (!only.empty() && only != entry.name) continue;
@@ -270,7 +273,11 @@ CommandLineOutcome runCommandLine(int argc, const char* const* argv, CommandFile
   if (given == nullptr) {
     if (!commands.editor->findGameFiles(errors)) return finished(exitRefused);
     outcome.editorFile = commands.editorFile.name;
+    outcome.readOnly = commands.readOnly;
     return outcome;
+  }
+  if (commands.readOnly) {
+    return finished(usageError(app, std::string(given->entry->name) + " takes no --read-only", errors));
   }
   switch (given->setup->takeGameFileOf(*commands.editor)) {
     case CommandSetup::HandOver::taken:

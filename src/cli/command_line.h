@@ -13,8 +13,9 @@ namespace tabulith {
 // has already run, with its exit status.
 struct CommandLineOutcome {
   bool runsEditor = false;
-  Text editorFile;  // with runsEditor: the file to edit
-  int status = 0;   // otherwise
+  Text editorFile;        // with runsEditor: the file to edit
+  bool readOnly = false;  // with runsEditor: open it for reading only, write nothing
+  int status = 0;         // otherwise
   // A signal that came while a command wrote, and ended it once the write
   // was undone (status is exitBySignal of it): the process is to end by it,
   // so that a shell sees that signal end it. 0 for none.

@@ -90,6 +90,7 @@ namespace {
 EditorNext applyFlagChoice(EditorState& state, TargetFile& target, uint8_t key, int32_t byteCount,
                            FieldAddress address) {
   if (key == keyEnter) return EditorNext::closes;
+  if (readOnlyRefused(state)) return EditorNext::stays;
   BitFlags flags = readBitfield(target, byteCount, address);
   flags.flip(static_cast<size_t>(state.list(Panel::edit).selected()));
   // Refused, the list shows the flags as they still are.
@@ -103,6 +104,7 @@ EditorNext applySingleChoice(EditorState& state, TargetFile& target, FieldAddres
   choice.number = state.list(Panel::edit).selected();
   if (isUnitList) choice.number -= 1;
   // Refused, the list stays open on the value picked.
+  if (readOnlyRefused(state)) return EditorNext::stays;
   if (lockRefused(state, target, writeStored(target, state.activeFields()[address.field].type, address, choice))) {
     return EditorNext::stays;
   }

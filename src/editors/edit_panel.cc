@@ -51,6 +51,7 @@ EditorNext handleEntryKey(EditorState& state, TargetFile& target, KeyPress key) 
         return EditorNext::stays;
       }
       // Refused for a lock, the entry stays as it is, to be confirmed again.
+      if (readOnlyRefused(state)) return EditorNext::stays;
       if (lockRefused(state, target, writeNumberField(state, target, number.value))) return EditorNext::stays;
       return EditorNext::closes;
     }
@@ -59,7 +60,8 @@ EditorNext handleEntryKey(EditorState& state, TargetFile& target, KeyPress key) 
     case NumberEntry::Stage::confirming:
       if (key.scanCode) return EditorNext::closesBeforeScanCode;
       // A refused save stays on the preview.
-      if ((key.code == keyEnter || key.code == keySpace) && lockRefused(state, target, saveReference(state, target))) {
+      if ((key.code == keyEnter || key.code == keySpace) &&
+          (readOnlyRefused(state) || lockRefused(state, target, saveReference(state, target)))) {
         return EditorNext::stays;
       }
       return EditorNext::closes;

@@ -28,4 +28,10 @@ bool lockRefused(EditorState& state, const TargetFile& target, FileResult result
   return true;
 }
 
+bool readOnlyRefused(EditorState& state) {
+  if (!state.readOnly) return false;
+  state.lockNotice = "Not written: the file is open read-only";
+  return true;
+}
+
 }  // namespace tabulith

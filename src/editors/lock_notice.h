@@ -11,5 +11,8 @@ namespace tabulith {
 // (the editor then stays as it was, to be confirmed again or left). False
 // otherwise.
 bool lockRefused(EditorState& state, const TargetFile& target, FileResult result);
+// When the file is open read-only: the notice that a change is not written,
+// and true (the caller then writes nothing and stays as it was).
+bool readOnlyRefused(EditorState& state);
 
 }  // namespace tabulith

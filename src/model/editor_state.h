@@ -58,6 +58,9 @@ struct EditorState {
   // Why the last key's write was not made: another program held the
   // file's lock. Shown in the edit panel until the next key.
   Text lockNotice;
+  // The file was opened for reading only: every confirmed change is
+  // refused with a notice, and nothing is written.
+  bool readOnly = false;
 
   ListState& list(Panel panel) { return lists[indexOf(panel)]; }
   const ListState& list(Panel panel) const { return lists[indexOf(panel)]; }

@@ -142,7 +142,7 @@ completion)
   }
   [ "$(complete_words tabulith '')" = "apply check diff dump fields get import set " ] ||
     fail "commands: $(complete_words tabulith '')"
-  [ "$(complete_words tabulith -)" = "--help --version -f -h " ] || fail "options: $(complete_words tabulith -)"
+  [ "$(complete_words tabulith -)" = "--help --read-only --version -f -h -r " ] || fail "options: $(complete_words tabulith -)"
   [ "$(complete_words tabulith d)" = "diff dump " ] || fail "d: $(complete_words tabulith d)"
   [ "$(complete_words tabulith dump --format '')" = "csv json text " ] || fail "dump --format"
   [ "$(complete_words tabulith diff --format '')" = "json markdown text " ] || fail "diff --format"

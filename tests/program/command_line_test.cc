@@ -117,7 +117,7 @@ TEST(CommandLine, UsageErrorsAreRefusedWithTheUsage) {
     std::string reason;
     std::string usage;  // the line after the reason
   };
-  const std::string program = "Usage: tabulith [-f PATH] [COMMAND]\nSee 'tabulith --help'.\n";
+  const std::string program = "Usage: tabulith [-f PATH] [--read-only] [COMMAND]\nSee 'tabulith --help'.\n";
   const std::string dump =
       "Usage: tabulith dump [-f PATH] [--format text|json|csv] [--section units|structures]\nSee 'tabulith dump "
       "--help'.\n";

@@ -166,7 +166,7 @@ OpenFailure refused(OpenRefusal refusal, int error, unsigned fileType = 0,
 TEST(Startup, EveryRefusedOpenShowsOneMessageAndReportsItsReasonAfterwards) {
   struct Case {
     OpenFailure failure;
-    std::string reason;  // after "tabulith: cannot open DUNE2.EXE: "
+    std::string reason;  // after "tabulith: cannot open DUNE2.EXE: ", with the way to look for a file only read
   };
   const Case cases[] = {
       {refused(OpenRefusal::missing, ENOENT), "there is no such file in the current directory"},
@@ -174,10 +174,14 @@ TEST(Startup, EveryRefusedOpenShowsOneMessageAndReportsItsReasonAfterwards) {
       {refused(OpenRefusal::notRegularFile, 0, S_IFIFO), "it is not a regular file but a named pipe"},
       {refused(OpenRefusal::notRegularFile, 0, S_IFCHR), "it is not a regular file but a character device"},
       {refused(OpenRefusal::notRegularFile, 0, 0), "it is not a regular file"},
-      {refused(OpenRefusal::permissionDenied, EACCES), "permission denied (it must be readable and writable by you)"},
+      {refused(OpenRefusal::permissionDenied, EACCES),
+       "permission denied (it must be readable and writable by you)\ntabulith: tabulith --read-only opens it to look, "
+       "writing nothing"},
       {refused(OpenRefusal::readDenied, EACCES), "permission denied (it must be readable by you)"},
-      {refused(OpenRefusal::noWritePermission, 0), "it is marked read-only (no write permission bit is set)"},
-      {refused(OpenRefusal::readOnlyFileSystem, EROFS), "it is on a read-only file system"},
+      {refused(OpenRefusal::noWritePermission, 0), "it is marked read-only (no write permission bit is set)\ntabulith: "
+                                                   "tabulith --read-only opens it to look, writing nothing"},
+      {refused(OpenRefusal::readOnlyFileSystem, EROFS),
+       "it is on a read-only file system\ntabulith: tabulith --read-only opens it to look, writing nothing"},
       {refused(OpenRefusal::locked, EWOULDBLOCK, 0, LockHolder{4321, "vi"}),
        "it is locked by another program (process 4321, \"vi\")"},
       {refused(OpenRefusal::locked, EWOULDBLOCK, 0, LockHolder{77, ""}),
@@ -216,7 +220,7 @@ TEST(Startup, RealFilesAreRefusedForWhatTheyAre) {
   struct Case {
     const char* what;
     void (*prepare)(const std::string& path);
-    std::string reason;
+    std::string reason;  // with, for a file that may only be read, how to look at it
   };
   const Case cases[] = {
       {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); },
@@ -226,7 +230,8 @@ TEST(Startup, RealFilesAreRefusedForWhatTheyAre) {
          std::ofstream(path) << "x";
          std::filesystem::permissions(path, std::filesystem::perms(0444));
        },
-       "it is marked read-only (no write permission bit is set)"},
+       "it is marked read-only (no write permission bit is set)\n"
+       "tabulith: tabulith --read-only opens it to look, writing nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

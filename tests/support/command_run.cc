@@ -25,6 +25,7 @@ CommandResult runTabulith(const std::vector<std::string>& args, CommandFiles& fi
   result.status = outcome.status;
   result.runsEditor = outcome.runsEditor;
   result.editorFile = outcome.editorFile.str();
+  result.readOnly = outcome.readOnly;
   result.out = out.str();
   result.err = err.str();
   return result;

@@ -15,6 +15,7 @@ struct CommandResult {
   int status = -1;
   bool runsEditor = false;
   std::string editorFile;
+  bool readOnly = false;
   std::string out;
   std::string err;
 };

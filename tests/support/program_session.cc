@@ -60,10 +60,23 @@ int ProgramSession::run(const KeyScript& keys) {
   return run(keys, opener);
 }
 
+int ProgramSession::runReadOnly(const KeyScript& keys) {
+  PosixFileOpener opener(directoryFd_, PosixFileOpener::Access::readOnly);
+  return runReadOnly(keys, opener);
+}
+
+int ProgramSession::runReadOnly(const KeyScript& keys, FileOpener& opener) {
+  readOnly_ = true;
+  const int status = run(keys, opener);
+  readOnly_ = false;
+  return status;
+}
+
 int ProgramSession::run(const KeyScript& keys, FileOpener& opener) {
   for (uint8_t code : keys.codes()) console_.addKey(code);
   target_ = std::make_unique<TargetFile>();
   state_ = EditorState{};
+  state_.readOnly = readOnly_;
   try {
     return runSession(console_, *target_, state_, opener, errors_);
   } catch (const KeysExhausted&) {

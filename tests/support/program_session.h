@@ -117,6 +117,10 @@ class ProgramSession {
   // the same console, so the screen carries over from the previous run.
   int run(const KeyScript& keys);
   int run(const KeyScript& keys, FileOpener& opener);
+  // The same as `tabulith --read-only` runs it: the file opened for reading
+  // only (by default), and every change refused.
+  int runReadOnly(const KeyScript& keys);
+  int runReadOnly(const KeyScript& keys, FileOpener& opener);
 
   ScriptedConsole& console() { return console_; }
   const VirtualScreen& screen() const { return console_.screen(); }
@@ -153,6 +157,7 @@ class ProgramSession {
   std::ostringstream errors_;
   std::unique_ptr<TargetFile> target_;
   EditorState state_;
+  bool readOnly_ = false;
 };
 
 // The screens of one run whose script is given in parts: the run's exit
