@@ -4,12 +4,15 @@
 #              tables show, an edit goes to that file, Esc ends it
 #   file       -f a file of another name
 #   missing    -f a path that names nothing: the open error names it
+#   read_only  -f a file marked read-only, with --read-only after it: the
+#              tables show, a confirmed number is refused in the edit panel,
+#              get reads the file beside it, and not a byte changes
 
 . "$(dirname "$0")/e2e_lib.sh"
 
 # The pane runs the program with -f PATH through a wrapper script.
-with_file_option() {  # PATH
-  printf '#!/bin/sh\nexec %q -f %q\n' "$TABULITH" "$1" >"$WORK/tabulith-f"
+with_file_option() {  # PATH [OPTION]
+  printf '#!/bin/sh\nexec %q -f %q %s\n' "$TABULITH" "$1" "${2:-}" >"$WORK/tabulith-f"
   chmod +x "$WORK/tabulith-f"
   TABULITH=$WORK/tabulith-f
 }
@@ -61,6 +64,33 @@ missing)
   wait_screen "the open error" row_starts 3 'Error opening "no/such/GAME.EXE".'
   press x
   expect_exit 1
+  ;;
+
+read_only)
+  mkdir -p "$WORK/elsewhere"
+  "$MKDEMO" "$WORK/elsewhere" >/dev/null || fail "no demo file"
+  cp "$WORK/elsewhere/DUNE2.EXE" "$ORIGINAL"
+  chmod 0444 "$WORK/elsewhere/DUNE2.EXE"
+  program=$TABULITH
+  with_file_option "$WORK/elsewhere/DUNE2.EXE" --read-only
+  start_program
+  wait_screen "the record list" row_has 9 "Sandrunner"
+  press Right Right
+  for _ in $(seq 13); do press Down; done
+  wait_screen "the cursor on Unknown 014" field_cursor_on 17 "Unknown 014"
+  press Enter
+  wait_screen "the number entry" row_has 9 "Old value : 12"
+  press BSpace BSpace
+  type_text 99
+  press Enter
+  wait_screen "the refusal" row_has 11 "Not written: the file is open read-only"
+  [ "$("$program" get -f "$WORK/elsewhere/DUNE2.EXE" --value units 0 'Unknown 014')" = 12 ] ||
+    fail "get beside the read-only editor did not read 12"
+  press Escape
+  wait_screen "the field list" focus_is field
+  press Escape
+  expect_exit 0
+  expect_same_bytes "$ORIGINAL" "$WORK/elsewhere/DUNE2.EXE" "the read-only file was changed"
   ;;
 
 *)
