@@ -73,9 +73,12 @@ int main() {
   // A key pressed while a confirmed value waits for another program's lock
   // ends the wait: the value is refused, and the key acts.
   tabulith::SystemLockWait keyEndsWait(tabulith::defaultLockWaitLimit, 0);
-  tabulith::WindowsFileOpener editorOpener(tabulith::WindowsFileOpener::Access::readWrite, keyEndsWait);
+  // Read-only, the file is opened as the commands that only read open it.
+  tabulith::WindowsFileOpener editorOpener(
+      command.readOnly ? tabulith::WindowsFileOpener::Access::readOnly : tabulith::WindowsFileOpener::Access::readWrite,
+      keyEndsWait);
   try {
-    return tabulith::runProgram(console, editorOpener, std::cerr, command.editorFile);
+    return tabulith::runProgram(console, editorOpener, std::cerr, command.editorFile, command.readOnly);
   } catch (const std::exception& error) {
     // Nothing but running out of memory gets here; the console is given
     // back all the same.
